@@ -1,0 +1,32 @@
+// The game's connectionless packets over UDP, shared by brisvue and decoyd.
+//
+//   status request   FF FF FF FF "status" 00                        11 bytes
+//   status reply     FF FF FF FF "print" 0A <server-info line> 0A
+//                    { <frags> ' ' <ping> ' ' '"' <name> '"' 0A } [00]
+//   info request     FF FF FF FF "info 34" ...                >= 11 bytes
+//   info reply       FF FF FF FF "info" 0A <summary line> 0A 00
+//
+// Every packet either program sends is a NUL-terminated text sent with its
+// length plus one, so the NUL travels with it. Line feeds separate lines;
+// the server-info line is \key\value\key\value...
+#pragma once
+
+#define CONNECTIONLESS_MARKER "\xff\xff\xff\xff"
+#define MARKER_LENGTH 4
+
+#define STATUS_REQUEST CONNECTIONLESS_MARKER "status"   // 10 characters, sent with its NUL
+#define STATUS_REQUEST_LENGTH 10
+#define INFO_REQUEST CONNECTIONLESS_MARKER "info 34"    // 11 characters compared
+#define INFO_REQUEST_LENGTH 11
+#define STATUS_REPLY_WORD CONNECTIONLESS_MARKER "print"
+#define INFO_REPLY_WORD CONNECTIONLESS_MARKER "info"
+
+#define DEFAULT_GAME_PORT 27910
+
+// brisvue takes at most this many bytes of a datagram, and the text it hands
+// to its parser (address, line feed, datagram text, NUL) fits the same size.
+#define CLIENT_RECEIVE_BUFFER 2048
+#define DATAGRAM_TEXT_LIMIT 2048
+
+// decoyd's one buffer, for the request it receives and the reply it builds.
+#define FAKESERVER_BUFFER 1024

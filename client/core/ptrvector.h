@@ -1,0 +1,85 @@
+// PtrVector: the growable array of owned element pointers behind every list
+// of the client (ports, addresses, servers, players, server variables).
+// Each element type has a ReleaseElement overload that says how Clear frees
+// one element; the owners declare it beside the type.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+// Ports are plain heap numbers: Clear deletes them.
+inline void ReleaseElement(unsigned short* port) { delete port; }
+
+template <typename T> class PtrVector {
+public:
+    // When the slot array can't be allocated the vector starts empty with no
+    // slots, and the first Add tries to allocate again.
+    explicit PtrVector(int32_t initialCapacity)
+        : items(nullptr), elementSize((int32_t)sizeof(T)), count(0), growBy(initialCapacity), capacity(0) {
+        if (initialCapacity > 0) {
+            items = static_cast<T**>(std::malloc(sizeof(T*) * (size_t)initialCapacity));
+            if (items) capacity = initialCapacity;
+        }
+    }
+    ~PtrVector() { Clear(); }
+    PtrVector(const PtrVector&) = delete;
+    PtrVector& operator=(const PtrVector&) = delete;
+
+    // The index of the stored element, or INT_MAX when it could not be
+    // stored; the vector then takes no ownership of it.
+    int32_t Add(T* element) {
+        if (count == INT_MAX) return INT_MAX;
+        if (count == capacity && Grow() == INT_MAX) return INT_MAX;
+        items[count] = element;
+        return count++;
+    }
+
+    // The element at index, or null for a negative index or one not below Count.
+    T* At(int32_t index) const {
+        if (index < 0 || index >= count) return nullptr;
+        return items[index];
+    }
+
+    int32_t Count() const { return count; }
+
+    // Releases every element in index order, frees the slot array and leaves
+    // the vector empty and usable; growBy stays.
+    int32_t Clear() {
+        for (int32_t i = 0; i < count; i++)
+            if (items[i]) ReleaseElement(items[i]);
+        std::free(items);
+        items = nullptr;
+        count = 0;
+        capacity = 0;
+        return 0;
+    }
+
+    int32_t Capacity() const { return capacity; }
+    int32_t GrowBy() const { return growBy; }
+
+private:
+    // Adds growBy slots: the new capacity, or INT_MAX when it would reach
+    // INT_MAX, go negative, or can't be allocated (the vector is unchanged).
+    int32_t Grow() {
+        int64_t wanted = (int64_t)capacity + (int64_t)growBy;
+        if (wanted < 0 || wanted >= INT_MAX || growBy <= 0) return INT_MAX;
+        if ((uint64_t)wanted > SIZE_MAX / sizeof(T*)) return INT_MAX;
+        T** grown = static_cast<T**>(std::malloc(sizeof(T*) * (size_t)wanted));
+        if (!grown) return INT_MAX;
+        for (int32_t i = 0; i < capacity; i++) grown[i] = items[i];
+        std::free(items);
+        items = grown;
+        capacity = (int32_t)wanted;
+        return capacity;
+    }
+
+    T** items;
+    int32_t elementSize;  // recorded for the record's sake; nothing reads it
+    int32_t count;
+    int32_t growBy;
+    int32_t capacity;
+
+    friend struct PtrVectorProbe;  // tests set count near INT_MAX
+};

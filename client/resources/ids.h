@@ -1,0 +1,43 @@
+// Every id of brisvue's resources: dialogs and their controls, the popup
+// menu, the icon, the timer, the private message and the message catalogue.
+#pragma once
+
+#define IDD_MAIN 255
+#define IDC_SERVERS 256
+#define IDC_PLAYERS 257
+#define IDC_REFRESH 258
+#define IDD_FULLINFO 260
+#define IDC_INFOTEXT 261
+#define IDD_ABOUT 270
+#define IDC_STATIC 65535
+
+#define IDM_POPUP 300
+#define IDM_CONNECT 301
+#define IDM_INFO 302
+#define IDM_SEPARATOR 303
+#define IDM_ABOUT 304
+
+#define ID_ICON 255
+#define ID_REFRESH_TIMER 1000
+
+#define UM_DATAGRAM 0x1001  // WM_USER + 1: mp1 one DatagramText (owned by the receiver), mp2 0
+
+#define MSG_INIT_FAILED 1
+#define MSG_QUEUE_FAILED 2
+#define MSG_NO_MAIN_WINDOW 3
+#define MSG_CONFIG_ERROR 4
+#define MSG_CONFIG_NOT_FOUND 5
+#define MSG_MISSING_PARAMETER 6
+#define MSG_ILLEGAL_COMMAND 8
+#define MSG_MISSING_PORT 9
+#define MSG_MISSING_NETWORK 10
+#define MSG_THREAD_FAILED 11
+#define MSG_KILL_FAILED 12
+#define MSG_EXEC_FAILED 13
+#define MSG_SOCKET_FAILED 14
+#define MSG_BIND_FAILED 15
+#define MSG_BROADCAST_FAILED 16
+#define MSG_BAD_HOST 17
+#define MSG_NO_ABOUT_WINDOW 20
+#define MSG_NO_INFO_WINDOW 21
+#define MSG_NO_RECORD_MEMORY 22

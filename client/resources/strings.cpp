@@ -1,0 +1,43 @@
+// brisvue's message catalogue: the string table, in code page 850. Every
+// entry must fit the resource's one-byte length (255 bytes with its NUL);
+// the build refuses a longer one.
+#include "resources/ids.h"
+#include "resources/resources.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr STRINGENTRY Strings[] = {
+    {MSG_INIT_FAILED, "WinInitialize() failed!"},
+    {MSG_QUEUE_FAILED, "WinCreateMsgQueue() failed!"},
+    {MSG_NO_MAIN_WINDOW, "Could Not Create Main Window"},
+    {MSG_CONFIG_ERROR, "Config Error(line %lu): %s"},
+    {MSG_CONFIG_NOT_FOUND, "Error: config '%s' not found"},
+    {MSG_MISSING_PARAMETER, "Missing parameter"},
+    {MSG_ILLEGAL_COMMAND, "Illegal command"},
+    {MSG_MISSING_PORT, "Missing port"},
+    {MSG_MISSING_NETWORK, "Missing network"},
+    {MSG_THREAD_FAILED, "DosCreateThread() error: return code = %u"},
+    {MSG_KILL_FAILED, "DosKillThread() error."},
+    {MSG_EXEC_FAILED, "DosExecPgm error: return code = %u"},
+    {MSG_SOCKET_FAILED, "socket() error: %d"},
+    {MSG_BIND_FAILED, "bind() error: %d"},
+    {MSG_BROADCAST_FAILED, "setsockopt(SO_BROADCAST) error: %d"},
+    {MSG_BAD_HOST, "Bad host lookup."},
+    {MSG_NO_ABOUT_WINDOW, "Could Not Create About Window"},
+    {MSG_NO_INFO_WINDOW, "Could Not Create Full Info Window"},
+    {MSG_NO_RECORD_MEMORY, "Don't allocate memory for a container record. ErrId=%d"},
+};
+
+constexpr bool EntriesFit() {
+    for (const STRINGENTRY& entry : Strings)
+        if (std::string_view(entry.text).size() + 1 > 255) return false;
+    return true;
+}
+static_assert(EntriesFit(), "a string-table entry is longer than 255 bytes with its NUL");
+
+}  // namespace
+
+const STRINGENTRY* const AppStrings = Strings;
+const int AppStringCount = sizeof(Strings) / sizeof(Strings[0]);

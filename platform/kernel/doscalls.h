@@ -1,0 +1,47 @@
+// The kernel's thread, program-start and library-path calls, on POSIX
+// threads and posix_spawn. Only what the client calls is offered.
+#pragma once
+
+typedef unsigned long ULONG;
+typedef unsigned long APIRET;
+typedef ULONG TID;
+typedef TID* PTID;
+typedef void (*PFNTHREAD)(ULONG argument);
+
+#define NO_ERROR 0UL
+#define ERROR_FILE_NOT_FOUND 2UL
+#define ERROR_NOT_ENOUGH_MEMORY 8UL
+#define ERROR_INVALID_PARAMETER 87UL
+#define ERROR_INVALID_THREADID 309UL
+
+// Starts a thread at once that runs function(argument). flags and stackSize
+// are accepted for the caller's sake; the thread gets at least stackSize.
+// 0, or an error code when no thread could be started.
+APIRET DosCreateThread(PTID tid, PFNTHREAD function, ULONG argument, ULONG flags, ULONG stackSize);
+
+// Ends the thread from outside while it waits in a socket receive and
+// returns once it has ended; ERROR_INVALID_THREADID when there is no such
+// thread (never started, or already ended by this call).
+APIRET DosKillThread(TID tid);
+
+#define EXEC_ASYNC 1UL
+struct RESULTCODES {
+    ULONG codeTerminate;
+    ULONG codeResult;
+};
+typedef RESULTCODES* PRESULTCODES;
+
+// Starts a program without a shell. args is the argument block: the program
+// name, a NUL, the command line, a NUL, a NUL. The command line is split into
+// arguments at blanks and tabs, double quotes grouping. env null: inherited.
+// 0, or the system's error number (2 for a missing file). The child inherits
+// no socket and is reaped, so no zombie stays behind.
+APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* args, const char* env,
+                  PRESULTCODES results, const char* program);
+
+#define BEGIN_LIBPATH 1UL
+#define END_LIBPATH 2UL
+// Sets the end part of the library search path that programs started
+// afterwards inherit: LD_LIBRARY_PATH becomes its value at start, a colon
+// and the text.
+APIRET DosSetExtLIBPATH(const char* text, ULONG flags);

@@ -1,0 +1,149 @@
+// BSD sockets under the socket library's names: close-on-exec sockets, the
+// library's error numbering per thread, and the failure seam for tests.
+// Leaves out everything the two programs do not call.
+#include "sockets.h"
+#include "sockseam.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
+#undef socket
+#undef bind
+#undef setsockopt
+#undef sendto
+#undef recvfrom
+
+namespace {
+
+thread_local int LastSocketError = 0;
+
+struct Seam {
+    std::atomic<int> skip{0};
+    std::atomic<int> count{0};
+    std::atomic<int> error{0};
+};
+Seam Seams[SOCKSEAM_COUNT];
+
+// Linux errno values to the classic BSD numbers the library reports.
+int BsdErrno(int linuxErrno) {
+    switch (linuxErrno) {
+    case EAGAIN: return 35;
+    case EINPROGRESS: return 36;
+    case EALREADY: return 37;
+    case ENOTSOCK: return 38;
+    case EDESTADDRREQ: return 39;
+    case EMSGSIZE: return 40;
+    case EPROTOTYPE: return 41;
+    case ENOPROTOOPT: return 42;
+    case EPROTONOSUPPORT: return 43;
+    case ESOCKTNOSUPPORT: return 44;
+    case EOPNOTSUPP: return 45;
+    case EPFNOSUPPORT: return 46;
+    case EAFNOSUPPORT: return 47;
+    case EADDRINUSE: return 48;
+    case EADDRNOTAVAIL: return 49;
+    case ENETDOWN: return 50;
+    case ENETUNREACH: return 51;
+    case ENETRESET: return 52;
+    case ECONNABORTED: return 53;
+    case ECONNRESET: return 54;
+    case ENOBUFS: return 55;
+    case EISCONN: return 56;
+    case ENOTCONN: return 57;
+    case ETIMEDOUT: return 60;
+    case ECONNREFUSED: return 61;
+    case EHOSTDOWN: return 64;
+    case EHOSTUNREACH: return 65;
+    default: return linuxErrno;  // 1 to 34 agree between the two
+    }
+}
+
+int LinuxErrno(int bsdErrno) {
+    for (int e = 1; e < 200; e++)
+        if (BsdErrno(e) == bsdErrno && (bsdErrno > 34 || e == bsdErrno)) return e;
+    return bsdErrno;
+}
+
+// True when the seam makes this call fail; errno is then set.
+bool SeamFails(SOCKSEAM call) {
+    Seam& seam = Seams[call];
+    if (seam.count.load() <= 0) return false;
+    if (seam.skip.load() > 0) {
+        seam.skip.fetch_sub(1);
+        return false;
+    }
+    if (seam.count.fetch_sub(1) <= 0) return false;
+    errno = LinuxErrno(seam.error.load());
+    return true;
+}
+
+template <typename T> T Track(T result) {
+    if (result < 0) LastSocketError = SOCBASEERR + BsdErrno(errno);
+    return result;
+}
+
+}  // namespace
+
+void SockFailNext(SOCKSEAM call, int bsdErrno, int count, int skip) {
+    Seams[call].error = bsdErrno;
+    Seams[call].skip = skip;
+    Seams[call].count = count;
+}
+
+void SockResetSeams() {
+    for (Seam& seam : Seams) seam.count = 0;
+}
+
+int sock_init() { return 0; }
+
+int soclose(int s) { return Track(close(s)); }
+
+int sock_errno() { return LastSocketError; }
+
+void psock_errno(const char* text) {
+    int error = LastSocketError - SOCBASEERR;
+    const char* description = error > 0 ? strerror(LinuxErrno(error)) : "No error";
+    fprintf(stderr, "%s: %s\n", text ? text : "", description);
+}
+
+unsigned short bswap(unsigned short value) { return (unsigned short)((value << 8) | (value >> 8)); }
+
+int so_socket(int domain, int type, int protocol) {
+    if (SeamFails(SOCKSEAM_SOCKET)) return Track(-1);
+    return Track(socket(domain, type | SOCK_CLOEXEC, protocol));
+}
+
+int so_bind(int s, const struct sockaddr* address, socklen_t length) {
+    if (SeamFails(SOCKSEAM_BIND)) return Track(-1);
+    return Track(bind(s, address, length));
+}
+
+int so_setsockopt(int s, int level, int option, const void* value, socklen_t length) {
+    if (SeamFails(SOCKSEAM_SETSOCKOPT)) return Track(-1);
+    return Track(setsockopt(s, level, option, value, length));
+}
+
+ssize_t so_sendto(int s, const void* data, size_t length, int flags, const struct sockaddr* to,
+                  socklen_t toLength) {
+    if (SeamFails(SOCKSEAM_SENDTO)) return Track((ssize_t)-1);
+    return Track(sendto(s, data, length, flags, to, toLength));
+}
+
+// The receive is the one place where a thread started by the kernel layer may
+// be ended from outside: cancellation is allowed only while it waits here, so
+// the thread never dies holding a lock or a half-built buffer.
+ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
+                    socklen_t* fromLength) {
+    if (SeamFails(SOCKSEAM_RECVFROM)) return Track((ssize_t)-1);
+    int previous = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
+    ssize_t result = recvfrom(s, buffer, length, flags, from, fromLength);
+    int saved = errno;
+    pthread_setcancelstate(previous, nullptr);
+    errno = saved;
+    return Track(result);
+}

@@ -1,0 +1,42 @@
+// The socket library's names on BSD sockets, for brisvue and decoyd.
+// BSD sockets are that library's API, so the host's headers and constants
+// serve as they are; this adds the library's own calls (sock_init, soclose,
+// sock_errno, psock_errno, bswap) and routes the five calls the programs make
+// through the layer, which creates sockets close-on-exec, keeps the thread's
+// last socket error in the library's numbering and offers a failure seam.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <functional>  // parsed before the call macros below, which std::bind would trip on
+
+// The library numbers socket errors from 10000 plus the classic BSD errno.
+#define SOCBASEERR 10000
+#define SOCEWOULDBLOCK (SOCBASEERR + 35)
+#define SOCEINTR (SOCBASEERR + 4)
+#define SOCEINVAL (SOCBASEERR + 22)
+#define SOCEADDRINUSE (SOCBASEERR + 48)
+
+int sock_init();
+int soclose(int s);
+int sock_errno();                    // the calling thread's last socket error
+void psock_errno(const char* text);  // "text: description" on standard error
+unsigned short bswap(unsigned short value);
+
+int so_socket(int domain, int type, int protocol);
+int so_bind(int s, const struct sockaddr* address, socklen_t length);
+int so_setsockopt(int s, int level, int option, const void* value, socklen_t length);
+ssize_t so_sendto(int s, const void* data, size_t length, int flags, const struct sockaddr* to,
+                  socklen_t toLength);
+ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
+                    socklen_t* fromLength);
+
+#define socket(d, t, p) so_socket((d), (t), (p))
+#define bind(s, a, l) so_bind((s), (a), (l))
+#define setsockopt(s, lv, o, v, l) so_setsockopt((s), (lv), (o), (v), (l))
+#define sendto(s, d, n, f, a, l) so_sendto((s), (d), (n), (f), (a), (l))
+#define recvfrom(s, b, n, f, a, l) so_recvfrom((s), (b), (n), (f), (a), (l))

@@ -1,0 +1,37 @@
+// Seams of the window layer for tests: see and close message boxes, make a
+// call fail next, reach the Qt widget behind a handle. Program code never
+// includes this header; tests do.
+#pragma once
+
+#include "pmwin.h"
+
+class QWidget;
+
+// Called on the main thread while a message box is open (from inside its
+// modal loop). Returning TRUE closes the box at once; returning FALSE leaves
+// it open until WinDismissMessageBox is called. Null removes the hook.
+typedef BOOL (*PFNMBHOOK)(PCSZ title, PCSZ text, ULONG style);
+void WinSetMessageBoxHook(PFNMBHOOK hook);
+BOOL WinDismissMessageBox();        // closes the innermost open box
+
+// The next `count` calls of the named kind fail as if the platform refused
+// them (null handle, null record); WinGetLastError then gives a code.
+enum WINSEAM {
+    SEAM_INITIALIZE,
+    SEAM_CREATEMSGQUEUE,
+    SEAM_LOADDLG,                   // any WinLoadDlg
+    SEAM_LOADPOINTER,
+    SEAM_ALLOCRECORD,
+    SEAM_ALLOCDETAILFIELDINFO,
+    SEAM_INSERTRECORD,
+    SEAM_COUNT
+};
+void WinFailNext(WINSEAM seam, int count);
+void WinResetSeams();
+
+// The widget that stands for a window handle, or null.
+QWidget* WinWidget(HWND hwnd);
+
+// Runs the main thread's event loop for up to `milliseconds`, or until
+// `done` returns true; for tests that wait for posted messages.
+BOOL WinPumpUntil(bool (*done)(void*), void* context, int milliseconds);

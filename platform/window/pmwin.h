@@ -1,0 +1,381 @@
+// The window system's names on Qt 6 Widgets: handles, messages, controls,
+// resources. The client includes this header and never a Qt header; the layer
+// is message-driven like the system it stands in for, and offers only what the
+// client uses. Values the client's own code passes are the original ones;
+// others are this layer's own choice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef unsigned long ULONG;     // 64 bits here; the layer never relies on its width
+typedef long LONG;
+typedef unsigned short USHORT;
+typedef short SHORT;
+typedef unsigned char UCHAR;
+typedef unsigned long BOOL;      // wide enough to travel in an MRESULT
+typedef char* PSZ;
+typedef const char* PCSZ;
+typedef void* PVOID;
+typedef ULONG ERRORID;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+// Handles are opaque to the program.
+typedef struct HAB_s* HAB;
+typedef struct HMQ_s* HMQ;
+typedef struct HWND_s* HWND;
+typedef struct HPOINTER_s* HPOINTER;
+typedef ULONG HMODULE;           // 0: the program's own resources
+
+typedef void* MPARAM;
+typedef void* MRESULT;
+typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
+
+#define NULLHANDLE 0
+#define HWND_DESKTOP ((HWND)1)
+
+// Packing and unpacking of message parameters.
+#define MPVOID ((MPARAM)0)
+#define MPFROMP(p) ((MPARAM)(p))
+#define MPFROMLONG(l) ((MPARAM)(uintptr_t)(ULONG)(l))
+#define MPFROMSHORT(s) ((MPARAM)(uintptr_t)(USHORT)(s))
+#define MPFROM2SHORT(lo, hi) ((MPARAM)(uintptr_t)(((ULONG)(USHORT)(lo)) | (((ULONG)(USHORT)(hi)) << 16)))
+#define PVOIDFROMMP(mp) ((PVOID)(mp))
+#define LONGFROMMP(mp) ((ULONG)(uintptr_t)(mp))
+#define SHORT1FROMMP(mp) ((USHORT)(uintptr_t)(mp))
+#define SHORT2FROMMP(mp) ((USHORT)((uintptr_t)(mp) >> 16))
+#define MRFROMLONG(l) ((MRESULT)(uintptr_t)(ULONG)(l))
+#define MRFROMP(p) ((MRESULT)(p))
+#define LONGFROMMR(mr) ((ULONG)(uintptr_t)(mr))
+#define PVOIDFROMMR(mr) ((PVOID)(mr))
+
+// Window messages.
+#define WM_COMMAND 0x0020
+#define WM_TIMER 0x0024
+#define WM_CLOSE 0x0029
+#define WM_CONTROL 0x0030
+#define WM_INITDLG 0x003B
+#define WM_SETICON 0x0050
+#define WM_USER 0x1000
+
+// Command ids of the standard dialog buttons.
+#define DID_OK 1
+#define DID_CANCEL 2
+
+// Window classes of the dialog templates.
+#define WC_FRAME ((PCSZ) "#1")
+#define WC_BUTTON ((PCSZ) "#3")
+#define WC_STATIC ((PCSZ) "#5")
+#define WC_MLE ((PCSZ) "#10")
+#define WC_CONTAINER ((PCSZ) "#37")
+
+// Window styles.
+#define WS_VISIBLE 0x80000000UL
+#define WS_DISABLED 0x40000000UL
+#define WS_CLIPCHILDREN 0x20000000UL
+#define WS_CLIPSIBLINGS 0x10000000UL
+#define WS_SAVEBITS 0x04000000UL
+#define WS_GROUP 0x00010000UL
+#define WS_TABSTOP 0x00020000UL
+
+// Frame styles and frame creation flags.
+#define FS_NOBYTEALIGN 0x00000004UL
+#define FS_DLGBORDER 0x00000080UL
+#define FCF_TITLEBAR 0x00000001UL
+#define FCF_SYSMENU 0x00000002UL
+#define FCF_MINBUTTON 0x00000010UL
+#define FCF_TASKLIST 0x00000800UL
+#define FCF_ICON 0x00004000UL
+#define FCF_CLOSEBUTTON 0x04000000UL
+
+// Button, static and entry-field styles.
+#define BS_PUSHBUTTON 0x0000UL
+#define BS_DEFAULT 0x0400UL
+#define SS_TEXT 0x0001UL
+#define DT_CENTER 0x0100UL
+#define MLS_BORDER 0x0002UL
+#define MLS_VSCROLL 0x0004UL
+#define MLS_HSCROLL 0x0008UL
+#define MLS_READONLY 0x0010UL
+#define MLS_IGNORETAB 0x0020UL
+
+// Container styles.
+#define CCS_SINGLESEL 0x0001UL
+#define CCS_AUTOPOSITION 0x0002UL
+#define CCS_READONLY 0x0004UL
+
+// Presentation parameters.
+#define PP_FOREGROUNDCOLORINDEX 2UL
+#define PP_BACKGROUNDCOLORINDEX 4UL
+#define PP_FONTNAMESIZE 15UL
+#define PP_USER 0x8000UL
+#define CLR_WHITE (-2L)
+#define CLR_BLACK (-1L)
+
+// Message box styles.
+#define MB_OK 0x0000UL
+#define MB_ERROR 0x0040UL
+#define MB_MOVEABLE 0x4000UL
+#define MBID_OK 1
+
+// Popup menus.
+#define MIS_TEXT 0x0001UL
+#define MIS_SEPARATOR 0x0004UL
+#define PU_SELECTITEM 0x0020UL
+#define PU_MOUSEBUTTON1 0x0040UL
+#define PU_MOUSEBUTTON2 0x0080UL
+#define PU_KEYBOARD 0x0200UL
+
+// Points and rectangles: origin at the lower left, y grows upwards.
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+typedef POINTL* PPOINTL;
+struct RECTL {
+    LONG xLeft;
+    LONG yBottom;
+    LONG xRight;
+    LONG yTop;
+};
+typedef RECTL* PRECTL;
+
+// ---------------------------------------------------------------------------
+// Container control, detail view.
+
+#define CM_ALLOCDETAILFIELDINFO 0x0331
+#define CM_ALLOCRECORD 0x0332
+#define CM_INSERTDETAILFIELDINFO 0x0334
+#define CM_INSERTRECORD 0x0336
+#define CM_QUERYRECORDEMPHASIS 0x033A
+#define CM_REMOVERECORD 0x0341
+#define CM_SETCNRINFO 0x0346
+
+#define CN_EMPHASIS 108
+#define CN_CONTEXTMENU 119
+
+#define CRA_SELECTED 0x0001UL
+#define CRA_CURSORED 0x0004UL
+
+#define CMA_FREE 0x0001UL
+#define CMA_INVALIDATE 0x0002UL
+#define CMA_CNRTITLE 0x0001UL
+#define CMA_FLWINDOWATTR 0x0004UL
+#define CMA_FIRST ((PVOID)(uintptr_t)0x0010)
+#define CMA_END ((PVOID)(uintptr_t)0x0040)
+#define CMA_TOP 0x0001UL
+
+#define CFA_LEFT 0x0001UL
+#define CFA_SEPARATOR 0x0200UL
+#define CFA_HORZSEPARATOR 0x0400UL
+#define CFA_STRING 0x0800UL
+
+#define CV_DETAIL 0x0008UL
+#define CA_TITLESEPARATOR 0x0400UL
+#define CA_DETAILSVIEWTITLES 0x8000UL
+
+struct RECORDCORE {
+    ULONG cb;
+    ULONG flRecordAttr;
+    POINTL ptlIcon;
+    RECORDCORE* preccNextRecord;
+    PSZ pszIcon;
+    HPOINTER hptrIcon;
+    HPOINTER hptrMiniIcon;
+    void* hbmBitmap;
+    void* hbmMiniBitmap;
+    void* pTreeItemDesc;
+    PSZ pszText;
+    PSZ pszName;
+    PSZ pszTree;
+};
+typedef RECORDCORE* PRECORDCORE;
+
+struct FIELDINFO {
+    ULONG cb;
+    ULONG flData;
+    ULONG flTitle;
+    PVOID pTitleData;
+    ULONG offStruct;
+    PVOID pUserData;
+    FIELDINFO* pNextFieldInfo;
+    ULONG cxWidth;
+};
+typedef FIELDINFO* PFIELDINFO;
+
+struct FIELDINFOINSERT {
+    ULONG cb;
+    PFIELDINFO pFieldInfoOrder;  // CMA_FIRST, CMA_END or a FIELDINFO
+    ULONG fInvalidateFieldInfo;
+    ULONG cFieldInfoInsert;
+};
+
+struct RECORDINSERT {
+    ULONG cb;
+    PRECORDCORE pRecordOrder;    // CMA_FIRST, CMA_END or a record
+    PRECORDCORE pRecordParent;
+    ULONG fInvalidateRecord;
+    ULONG zOrder;
+    ULONG cRecordsInsert;
+};
+
+struct CNRINFO {
+    ULONG cb;
+    PVOID pSortRecord;
+    PFIELDINFO pFieldInfoLast;
+    PFIELDINFO pFieldInfoObject;
+    PSZ pszCnrTitle;
+    ULONG flWindowAttr;
+    POINTL ptlOrigin;
+    ULONG cDelta;
+    ULONG cRecords;
+    LONG slBitmapOrIcon_cx;
+    LONG slBitmapOrIcon_cy;
+    LONG slTreeBitmapOrIcon_cx;
+    LONG slTreeBitmapOrIcon_cy;
+    PVOID hbmExpanded;
+    PVOID hbmCollapsed;
+    HPOINTER hptrExpanded;
+    HPOINTER hptrCollapsed;
+    LONG cyLineSpacing;
+    LONG cxTreeIndent;
+    LONG cxTreeLine;
+    ULONG cFields;
+    LONG xVertSplitbar;
+};
+
+struct NOTIFYRECORDEMPHASIS {
+    HWND hwndCnr;
+    PRECORDCORE pRecord;
+    ULONG fEmphasisMask;
+};
+
+// ---------------------------------------------------------------------------
+// Multi-line entry field.
+
+typedef LONG IPT;
+typedef IPT* PIPT;
+#define MLM_FORMAT 0x01C1
+#define MLM_SETIMPORTEXPORT 0x01C2
+#define MLM_IMPORT 0x01C3
+#define MLM_ENABLEREFRESH 0x01DC
+#define MLM_DISABLEREFRESH 0x01DD
+#define MLFIE_NOTRANS 1UL
+
+// ---------------------------------------------------------------------------
+// Resources: the program defines AppResources (module handle 0) as tables of
+// const records; the layer finds templates in them by id.
+
+struct PRESPARAM {
+    ULONG id;                    // PP_FONTNAMESIZE, PP_USER: text; colour indexes: value
+    PCSZ text;
+    LONG value;
+};
+
+struct DLGITEM {
+    PCSZ cls;                    // WC_FRAME for the first item, the dialog itself
+    USHORT id;
+    PCSZ text;                   // null: none
+    SHORT x, y, cx, cy;          // dialog units, from the lower left of the parent
+    ULONG style;
+    ULONG frameFlags;            // FCF_ flags of a frame, 0 otherwise
+    const PRESPARAM* presParams;
+    int presParamCount;
+    const void* ctlData;
+    ULONG ctlDataLength;
+};
+
+struct DLGTEMPLATE {
+    USHORT id;
+    USHORT codepage;
+    const DLGITEM* items;        // the frame first, then its children in order
+    int itemCount;
+};
+
+struct MENUITEM {
+    USHORT id;
+    ULONG style;                 // MIS_TEXT or MIS_SEPARATOR
+    ULONG attribute;
+    PCSZ text;                   // a tilde marks the mnemonic
+};
+
+struct MENUTEMPLATE {
+    USHORT id;
+    USHORT version;
+    USHORT codepage;
+    const MENUITEM* items;
+    int itemCount;
+    const PRESPARAM* presParams;
+    int presParamCount;
+};
+
+struct STRINGENTRY {
+    USHORT id;
+    PCSZ text;                   // code page 850, at most 255 bytes with the NUL
+};
+
+struct POINTERIMAGE {
+    int cx, cy;
+    int bitCount;                // colour depth: 4 or 8
+    const char* const* xpm;      // the image as XPM lines
+};
+
+struct POINTERTEMPLATE {
+    USHORT id;
+    const POINTERIMAGE* images;
+    int imageCount;
+};
+
+struct RESOURCES {
+    const STRINGENTRY* strings;
+    int stringCount;
+    const DLGTEMPLATE* const* dialogs;
+    int dialogCount;
+    const MENUTEMPLATE* const* menus;
+    int menuCount;
+    const POINTERTEMPLATE* const* pointers;
+    int pointerCount;
+};
+
+extern const RESOURCES AppResources;
+
+// ---------------------------------------------------------------------------
+// Calls. All but WinPostMsg belong to the main thread.
+
+HAB WinInitialize(ULONG options);
+BOOL WinTerminate(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, LONG queueSize);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+ERRORID WinGetLastError(HAB hab);
+
+LONG WinLoadString(HAB hab, HMODULE module, ULONG id, LONG bufferLength, PSZ buffer);
+ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ title, ULONG id, ULONG style);
+
+HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG id, PVOID createParams);
+ULONG WinProcessDlg(HWND dlg);
+BOOL WinDismissDlg(HWND dlg, ULONG result);
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL WinDestroyWindow(HWND hwnd);
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendDlgItemMsg(HWND dlg, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // any thread
+
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
+
+HWND WinWindowFromID(HWND parent, ULONG id);
+BOOL WinQueryPointerPos(HWND desktop, PPOINTL point);
+BOOL WinMapWindowPoints(HWND from, HWND to, PPOINTL points, LONG count);
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect);
+BOOL WinPtInRect(HAB hab, PRECTL rect, PPOINTL point);
+HAB WinQueryAnchorBlock(HWND hwnd);
+BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
+
+HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
+HWND WinLoadMenu(HWND frame, HMODULE module, ULONG id);
+BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG flags);

@@ -1,0 +1,216 @@
+// Helpers shared by the tests; see support.h.
+#include "support/support.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+long NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+sockaddr_in Loopback(unsigned short port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brisvue-test-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) path = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream f(File(name), std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+unsigned short FreeUdpPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(0);
+    ::bind(fd, (sockaddr*)&a, sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, (sockaddr*)&a, &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string BuiltProgram(const std::string& name) {
+    for (const char* dir : {"/fakeserver/", "/client/ui/", "/tests/", "/"}) {
+        std::string p = std::string(BRISVUE_TEST_BINARY_DIR) + dir + name;
+        if (access(p.c_str(), X_OK) == 0) return p;
+    }
+    return std::string(BRISVUE_TEST_BINARY_DIR) + "/" + name;
+}
+
+Child::~Child() {
+    Kill();
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+}
+
+bool Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    int pin[2], pout[2], perr[2];
+    if (pipe2(pin, O_CLOEXEC) || pipe2(pout, O_CLOEXEC) || pipe2(perr, O_CLOEXEC)) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, perr[1], 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; e++) envStore.push_back(*e);
+    for (const std::string& e : extraEnv) envStore.push_back(e);
+    std::vector<char*> env;
+    for (std::string& e : envStore) env.push_back(e.data());
+    env.push_back(nullptr);
+    int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(pin[0]);
+    close(pout[1]);
+    close(perr[1]);
+    in = pin[1];
+    out = pout[0];
+    err = perr[0];
+    fcntl(out, F_SETFL, O_NONBLOCK);
+    fcntl(err, F_SETFL, O_NONBLOCK);
+    signal(SIGPIPE, SIG_IGN);
+    if (rc != 0) {
+        pid = -1;
+        return false;
+    }
+    reaped = false;
+    return true;
+}
+
+void Child::WriteStdin(const std::string& bytes) {
+    if (in >= 0) (void)!write(in, bytes.data(), bytes.size());
+}
+
+void Child::CloseStdin() {
+    if (in >= 0) close(in);
+    in = -1;
+}
+
+int Child::Wait(int timeoutMs) {
+    if (pid < 0) return exitCode;
+    if (reaped) return exitCode;
+    long end = NowMs() + timeoutMs;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            reaped = true;
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
+            Drain(0);
+            return exitCode;
+        }
+        if (NowMs() >= end) return -1;
+        Drain(10);
+    }
+}
+
+void Child::Kill() {
+    if (pid > 0 && !reaped) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        reaped = true;
+        exitCode = -100 - SIGKILL;
+    }
+}
+
+void Child::Drain(int waitMs) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    poll(fds, 2, waitMs);
+    char buf[4096];
+    ssize_t n;
+    while (out >= 0 && (n = read(out, buf, sizeof buf)) > 0) outText.append(buf, (size_t)n);
+    while (err >= 0 && (n = read(err, buf, sizeof buf)) > 0) errText.append(buf, (size_t)n);
+}
+
+std::string Child::Stdout(int waitMs) {
+    Drain(waitMs);
+    return outText;
+}
+
+std::string Child::Stderr(int waitMs) {
+    Drain(waitMs);
+    return errText;
+}
+
+bool Child::WaitForStdout(const std::string& text, int timeoutMs) {
+    long end = NowMs() + timeoutMs;
+    while (outText.find(text) == std::string::npos) {
+        if (NowMs() >= end) return false;
+        Drain(20);
+    }
+    return true;
+}
+
+Udp::Udp(unsigned short wanted) {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(wanted);
+    ::bind(fd, (sockaddr*)&a, sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, (sockaddr*)&a, &len);
+    port = ntohs(a.sin_port);
+}
+
+Udp::~Udp() {
+    if (fd >= 0) close(fd);
+}
+
+bool Udp::SendTo(unsigned short toPort, const std::string& bytes) {
+    sockaddr_in a = Loopback(toPort);
+    return ::sendto(fd, bytes.data(), bytes.size(), 0, (sockaddr*)&a, sizeof a) == (ssize_t)bytes.size();
+}
+
+bool Udp::Receive(std::string& bytes, int timeoutMs, unsigned short* fromPort) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    std::vector<char> buf(70000);
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, (sockaddr*)&from, &len);
+    if (n < 0) return false;
+    bytes.assign(buf.data(), (size_t)n);
+    if (fromPort) *fromPort = ntohs(from.sin_port);
+    return true;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,78 @@
+// Helpers shared by the tests: temporary folders, free loopback ports,
+// child processes with piped standard streams, UDP exchanges on 127.0.0.1.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string path;
+};
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+unsigned short FreeUdpPort();
+
+// Path of a program built by this project, e.g. BuiltProgram("decoyd").
+std::string BuiltProgram(const std::string& name);
+
+// A child process with its standard input, output and error on pipes.
+class Child {
+public:
+    Child() = default;
+    ~Child();  // kills and reaps a child that still runs
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+    void WriteStdin(const std::string& bytes);
+    void CloseStdin();
+    // Waits up to timeoutMs for the child to end: its exit code, or -1 when
+    // it is still running (or ended by a signal: -100 - signal).
+    int Wait(int timeoutMs);
+    void Kill();
+    pid_t Pid() const { return pid; }
+    // Everything the child wrote so far (reads what is waiting, never blocks
+    // longer than waitMs).
+    std::string Stdout(int waitMs = 0);
+    std::string Stderr(int waitMs = 0);
+    // Reads standard output until it holds `text` or timeoutMs pass.
+    bool WaitForStdout(const std::string& text, int timeoutMs);
+
+private:
+    void Drain(int waitMs);
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;
+    std::string outText, errText;
+    int exitCode = -1;
+    bool reaped = false;
+};
+
+// A UDP socket on 127.0.0.1 for exchanges with the programs under test.
+class Udp {
+public:
+    explicit Udp(unsigned short port = 0);  // 0: any free port
+    ~Udp();
+    unsigned short Port() const { return port; }
+    bool SendTo(unsigned short toPort, const std::string& bytes);
+    // One datagram within timeoutMs, or false. fromPort gets its source port.
+    bool Receive(std::string& bytes, int timeoutMs, unsigned short* fromPort = nullptr);
+
+private:
+    int fd = -1;
+    unsigned short port = 0;
+};
+
+}  // namespace testsupport
