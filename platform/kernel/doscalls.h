@@ -45,3 +45,9 @@ APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* 
 // afterwards inherit: LD_LIBRARY_PATH becomes its value at start, a colon
 // and the text.
 APIRET DosSetExtLIBPATH(const char* text, ULONG flags);
+
+// The full path of the running program (module 0), with symbolic links
+// resolved, so that files beside the real executable are found however it
+// was started. ERROR_BAD_LENGTH (24) when it does not fit the buffer.
+#define ERROR_BAD_LENGTH 24UL
+APIRET DosQueryModuleName(ULONG module, ULONG bufferLength, char* buffer);

@@ -1,0 +1,37 @@
+// The settings brisvue reads from "brisvue.cfg" beside the program: ports
+// and addresses to query, the refresh interval and how to start the game.
+// Loaded once at start-up on the main thread, before any window exists.
+#pragma once
+
+#include "core/ptrvector.h"
+
+#include <cstdint>
+
+struct AddressEntry {
+    char* text;  // dotted IPv4 address, heap copy owned by the entry
+};
+void ReleaseElement(AddressEntry* entry);
+
+extern PtrVector<unsigned short>* PortList;    // ports in host order
+extern PtrVector<AddressEntry>* AddressList;   // dotted addresses, in file order
+extern int32_t RefreshInterval;                // seconds; 0: no automatic refresh
+extern char* GamePath;                         // null when not configured
+extern char* GameArguments;
+extern char* GameLibPath;
+
+// Heap copy of the program's full path, set by start-up before LoadConfig,
+// which cuts it down in place to the program's directory.
+extern char* ProgramPath;
+
+// Reads the configuration file: 1 when it was read in full and named at least
+// one address and one port; 0 after showing why not in the error box.
+int LoadConfig();
+
+// Frees the lists and the game texts and leaves every setting empty.
+void ReleaseConfig();
+
+// Removes blanks and tabs from both ends of text, in place.
+void TrimBlanks(char* text);
+
+// A heap copy of text, or null for null text (or when memory runs out).
+char* DupString(const char* text);
