@@ -1,0 +1,94 @@
+// PtrVector: growth by a constant step, bounds of At, Clear and reuse, and
+// the limits at which Add refuses an element.
+#include "core/ptrvector.h"
+
+#include <gtest/gtest.h>
+
+struct Counted {
+    int* released;
+};
+static void ReleaseElement(Counted* c) {
+    (*c->released)++;
+    delete c;
+}
+
+struct PtrVectorProbe {
+    template <typename T> static void Set(PtrVector<T>& v, int32_t count, int32_t capacity, int32_t growBy) {
+        v.count = count;
+        v.capacity = capacity;
+        v.growBy = growBy;
+    }
+};
+
+TEST(PtrVector, GrowsByItsInitialCapacity) {
+    PtrVector<unsigned short> v(5);
+    EXPECT_EQ(v.Capacity(), 5);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(v.Add(new unsigned short((unsigned short)i)), i);
+    EXPECT_EQ(v.Capacity(), 5);
+    EXPECT_EQ(v.Add(new unsigned short(5)), 5);
+    EXPECT_EQ(v.Capacity(), 10);
+    for (int i = 6; i < 10; i++) v.Add(new unsigned short((unsigned short)i));
+    EXPECT_EQ(v.Add(new unsigned short(10)), 10);
+    EXPECT_EQ(v.Capacity(), 15);
+    for (int i = 0; i <= 10; i++) EXPECT_EQ(*v.At(i), i) << "slot " << i << " survived the growth";
+}
+
+TEST(PtrVector, AtIsBounded) {
+    PtrVector<unsigned short> v(5);
+    EXPECT_EQ(v.At(0), nullptr);
+    v.Add(new unsigned short(7));
+    EXPECT_EQ(v.At(-1), nullptr);
+    EXPECT_EQ(v.At(v.Count()), nullptr);
+    EXPECT_EQ(v.At(INT_MAX), nullptr);
+    ASSERT_NE(v.At(0), nullptr);
+}
+
+TEST(PtrVector, ClearReleasesEveryElementOnceAndStaysUsable) {
+    int released = 0;
+    PtrVector<Counted> v(2);
+    for (int i = 0; i < 5; i++) v.Add(new Counted{&released});
+    v.Add(nullptr);  // a null element is skipped
+    EXPECT_EQ(v.Clear(), 0);
+    EXPECT_EQ(released, 5);
+    EXPECT_EQ(v.Count(), 0);
+    EXPECT_EQ(v.Capacity(), 0);
+    EXPECT_EQ(v.At(0), nullptr);
+    EXPECT_EQ(v.Add(new Counted{&released}), 0);
+    EXPECT_EQ(v.Capacity(), v.GrowBy());
+    EXPECT_EQ(v.Clear(), 0);
+    EXPECT_EQ(v.Clear(), 0);  // clearing an empty vector is harmless
+    EXPECT_EQ(released, 6);
+}
+
+TEST(PtrVector, DestructionReleases) {
+    int released = 0;
+    {
+        PtrVector<Counted> v(3);
+        v.Add(new Counted{&released});
+        v.Add(new Counted{&released});
+    }
+    EXPECT_EQ(released, 2);
+}
+
+TEST(PtrVector, RefusesAtTheLimits) {
+    struct Case {
+        const char* name;
+        int32_t count, capacity, growBy;
+    } cases[] = {
+        {"count already INT_MAX", INT_MAX, INT_MAX, 5},
+        {"new capacity exactly INT_MAX", INT_MAX - 5, INT_MAX - 5, 5},
+        {"new capacity overflows", INT_MAX - 1, INT_MAX - 1, 10},
+        {"no growth step", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtrVector<unsigned short> v(1);
+        int32_t realCapacity = v.Capacity();
+        PtrVectorProbe::Set(v, c.count, c.capacity, c.growBy);
+        unsigned short element = 1;
+        EXPECT_EQ(v.Add(&element), INT_MAX);
+        EXPECT_EQ(v.Count(), c.count) << "nothing stored";
+        EXPECT_EQ(v.Capacity(), c.capacity) << "vector unchanged";
+        PtrVectorProbe::Set(v, 0, realCapacity, 1);
+    }
+}
