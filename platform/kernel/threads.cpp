@@ -1,1 +1,126 @@
-// placeholder, filled in by its owner
+// The kernel's thread calls on POSIX threads: DosCreateThread starts a thread
+// at once, DosKillThread ends it from outside and joins it. Leaves out
+// suspended starts, priorities and thread-local storage; the flags are
+// accepted and ignored (stacks are committed on demand anyway).
+#include "doscalls.h"
+#include "threadseam.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+// The platform's callers ask for small stacks (32678 bytes for the receive
+// thread); glibc and the sanitizers need more than that, and unused stack
+// costs only address space.
+const size_t MinimumStackSize = 256 * 1024;
+
+// The threads that run and that nobody has killed yet. A thread that returns
+// by itself removes its entry and detaches; a killer removes the entry
+// before cancelling, so it alone joins. Whoever removes the entry owns the
+// pthread_t from then on, which keeps cancel and join off a reaped handle.
+std::mutex TableLock;
+std::map<TID, pthread_t> Threads;
+TID NextTid = 1;
+
+std::atomic<int> FailCount{0};
+std::atomic<APIRET> FailCode{0};
+
+struct StartRecord {
+    PFNTHREAD function;
+    ULONG argument;
+    TID tid;
+};
+
+// Cancellation stays off outside the socket layer's receive, which enables
+// it while it waits; so a killed thread never dies inside malloc, a lock or
+// a half-built message.
+void* ThreadStart(void* context) {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    StartRecord start = *static_cast<StartRecord*>(context);
+    delete static_cast<StartRecord*>(context);
+
+    start.function(start.argument);
+
+    std::lock_guard<std::mutex> guard(TableLock);
+    auto entry = Threads.find(start.tid);
+    if (entry != Threads.end()) {
+        Threads.erase(entry);
+        pthread_detach(pthread_self());
+    }
+    return nullptr;
+}
+
+APIRET CreateError(int error) {
+    return (error == EAGAIN || error == ENOMEM) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER;
+}
+
+size_t StackSizeFor(ULONG asked) {
+    size_t size = asked < MinimumStackSize ? MinimumStackSize : (size_t)asked;
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    return (size + page - 1) / page * page;
+}
+
+}  // namespace
+
+void ThreadFailNext(APIRET code, int count) {
+    FailCode = code;
+    FailCount = count;
+}
+
+APIRET DosCreateThread(PTID tid, PFNTHREAD function, ULONG argument, ULONG flags, ULONG stackSize) {
+    (void)flags;
+    if (!tid || !function) return ERROR_INVALID_PARAMETER;
+    if (FailCount.load() > 0 && FailCount.fetch_sub(1) > 0) return FailCode.load();
+
+    StartRecord* start = new (std::nothrow) StartRecord{function, argument, 0};
+    if (!start) return ERROR_NOT_ENOUGH_MEMORY;
+
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        delete start;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    int error = pthread_attr_setstacksize(&attributes, StackSizeFor(stackSize));
+    if (error != 0) {
+        pthread_attr_destroy(&attributes);
+        delete start;
+        return CreateError(error);
+    }
+
+    // The lock is held across the start so that a thread which returns at
+    // once finds its entry to remove.
+    std::lock_guard<std::mutex> guard(TableLock);
+    start->tid = NextTid;
+    pthread_t thread;
+    error = pthread_create(&thread, &attributes, ThreadStart, start);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        delete start;
+        return CreateError(error);
+    }
+    Threads[NextTid] = thread;
+    *tid = NextTid++;
+    return NO_ERROR;
+}
+
+APIRET DosKillThread(TID tid) {
+    pthread_t thread;
+    {
+        std::lock_guard<std::mutex> guard(TableLock);
+        auto entry = Threads.find(tid);
+        if (entry == Threads.end()) return ERROR_INVALID_THREADID;
+        // A thread can't wait for its own end; leave it be.
+        if (pthread_equal(entry->second, pthread_self())) return ERROR_INVALID_THREADID;
+        thread = entry->second;
+        Threads.erase(entry);
+    }
+    pthread_cancel(thread);
+    pthread_join(thread, nullptr);
+    return NO_ERROR;
+}
