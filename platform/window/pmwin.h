@@ -379,3 +379,9 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
 HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
 HWND WinLoadMenu(HWND frame, HMODULE module, ULONG id);
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG flags);
+
+// Frees container records that were allocated with CM_ALLOCRECORD and are in
+// no list (for instance one that CM_INSERTRECORD refused: that message
+// answers 0 then and the record stays the caller's). mp1: the address of an
+// array of record pointers; mp2: their count. Answers TRUE when freed.
+#define CM_FREERECORD 0x0335
