@@ -2,8 +2,5 @@
 #include "resources/resources.h"
 
 const RESOURCES AppResources = {
-    AppStrings, AppStringCount,
-    nullptr, 0,  // dialogs
-    nullptr, 0,  // menus
-    nullptr, 0,  // pointers
+    AppStrings, AppStringCount, AppDialogs, AppDialogCount, AppMenus, AppMenuCount, AppPointers, AppPointerCount,
 };

@@ -6,3 +6,12 @@
 
 extern const STRINGENTRY* const AppStrings;
 extern const int AppStringCount;
+
+extern const DLGTEMPLATE* const* const AppDialogs;  // IDD_MAIN, IDD_FULLINFO, IDD_ABOUT
+extern const int AppDialogCount;
+
+extern const MENUTEMPLATE* const* const AppMenus;   // IDM_POPUP
+extern const int AppMenuCount;
+
+extern const POINTERTEMPLATE* const* const AppPointers;  // ID_ICON
+extern const int AppPointerCount;

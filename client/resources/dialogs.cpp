@@ -1,0 +1,118 @@
+// The dialog templates of brisvue: the main window, Full Info and About.
+// Each is a table of items in the order the window is built, the frame
+// first; positions and sizes are dialog units from the parent's lower left.
+#include "resources/resources.h"
+
+#include "resources/ids.h"
+
+#include <cstdint>
+
+namespace {
+
+#define COUNT(table) ((int)(sizeof(table) / sizeof((table)[0])))
+
+constexpr USHORT CodePage850 = 850;
+
+// Every dialog frame: fixed size with a dialog border.
+constexpr ULONG DialogFrameStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_NOBYTEALIGN | FS_DLGBORDER;
+constexpr ULONG ListStyle = WS_VISIBLE | WS_TABSTOP | CCS_SINGLESEL | CCS_AUTOPOSITION | CCS_READONLY;
+constexpr ULONG NoticeStyle = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_CENTER;
+
+const PRESPARAM DialogFont[] = {
+    {PP_USER, "10.System Proportional", 0},
+};
+const PRESPARAM ListParams[] = {
+    {PP_BACKGROUNDCOLORINDEX, nullptr, CLR_WHITE},
+    {PP_FONTNAMESIZE, "9.WarpSans", 0},
+};
+const PRESPARAM ButtonFont[] = {
+    {PP_FONTNAMESIZE, "9.WarpSans", 0},
+};
+
+// ---------------------------------------------------------------------------
+// Main window: server list on the left two thirds, player list on the right
+// third, the Refresh button at the right end of the strip below them.
+
+const DLGITEM MainItems[] = {
+    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 312, 130, DialogFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON, DialogFont, COUNT(DialogFont), nullptr,
+     0},
+    {WC_CONTAINER, IDC_SERVERS, nullptr, 2, 20, 200, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr, 0},
+    {WC_CONTAINER, IDC_PLAYERS, nullptr, 208, 20, 102, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr, 0},
+    {WC_BUTTON, IDC_REFRESH, "Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+     ButtonFont, COUNT(ButtonFont), nullptr, 0},
+};
+
+// ---------------------------------------------------------------------------
+// Full Info: one read-only text field without word wrap.
+
+// The entry field's 32-byte control data in its fixed layout.
+struct MleControlData {
+    uint16_t cbCtlData;
+    uint16_t afIEFormat;     // import/export format
+    int32_t cchText;         // text limit, -1: none
+    int32_t iptAnchor;
+    int32_t iptCursor;
+    int32_t cxFormat;        // format rectangle
+    int32_t cyFormat;
+    uint32_t afFormatFlags;
+    uint32_t reserved;
+};
+static_assert(sizeof(MleControlData) == 32, "the entry field's control data is 32 bytes");
+
+const MleControlData InfoTextData = {32, 0, -1, 0, 0, 0, 0, 0, 0};
+
+const DLGITEM FullInfoItems[] = {
+    {WC_FRAME, IDD_FULLINFO, "Full Info about Q2 Server", 10, 30, 310, 130, DialogFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_MLE, IDC_INFOTEXT, nullptr, 10, 10, 290, 110,
+     WS_VISIBLE | WS_TABSTOP | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_IGNORETAB, 0, nullptr, 0,
+     &InfoTextData, sizeof InfoTextData},
+};
+
+// ---------------------------------------------------------------------------
+// About: name and purpose in bold serif above OK, three notices in small type
+// below it.
+
+const PRESPARAM NameParams[] = {
+    {PP_FOREGROUNDCOLORINDEX, nullptr, CLR_BLACK},
+    {PP_FONTNAMESIZE, "13.Times New Roman Bold", 0},
+};
+const PRESPARAM PurposeParams[] = {
+    {PP_FOREGROUNDCOLORINDEX, nullptr, CLR_BLACK},
+    {PP_FONTNAMESIZE, "11.Times New Roman Bold", 0},
+};
+const PRESPARAM NoticeParams[] = {
+    {PP_FOREGROUNDCOLORINDEX, nullptr, CLR_BLACK},
+    {PP_FONTNAMESIZE, "8.Helv", 0},
+};
+
+const DLGITEM AboutItems[] = {
+    {WC_FRAME, IDD_ABOUT, "About", 7, 28, 200, 91, DialogFrameStyle, FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON,
+     DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_BUTTON, DID_OK, "OK", 84, 34, 38, 12, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_STATIC, IDC_STATIC, "Brisvue v0.3", 3, 77, 195, 10, NoticeStyle, 0, NameParams, COUNT(NameParams), nullptr,
+     0},
+    {WC_STATIC, IDC_STATIC, "Find Quake II Servers for OS/2 PM", 3, 65, 195, 10, NoticeStyle, 0, PurposeParams,
+     COUNT(PurposeParams), nullptr, 0},
+    {WC_STATIC, IDC_STATIC, "Thank you for selecting Brisvue !", 3, 51, 195, 9, NoticeStyle, 0, nullptr, 0, nullptr,
+     0},
+    {WC_STATIC, IDC_STATIC, "Lists Quake II servers on your network and joins them.", 3, 19, 195, 7, NoticeStyle, 0,
+     NoticeParams, COUNT(NoticeParams), nullptr, 0},
+    {WC_STATIC, IDC_STATIC, "Free software, without any warranty.", 3, 10, 195, 7, NoticeStyle, 0, NoticeParams,
+     COUNT(NoticeParams), nullptr, 0},
+    {WC_STATIC, IDC_STATIC, "Report problems to the project's issue tracker.", 3, 4, 195, 6, NoticeStyle, 0,
+     NoticeParams, COUNT(NoticeParams), nullptr, 0},
+};
+
+const DLGTEMPLATE MainDialog = {IDD_MAIN, CodePage850, MainItems, COUNT(MainItems)};
+const DLGTEMPLATE FullInfoDialog = {IDD_FULLINFO, CodePage850, FullInfoItems, COUNT(FullInfoItems)};
+const DLGTEMPLATE AboutDialog = {IDD_ABOUT, CodePage850, AboutItems, COUNT(AboutItems)};
+
+const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog};
+
+}  // namespace
+
+const DLGTEMPLATE* const* const AppDialogs = Dialogs;
+const int AppDialogCount = COUNT(Dialogs);

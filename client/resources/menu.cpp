@@ -1,0 +1,28 @@
+// The popup menu of the server list: Connect, Info, a separator, About.
+#include "resources/ids.h"
+#include "resources/resources.h"
+
+namespace {
+
+const PRESPARAM MenuFont[] = {
+    {PP_FONTNAMESIZE, "9.WarpSans", 0},
+};
+
+const MENUITEM PopupItems[] = {
+    {IDM_CONNECT, MIS_TEXT, 0, "~Connect"},
+    {IDM_INFO, MIS_TEXT, 0, "~Info"},
+    {IDM_SEPARATOR, MIS_SEPARATOR, 0, nullptr},
+    {IDM_ABOUT, MIS_TEXT, 0, "~About"},
+};
+
+// Version 1: the form that carries a code page and presentation parameters.
+const MENUTEMPLATE PopupMenu = {
+    IDM_POPUP, 1, 850, PopupItems, (int)(sizeof PopupItems / sizeof PopupItems[0]), MenuFont, 1,
+};
+
+const MENUTEMPLATE* const Menus[] = {&PopupMenu};
+
+}  // namespace
+
+const MENUTEMPLATE* const* const AppMenus = Menus;
+const int AppMenuCount = 1;
