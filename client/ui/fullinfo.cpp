@@ -1,0 +1,79 @@
+// Full Info: the "key: value" lines of one server, "ip-address" first and
+// then the variables in the order of its reply.
+#include "ui/fullinfo.h"
+
+#include "core/messages.h"
+#include "core/servertable.h"
+#include "resources/ids.h"
+#include "ui/maindlg.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const int LineBuffer = 2048;
+
+// Formats "key: value\n" into line. A line too long for the buffer is cut
+// to fit and still ends with its line feed. Its length without the NUL.
+ULONG FormatInfoLine(char* line, const InfoPair* pair) {
+    int wanted = snprintf(line, LineBuffer, "%s: %s\n", pair->key ? pair->key : "", pair->value ? pair->value : "");
+    if (wanted < 0) {
+        line[0] = '\0';
+        return 0;
+    }
+    if (wanted >= LineBuffer) {
+        line[LineBuffer - 2] = '\n';
+        return LineBuffer - 1;
+    }
+    return (ULONG)wanted;
+}
+
+// Puts one line at the very start of the field's text.
+void ImportInFront(HWND dialog, char* line, ULONG length) {
+    IPT insertion = 0;
+    WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_SETIMPORTEXPORT, MPFROMP(line), MPFROMLONG(length));
+    WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_IMPORT, MPFROMP(&insertion), MPFROMLONG(length));
+}
+
+}  // namespace
+
+void ShowFullInfo(int32_t serverIndex) {
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, MainWindow, FullInfoDlgProc, 0, IDD_FULLINFO, nullptr);
+    if (!dialog) {
+        ShowMessage(MSG_NO_INFO_WINDOW);
+        return;
+    }
+
+    WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_DISABLEREFRESH, MPVOID, MPVOID);
+    WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_FORMAT, MPFROMLONG(MLFIE_NOTRANS), MPVOID);
+
+    // Each line goes in front of those before it, so the last pair is
+    // imported first and the text reads first to last.
+    ServerRecord* server = ServerTable.At(serverIndex);
+    if (server && server->info) {
+        char line[LineBuffer];
+        for (int32_t i = server->info->Count() - 1; i >= 0; i--) {
+            const InfoPair* pair = server->info->At(i);
+            if (!pair) continue;
+            ULONG length = FormatInfoLine(line, pair);
+            ImportInFront(dialog, line, length);
+        }
+    }
+
+    WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_ENABLEREFRESH, MPVOID, MPVOID);
+    WinProcessDlg(dialog);
+    WinDestroyWindow(dialog);
+}
+
+MRESULT FullInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        return MRFROMLONG(0);
+    case WM_COMMAND:
+        WinDismissDlg(hwnd, 1);
+        return MRFROMLONG(0);
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,16 @@
+// The Full Info dialog: every variable one server reported, one line each,
+// in a read-only text field.
+#pragma once
+
+#include "window/pmwin.h"
+
+#include <cstdint>
+
+// Shows the variables of the server at serverIndex of ServerTable modally
+// and returns once the user has closed the dialog. The text is the field's
+// own copy, so refreshes while the dialog is open leave it as it is. When
+// the dialog can't be created, string 21 is shown instead.
+void ShowFullInfo(int32_t serverIndex);
+
+// The Full Info dialog's procedure: any command ends it.
+MRESULT FullInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -1,0 +1,236 @@
+// Start-up and the main window's dispatch. Everything here runs on the main
+// thread; the receive thread reaches it only through posted UM_DATAGRAMs.
+#include "ui/maindlg.h"
+
+#include "core/config.h"
+#include "core/messages.h"
+#include "core/servertable.h"
+#include "core/transport.h"
+#include "resources/ids.h"
+#include "ui/fullinfo.h"
+#include "ui/launcher.h"
+#include "ui/lists.h"
+
+#include <climits>
+#include <cstdlib>
+
+HMQ AppQueue = NULLHANDLE;
+HWND MainWindow = NULLHANDLE;
+
+namespace {
+
+// Posted to the main window by its own close once the receive thread has
+// ended: every datagram posted before it has been handled (and freed) when
+// it arrives, so the window is dismissed only then.
+const ULONG UM_CLOSED = WM_USER + 2;
+
+// Set once the close has begun (or start-up gave up): from then on no timer,
+// command or datagram may touch the configuration or the socket, which are
+// gone, and a datagram is freed unread.
+bool Closing = false;
+
+// The server list's popup menu, loaded on first use and reused.
+HWND PopupMenu = NULLHANDLE;
+
+const ULONG PopupFlags = PU_SELECTITEM | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD;
+
+void ReleaseSettings() {
+    free(ProgramPath);
+    ProgramPath = nullptr;
+    ReleaseConfig();
+}
+
+// Ends the window system after a failed start-up; always 1, the exit code.
+int EndStartup(bool queueExists) {
+    ReleaseSettings();
+    if (queueExists) WinDestroyMsgQueue(AppQueue);
+    WinTerminate(AppAnchor);
+    AppQueue = NULLHANDLE;
+    AppAnchor = NULLHANDLE;
+    return 1;
+}
+
+// A negative interval, or one whose milliseconds would not fit the timer,
+// starts no timer.
+void StartRefreshTimer(HWND dialog) {
+    if (RefreshInterval <= 0 || RefreshInterval > INT_MAX / 1000) return;
+    WinStartTimer(AppAnchor, dialog, ID_REFRESH_TIMER, (ULONG)RefreshInterval * 1000UL);
+}
+
+MRESULT InitDialog(HWND dialog) {
+    Closing = false;
+    PopupMenu = NULLHANDLE;
+    SetupColumns(dialog);
+    if (!OpenQuerySocket()) {
+        // The loop ends as soon as it begins; what the close would release
+        // is released here, since no close follows.
+        Closing = true;
+        CloseQuerySocket();
+        ReleaseSettings();
+        WinDismissDlg(dialog, 0);
+        return MRFROMLONG(0);
+    }
+    StartReceiver(dialog);
+    StartRefreshTimer(dialog);
+    RefreshServers();
+    return MRFROMLONG(0);
+}
+
+void ShowInfoOfSelected() {
+    int32_t index = SelectedServer();
+    if (index != INT_MAX) ShowFullInfo(index);
+}
+
+void ShowAbout(HWND dialog) {
+    HWND about = WinLoadDlg(HWND_DESKTOP, dialog, nullptr, 0, IDD_ABOUT, nullptr);
+    if (!about) {
+        ShowMessage(MSG_NO_ABOUT_WINDOW);
+        return;
+    }
+    WinProcessDlg(about);
+    WinDestroyWindow(about);
+}
+
+void Command(HWND dialog, USHORT id) {
+    if (Closing) return;
+    switch (id) {
+    case IDC_REFRESH:
+        RefreshServers();
+        break;
+    case IDM_CONNECT:
+        LaunchGame();
+        break;
+    case IDM_INFO:
+        ShowInfoOfSelected();
+        break;
+    case IDM_ABOUT:
+        ShowAbout(dialog);
+        break;
+    default:  // DID_CANCEL from Escape included: the window stays
+        break;
+    }
+}
+
+// The menu opens only while the pointer is over the server list, at the
+// pointer, and acts on the selected server whatever row it is over.
+void ShowContextMenu(HWND dialog) {
+    HWND list = WinWindowFromID(dialog, IDC_SERVERS);
+    POINTL point = {0, 0};
+    WinQueryPointerPos(HWND_DESKTOP, &point);
+    if (!WinMapWindowPoints(HWND_DESKTOP, list, &point, 1)) return;
+    RECTL rect = {0, 0, 0, 0};
+    WinQueryWindowRect(list, &rect);
+    if (!WinPtInRect(WinQueryAnchorBlock(list), &rect, &point)) return;
+    if (!PopupMenu) PopupMenu = WinLoadMenu(dialog, 0, IDM_POPUP);
+    if (!PopupMenu) return;
+    WinPopupMenu(list, dialog, PopupMenu, point.x, point.y, IDM_CONNECT, PopupFlags);
+}
+
+MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
+    USHORT code = SHORT2FROMMP(mp1);
+    USHORT id = SHORT1FROMMP(mp1);
+    if (!Closing) {
+        // The mask names the emphasis that changed: the row that lost the
+        // selection passes as well as the one that gained it.
+        const NOTIFYRECORDEMPHASIS* note = (const NOTIFYRECORDEMPHASIS*)PVOIDFROMMP(mp2);
+        if (code == CN_EMPHASIS && id == IDC_SERVERS && note && note->pRecord &&
+            (note->fEmphasisMask & CRA_SELECTED))
+            ShowPlayers((int32_t)(intptr_t)note->pRecord->pszText);
+        else if (code == CN_CONTEXTMENU)
+            ShowContextMenu(dialog);
+    }
+    return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
+}
+
+void Close(HWND dialog) {
+    if (Closing) return;
+    Closing = true;
+    WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
+    StopReceiver();
+    CloseQuerySocket();
+    if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
+    ReleaseSettings();
+}
+
+// The text is ours: hand it to the table, then free it. After the close
+// there is no table work to do.
+void Datagram(MPARAM mp1, MPARAM mp2) {
+    char* text = (char*)PVOIDFROMMP(mp1);
+    if (text && !Closing) AddServer(text, SHORT1FROMMP(mp2));
+    free(text);
+}
+
+}  // namespace
+
+MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        return InitDialog(hwnd);
+    case WM_COMMAND:
+        Command(hwnd, SHORT1FROMMP(mp1));
+        return MRFROMLONG(0);
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) RefreshServers();
+        return MRFROMLONG(0);
+    case WM_CONTROL:
+        return Control(hwnd, mp1, mp2);
+    case WM_CLOSE:
+        Close(hwnd);
+        return MRFROMLONG(0);
+    case UM_CLOSED:
+        WinDismissDlg(hwnd, 1);
+        return MRFROMLONG(0);
+    case UM_DATAGRAM:
+        Datagram(mp1, mp2);
+        return MRFROMLONG(0);
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+int StartBrisvue(const char* programPath) {
+    AppAnchor = WinInitialize(0);
+    if (!AppAnchor) {
+        ShowMessage(MSG_INIT_FAILED);
+        return 1;
+    }
+    AppQueue = WinCreateMsgQueue(AppAnchor, 0);
+    if (!AppQueue) {
+        ShowMessage(MSG_QUEUE_FAILED);
+        return EndStartup(false);
+    }
+
+    MainWindow = NULLHANDLE;
+    ProgramPath = DupString(programPath);
+    if (!LoadConfig()) return EndStartup(true);
+
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MainDlgProc, 0, IDD_MAIN, nullptr);
+    if (!dialog) {
+        ShowMessage(MSG_NO_MAIN_WINDOW);
+        return EndStartup(true);
+    }
+    MainWindow = dialog;
+
+    HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, ID_ICON);
+    if (icon) {
+        WinSendMsg(MainWindow, WM_SETICON, MPFROMP(icon), MPVOID);
+        WinInvalidateRect(MainWindow, nullptr, TRUE);
+    }
+    return 0;
+}
+
+int RunBrisvue() {
+    WinProcessDlg(MainWindow);
+    WinDestroyMsgQueue(AppQueue);
+    WinTerminate(AppAnchor);
+    MainWindow = NULLHANDLE;
+    AppQueue = NULLHANDLE;
+    AppAnchor = NULLHANDLE;
+    return 0;
+}
+
+int BrisvueMain(const char* programPath) {
+    int failed = StartBrisvue(programPath);
+    if (failed) return failed;
+    return RunBrisvue();
+}
