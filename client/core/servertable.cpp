@@ -1,0 +1,205 @@
+// ServerTable and the status-reply parser: every DatagramText becomes one
+// ServerRecord with its variables, its players and the three list texts.
+// No report to the user: what a reply lacks reads "Unknow", and when memory
+// runs out the piece that could not be made is left out, never half-made.
+#include "core/servertable.h"
+
+#include "core/config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+PtrVector<ServerRecord> ServerTable(10);
+
+namespace {
+
+const char UnknownText[] = "Unknow";
+
+// Line and field buffers: a line of a DatagramText always fits the first;
+// player fields and the users text are cut to theirs.
+const size_t LineBufferSize = 2048;
+const size_t PlayerFieldSize = 256;
+const size_t UsersBufferSize = 1024;
+
+// Copies the count characters at source into buffer, cut to fit its size.
+void CopyCut(char* buffer, size_t size, const char* source, size_t count) {
+    if (count > size - 1) count = size - 1;
+    memcpy(buffer, source, count);
+    buffer[count] = '\0';
+}
+
+// The next non-empty line at *cursor, NUL-terminated in place, or null at
+// the end of the text. *cursor moves past the line and its line feed.
+char* NextLine(char** cursor) {
+    char* at = *cursor;
+    while (*at == '\n') at++;
+    if (*at == '\0') {
+        *cursor = at;
+        return nullptr;
+    }
+    char* line = at;
+    char* end = strchr(line, '\n');
+    if (end) {
+        *end = '\0';
+        *cursor = end + 1;
+    } else {
+        *cursor = line + strlen(line);
+    }
+    return line;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+bool KeysMatch(const char* a, const char* b) {
+    for (; *a && *b; a++, b++)
+        if (AsciiLower(*a) != AsciiLower(*b)) return false;
+    return *a == *b;
+}
+
+// Adds a pair of copies of key and value; left out when memory runs out.
+void AddPair(PtrVector<InfoPair>* info, const char* key, const char* value) {
+    InfoPair* pair = new (std::nothrow) InfoPair{DupString(key), DupString(value)};
+    if (!pair) return;
+    if (!pair->key || !pair->value || info->Add(pair) == INT_MAX) ReleaseElement(pair);
+}
+
+// One player line: frags before the first blank, ping between the first and
+// second blank, the name between the first and the last double quote.
+// Blanks and quotes are searched independently of each other.
+void AddPlayer(PtrVector<PlayerEntry>* players, const char* line) {
+    char name[PlayerFieldSize], frags[PlayerFieldSize], ping[PlayerFieldSize];
+    const char* firstQuote = strchr(line, '"');
+    const char* lastQuote = strrchr(line, '"');
+    if (firstQuote && lastQuote != firstQuote)
+        CopyCut(name, sizeof name, firstQuote + 1, (size_t)(lastQuote - firstQuote - 1));
+    else
+        CopyCut(name, sizeof name, UnknownText, strlen(UnknownText));
+    const char* firstBlank = strchr(line, ' ');
+    const char* secondBlank = firstBlank ? strchr(firstBlank + 1, ' ') : nullptr;
+    if (firstBlank)
+        CopyCut(frags, sizeof frags, line, (size_t)(firstBlank - line));
+    else
+        CopyCut(frags, sizeof frags, UnknownText, strlen(UnknownText));
+    if (secondBlank)
+        CopyCut(ping, sizeof ping, firstBlank + 1, (size_t)(secondBlank - firstBlank - 1));
+    else
+        CopyCut(ping, sizeof ping, UnknownText, strlen(UnknownText));
+
+    PlayerEntry* entry = new (std::nothrow) PlayerEntry{DupString(name), DupString(frags), DupString(ping)};
+    if (!entry) return;
+    if (!entry->name || !entry->frags || !entry->ping || players->Add(entry) == INT_MAX) ReleaseElement(entry);
+}
+
+// Splits a server-info line at backslashes, empty fields skipped: odd fields
+// are keys, even fields their values; a last key without value is dropped.
+void AddInfoPairs(PtrVector<InfoPair>* info, char* line) {
+    char key[LineBufferSize];
+    bool keyPending = false;
+    char* field = line;
+    for (;;) {
+        char* end = strchr(field, '\\');
+        if (end) *end = '\0';
+        if (*field != '\0') {
+            if (keyPending) {
+                AddPair(info, key, field);
+                keyPending = false;
+            } else {
+                CopyCut(key, sizeof key, field, strlen(field));
+                keyPending = true;
+            }
+        }
+        if (!end) break;
+        field = end + 1;
+    }
+}
+
+// The value of the first pair with key, or "Unknow".
+const char* ValueOr(const PtrVector<InfoPair>* info, const char* key) {
+    int32_t index = FindInfo(info, key);
+    return index == INT_MAX ? UnknownText : info->At(index)->value;
+}
+
+}  // namespace
+
+void ReleaseElement(InfoPair* pair) {
+    free(pair->key);
+    free(pair->value);
+    delete pair;
+}
+
+void ReleaseElement(PlayerEntry* entry) {
+    free(entry->name);
+    free(entry->frags);
+    free(entry->ping);
+    delete entry;
+}
+
+void ReleaseElement(ServerRecord* record) {
+    delete record->info;
+    delete record->players;
+    free(record->host);
+    free(record->map);
+    free(record->users);
+    delete record;
+}
+
+int32_t FindInfo(const PtrVector<InfoPair>* info, const char* key) {
+    if (!info || !key) return INT_MAX;
+    for (int32_t i = 0; i < info->Count(); i++) {
+        const InfoPair* pair = info->At(i);
+        if (pair && pair->key && KeysMatch(pair->key, key)) return i;
+    }
+    return INT_MAX;
+}
+
+int ParseStatusReply(char* text, PtrVector<InfoPair>* info, PtrVector<PlayerEntry>* players) {
+    if (!text || !info || !players) return 0;
+    char* cursor = text;
+
+    char* address = NextLine(&cursor);
+    if (!address) return 0;
+    AddPair(info, "ip-address", address);
+
+    if (!NextLine(&cursor)) return 0;  // marker and "print", whatever it holds
+
+    char* serverInfo = NextLine(&cursor);
+    if (!serverInfo) return 0;
+    char serverInfoCopy[LineBufferSize];
+    CopyCut(serverInfoCopy, sizeof serverInfoCopy, serverInfo, strlen(serverInfo));
+
+    while (char* line = NextLine(&cursor)) AddPlayer(players, line);
+
+    AddInfoPairs(info, serverInfoCopy);
+    return 1;
+}
+
+void AddServer(char* text, unsigned short sourcePort) {
+    ServerRecord* record = new (std::nothrow) ServerRecord{};
+    if (!record) return;
+    record->port = sourcePort;
+    record->info = new (std::nothrow) PtrVector<InfoPair>(20);
+    record->players = new (std::nothrow) PtrVector<PlayerEntry>(16);
+    if (!record->info || !record->players) {
+        ReleaseElement(record);
+        return;
+    }
+    int32_t serverIndex = ServerTable.Add(record);
+    if (serverIndex == INT_MAX) {
+        ReleaseElement(record);
+        return;
+    }
+
+    ParseStatusReply(text, record->info, record->players);
+
+    record->host = DupString(ValueOr(record->info, "hostname"));
+    record->map = DupString(ValueOr(record->info, "mapname"));
+    char users[UsersBufferSize];
+    snprintf(users, sizeof users, "%d/%s", (int)record->players->Count(), ValueOr(record->info, "maxclients"));
+    record->users = DupString(users);
+
+    // A row points at these texts; without them the record stays unlisted.
+    if (!record->host || !record->map || !record->users) return;
+    AddServerRow(serverIndex);
+}
