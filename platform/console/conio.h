@@ -4,4 +4,5 @@
 #pragma once
 
 int kbhit();   // non-zero when a key is waiting; never blocks
-int getch();   // the waiting key (call only after kbhit), -1 when none
+int getch();   // the waiting key (call only after kbhit), -1 when none;
+               // 0 for a key a terminal sends as a sequence (arrows, F1...)
