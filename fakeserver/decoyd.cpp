@@ -1,0 +1,113 @@
+// decoyd: a console stand-in for a Quake II game server. It listens on one
+// UDP port, logs every datagram on standard output and answers the status
+// and "info 34" requests with canned replies, until Escape on the console.
+#include "console/conio.h"
+#include "core/protocol.h"
+#include "replies.h"
+#include "sockets/sockets.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const int KeyEscape = 27;
+
+// "?", "/?" and "-?" exactly; "/H" and "-H" in either case.
+bool IsHelpSwitch(const char* arg) {
+    if (strcmp(arg, "?") == 0 || strcmp(arg, "/?") == 0 || strcmp(arg, "-?") == 0) return true;
+    return (arg[0] == '/' || arg[0] == '-') && (arg[1] == 'H' || arg[1] == 'h') && arg[2] == '\0';
+}
+
+void PrintUsage(const char* program) {
+    printf("Usage: %s <port>\n", program);
+    printf("       Default Quake2 port is 27910.\n");
+}
+
+// The port argument as atoi reads it (blanks, sign, digits, 0 for none),
+// cut to its low 16 bits: "-1" is 65535 and "70000" is 4464. strtol gives
+// that reading without atoi's undefined result for numbers past int.
+unsigned short PortFromArgument(const char* arg) {
+    return (unsigned short)(unsigned long)strtol(arg, nullptr, 10);
+}
+
+// Reads one waiting key, never blocking; true when it was Escape.
+bool EscapePressed() {
+    return kbhit() && getch() == KeyEscape;
+}
+
+// Receives, logs and answers datagrams until Escape. Returns decoyd's exit
+// code: the result of closing the socket after Escape, or 2 when a reply
+// cannot be sent (the socket is then left to the process's end).
+int Serve(int s) {
+    // One byte stays free so the text always ends inside the buffer.
+    char buffer[FAKESERVER_BUFFER];
+    sockaddr_in client;
+    socklen_t clientLength = sizeof client;
+
+    while (!EscapePressed()) {
+        ssize_t received = recvfrom(s, buffer, sizeof buffer - 1, 0, (sockaddr*)&client, &clientLength);
+        if (received < 0) {
+            // The buffer still holds the last pass's text; logging it again
+            // would name the wrong sender.
+            psock_errno("recv()");
+            continue;
+        }
+        buffer[received] = '\0';
+
+        char* lineFeed = strchr(buffer, '\n');
+        if (lineFeed) *lineFeed = ' ';
+        printf("%s (%d): '%s'\n", inet_ntoa(client.sin_addr), (int)bswap(client.sin_port), buffer);
+
+        int entry = FindReply(buffer);
+        if (entry < 0) continue;
+
+        int length = FormatReply(entry, buffer, sizeof buffer);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = client.sin_port;
+        to.sin_addr = client.sin_addr;
+        if (sendto(s, buffer, (size_t)length, 0, (sockaddr*)&to, sizeof to) < 0) {
+            psock_errno("sendto()");
+            return 2;
+        }
+    }
+    return soclose(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Line by line, so the log can be followed through a pipe.
+    setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    printf("Quake II fake server :-).\n");
+
+    bool help = false;
+    for (int i = 1; i < argc && !help; i++) help = IsHelpSwitch(argv[i]);
+    if (help || argc < 2) {
+        PrintUsage(argc > 0 && argv[0] ? argv[0] : "decoyd");
+        return 1;
+    }
+
+    unsigned short port = PortFromArgument(argv[1]);
+    sock_init();
+
+    int s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s < 0) {
+        psock_errno("socket()");
+        return 1;
+    }
+
+    sockaddr_in server = {};
+    server.sin_family = AF_INET;
+    server.sin_port = bswap(port);
+    server.sin_addr.s_addr = INADDR_ANY;
+    if (bind(s, (sockaddr*)&server, sizeof server) < 0) {
+        psock_errno("bind()");
+        return 2;
+    }
+    printf("socket = %d.\n", s);
+
+    return Serve(s);
+}
