@@ -8,3 +8,15 @@ enum SOCKSEAM { SOCKSEAM_SOCKET, SOCKSEAM_BIND, SOCKSEAM_SETSOCKOPT, SOCKSEAM_SE
 // `count` calls fail, after `skip` calls of that kind have gone through.
 void SockFailNext(SOCKSEAM call, int bsdErrno, int count = 1, int skip = 0);
 void SockResetSeams();
+
+// Recorder of the datagrams that sendto handed to the system, for tests that
+// check where a refresh sends and what. Starting discards earlier records.
+struct SOCKSENT {
+    unsigned int address;    // destination IPv4 address, host order
+    unsigned short port;     // destination port, host order
+    int length;              // bytes sent
+    unsigned char bytes[64]; // the first of them
+};
+void SockRecordSends(bool on);
+int SockSentCount();
+bool SockSentAt(int index, SOCKSENT* sent);  // false when there is no such record
