@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libxkbcommon-dev qt6-gtk-platformtheme
   libgtest-dev libgmock-dev
   fonts-dejavu-core
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps x11-utils imagemagick openbox
   qstat
 )
 

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs brisvue against a local decoyd: writes a
+# commented brisvue.cfg beside the program when there is none, starts
+# decoyd on the port it names, starts brisvue, and stops decoyd when brisvue
+# ends. Without a display brisvue runs under Xvfb with a small window
+# manager: the script waits until the window lists decoyd, saves a
+# screenshot, prints its path and ends by itself.
+#
+#   scripts/run.sh                 # SCREENSHOT=path.png chooses the file
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+scripts/build.sh
+
+build="${BUILD_DIR:-build}"
+brisvue="$build/client/ui/brisvue"
+decoyd="$build/fakeserver/decoyd"
+config="$(dirname "$brisvue")/brisvue.cfg"
+log="$build/decoyd.log"
+title="OS/2 Brisvue v0.3"
+
+decoyd_pid=""
+stop_decoyd() {
+  if [ -n "$decoyd_pid" ]; then
+    kill "$decoyd_pid" 2>/dev/null || true
+    wait "$decoyd_pid" 2>/dev/null || true
+    decoyd_pid=""
+  fi
+}
+trap stop_decoyd EXIT
+trap 'exit 130' INT TERM
+
+# Starts decoyd on port $1 and gives it a moment to bind: false when it
+# ended at once (the port is taken).
+start_decoyd() {
+  : >"$log"
+  "$decoyd" "$1" </dev/null >"$log" 2>&1 &
+  decoyd_pid=$!
+  for _ in $(seq 20); do
+    if grep -q "^socket = " "$log"; then return 0; fi
+    if ! kill -0 "$decoyd_pid" 2>/dev/null; then
+      wait "$decoyd_pid" 2>/dev/null || true
+      decoyd_pid=""
+      return 1
+    fi
+    sleep 0.1
+  done
+  return 0
+}
+
+write_config() {
+  cat >"$config" <<EOF
+; brisvue.cfg: what brisvue queries and how it starts the game.
+; One "Key value" per line; a semicolon starts a comment.
+
+; Hosts or broadcast addresses to query, one Address line each.
+Address 127.0.0.1
+
+; UDP ports to query on every address (here: the local decoyd's).
+Port $1
+
+; Seconds between automatic refreshes; 0 refreshes only on demand.
+IntervalBroadcast 30
+
+; Where the game is, for Connect in the server list's popup menu:
+;Quake2Fullpath /usr/games/quake2
+;Quake2Arguments +set skill 1
+;Quake2Libpath /usr/lib/quake2
+EOF
+  echo "Wrote $config (decoyd's port $1)."
+}
+
+if [ -f "$config" ]; then
+  port="$(sed -n 's/^[[:blank:]]*[Pp][Oo][Rr][Tt][[:blank:]]\{1,\}\([0-9]\{1,5\}\).*/\1/p' "$config" | head -n 1)"
+  if [ -z "$port" ]; then
+    echo "$config names no port; remove it to have it written anew." >&2
+    exit 1
+  fi
+  if ! start_decoyd "$port"; then
+    echo "decoyd could not take port $port, which $config names:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+else
+  # The game's own port unless something holds it already.
+  port=""
+  for candidate in 27910 $(seq 27911 27999); do
+    if start_decoyd "$candidate"; then
+      port="$candidate"
+      break
+    fi
+  done
+  if [ -z "$port" ]; then
+    echo "decoyd found no free UDP port from 27910 to 27999." >&2
+    exit 1
+  fi
+  write_config "$port"
+fi
+echo "decoyd listens on UDP port $port (log: $log)."
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  "$brisvue" || true
+  exit 0
+fi
+
+# No display: a virtual one, with a window manager for the title bar.
+shot="${SCREENSHOT:-$build/screenshot.png}"
+case "$shot" in /*) ;; *) shot="$PWD/$shot" ;; esac
+export BRISVUE="$brisvue" DECOYD_LOG="$log" SHOT="$shot" TITLE="$title"
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  set -u
+  wm=""
+  if command -v openbox >/dev/null; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+  fi
+  "$BRISVUE" &
+  client=$!
+  stop() {
+    kill "$client" 2>/dev/null; wait "$client" 2>/dev/null
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; fi
+  }
+  trap stop EXIT
+  # The window is up, decoyd has been queried, and its answer has been drawn.
+  for _ in $(seq 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"$TITLE\"" && grep -q "status" "$DECOYD_LOG"; then
+      break
+    fi
+    kill -0 "$client" 2>/dev/null || { echo "brisvue ended early" >&2; exit 1; }
+    sleep 0.1
+  done
+  sleep 1
+  # The window with its frame, cut from the whole screen.
+  id="$(xwininfo -root -tree | grep "\"$TITLE\"" | head -n 1 | awk "{print \$1}")"
+  frame="$(xwininfo -id "$id" -children | sed -n "s/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p")"
+  root="$(xwininfo -root | sed -n "s/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p")"
+  [ -n "$frame" ] && [ "$frame" != "$root" ] && id="$frame"
+  geometry="$(xwininfo -id "$id" | awk "/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} /Width:/{w=\$2} /Height:/{h=\$2} END{print w\"x\"h\"+\"x\"+\"y}")"
+  import -window root -crop "$geometry" +repage "$SHOT"
+'
+echo "Screenshot: $shot"
