@@ -77,8 +77,8 @@ ListRow* AllocRow(ULONG listId) {
 }
 
 // Appends a filled row at the end of the list, drawn at once. A row the
-// container refuses is freed again, so that it is not lost.
-void InsertRow(ULONG listId, ListRow* row) {
+// container refuses is freed again, so that it is not lost; false then.
+bool InsertRow(ULONG listId, ListRow* row) {
     RECORDINSERT insert = {};
     insert.cb = sizeof insert;
     insert.pRecordOrder = (PRECORDCORE)CMA_END;
@@ -86,8 +86,10 @@ void InsertRow(ULONG listId, ListRow* row) {
     insert.fInvalidateRecord = TRUE;
     insert.zOrder = CMA_TOP;
     insert.cRecordsInsert = 1;
-    if (LONGFROMMR(WinSendDlgItemMsg(ListsDialog, listId, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert))) == 0)
-        WinSendDlgItemMsg(ListsDialog, listId, CM_FREERECORD, MPFROMP(&row), MPFROMSHORT(1));
+    if (LONGFROMMR(WinSendDlgItemMsg(ListsDialog, listId, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert))) != 0)
+        return true;
+    WinSendDlgItemMsg(ListsDialog, listId, CM_FREERECORD, MPFROMP(&row), MPFROMSHORT(1));
+    return false;
 }
 
 void FillRow(ListRow* row, PSZ index, PSZ first, PSZ second, PSZ third) {
@@ -116,8 +118,7 @@ void AddServerRow(int32_t serverIndex) {
     ListRow* row = AllocRow(IDC_SERVERS);
     if (!row) return;
     FillRow(row, (PSZ)(intptr_t)serverIndex, server->host, server->map, server->users);
-    InsertRow(IDC_SERVERS, row);
-    if (serverIndex == 0) ShowPlayers(0);
+    if (InsertRow(IDC_SERVERS, row) && serverIndex == 0) ShowPlayers(0);
 }
 
 void ShowPlayers(int32_t serverIndex) {

@@ -1,0 +1,197 @@
+// See clientharness.h.
+#include "clientharness.h"
+
+#include "core/transport.h"
+#include "resources/ids.h"
+#include "ui/maindlg.h"
+#include "window/pmtest.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace uitest {
+
+namespace {
+
+std::vector<Box> Recorded;
+
+BOOL RecordBox(PCSZ title, PCSZ text, ULONG) {
+    Recorded.push_back({title ? title : "", text ? text : ""});
+    return TRUE;
+}
+
+QAbstractItemView* ListView(ULONG listId) {
+    QWidget* widget = Control(listId);
+    if (!widget) return nullptr;
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget)) return view;
+    return widget->findChild<QAbstractItemView*>();
+}
+
+QWidget* TopLevel(const std::string& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle().toStdString() == title) return widget;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<Box>& Boxes() { return Recorded; }
+void ClearBoxes() { Recorded.clear(); }
+
+bool Decoy::Start() {
+    port = testsupport::FreeUdpPort();
+    if (!child.Start({testsupport::BuiltProgram("decoyd"), std::to_string(port)})) return false;
+    return child.WaitForStdout("socket = ", 5000);
+}
+
+int Decoy::Received() {
+    std::string log = child.Stdout(0);
+    int count = 0;
+    for (size_t at = log.find("127.0.0.1 ("); at != std::string::npos; at = log.find("127.0.0.1 (", at + 1)) count++;
+    return count;
+}
+
+Client::~Client() {
+    if (running) Close();
+    WinSetMessageBoxHook(nullptr);
+    WinResetSeams();
+}
+
+int Client::Start(const std::string& config) {
+    WinSetMessageBoxHook(RecordBox);
+    ClearBoxes();
+    dir.Write("brisvue.cfg", config);
+    int result = StartBrisvue(dir.File("brisvue").c_str());
+    running = result == 0;
+    return result;
+}
+
+int Client::Close() {
+    if (!running) return -1;
+    running = false;
+    WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
+    return RunBrisvue();
+}
+
+std::string Config(unsigned short port, int addresses, const std::string& interval, const std::string& extra) {
+    std::string text = "; written by the test\n";
+    for (int i = 0; i < addresses; i++) text += "Address 127.0.0.1\n";
+    text += "Port " + std::to_string(port) + "\n";
+    text += "IntervalBroadcast " + interval + "\n";
+    return text + extra;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto call = [](void* context) { return (*static_cast<const std::function<bool()>*>(context))(); };
+    WinPumpUntil(call, const_cast<std::function<bool()>*>(&done), timeoutMs);
+    return done();
+}
+
+void Pump(int milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+Rows ListRows(ULONG listId) {
+    Rows rows;
+    QAbstractItemView* view = ListView(listId);
+    if (!view || !view->model()) return rows;
+    QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); r++) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < model->columnCount(); c++)
+            cells.push_back(model->data(model->index(r, c)).toString().toStdString());
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::vector<std::string> ListTitles(ULONG listId) {
+    std::vector<std::string> titles;
+    QAbstractItemView* view = ListView(listId);
+    if (!view || !view->model()) return titles;
+    for (int c = 0; c < view->model()->columnCount(); c++)
+        titles.push_back(view->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+    return titles;
+}
+
+void ClickRow(ULONG listId, int row) {
+    QAbstractItemView* view = ListView(listId);
+    if (!view || !view->model()) return;
+    QRect cell = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+QWidget* Control(ULONG id) {
+    return WinWidget(WinWindowFromID(MainWindow, id));
+}
+
+unsigned short ClientPort() {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(QuerySocket, (sockaddr*)&local, &length) != 0) return 0;
+    return ntohs(local.sin_port);
+}
+
+void SendReply(testsupport::Udp& from, const std::string& infoLine, const std::string& playerLines) {
+    std::string reply = std::string("\xff\xff\xff\xffprint\n") + infoLine + "\n" + playerLines;
+    from.SendTo(ClientPort(), reply + std::string(1, '\0'));
+}
+
+bool WithModal(const std::string& title, const std::function<void()>& trigger,
+               const std::function<void(QWidget*)>& act) {
+    bool seen = false;
+    int polls = 0;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* window = TopLevel(title);
+        if (window && !seen) {
+            seen = true;
+            act(window);
+        } else if (++polls > 500) {
+            // Never leave a test hanging in a modal loop that did not end.
+            driver.stop();
+            if (window) window->close();
+        }
+    });
+    driver.start();
+    trigger();
+    driver.stop();
+    return seen;
+}
+
+bool WindowShown(const std::string& title) { return TopLevel(title) != nullptr; }
+
+const char* const DecoyInfoText =
+    "ip-address: 127.0.0.1\n"
+    "mapname: q4dm25\n"
+    "ngWorldStats_Status: <<< Disabled >>>\n"
+    "Score_B: WARMUP\n"
+    "Score_A: WARMUP\n"
+    "match_info: None\n"
+    "match_type: TeamPlay\n"
+    "time_remaining: WARMUP\n"
+    "gamedate: Jul  1 1999\n"
+    "gamename: OSP Tourney DM v(2.5)\n"
+    "port: 27910\n"
+    "hostname: OSP Tourney DM\n"
+    "maxclients: 255\n"
+    "protocol: 34\n"
+    "cheats: 0\n"
+    "timelimit: 20\n"
+    "fraglimit: 0\n"
+    "dmflags: 1072\n"
+    "deathmatch: 1\n"
+    "version: 3.20 x86 Oct 16 1998 OS/2 RELEASE\n"
+    "gamedir: tourney\n"
+    "game: tourney\n";
+
+}  // namespace uitest

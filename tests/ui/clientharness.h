@@ -1,0 +1,91 @@
+// Drives the real brisvue in the test's own process against a real decoyd:
+// start-up as main does it, the widgets behind the window handles, modal
+// windows worked by a driver from inside their loops, and every error box
+// recorded and closed.
+#pragma once
+
+#include "support/support.h"
+#include "window/pmwin.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace uitest {
+
+struct Box {
+    std::string title;
+    std::string text;
+};
+
+// Every message box shown since the last ClearBoxes, each closed at once.
+const std::vector<Box>& Boxes();
+void ClearBoxes();
+
+// A decoyd process on a free port of 127.0.0.1, ready once Start returns true.
+class Decoy {
+public:
+    bool Start();
+    unsigned short Port() const { return port; }
+    // How many datagrams decoyd has logged so far.
+    int Received();
+
+private:
+    testsupport::Child child;
+    unsigned short port = 0;
+};
+
+// One run of brisvue: a configuration in a folder of its own, the program
+// path inside it, StartBrisvue, and at the end WM_CLOSE and RunBrisvue.
+class Client {
+public:
+    ~Client();
+    // Writes brisvue.cfg and starts up: StartBrisvue's result (0: running).
+    int Start(const std::string& config);
+    // Closes the main window as the close button does and runs the loop to
+    // its end: RunBrisvue's result.
+    int Close();
+    const testsupport::TempDir& Dir() const { return dir; }
+
+private:
+    testsupport::TempDir dir;
+    bool running = false;
+};
+
+// "Address 127.0.0.1" once per address and "Port n", with the interval.
+std::string Config(unsigned short port, int addresses = 1, const std::string& interval = "0",
+                   const std::string& extra = "");
+
+// Runs the event loop until done() holds or timeoutMs pass: done()'s last answer.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+void Pump(int milliseconds);
+
+// The rows of a list of the main window, each its three cell texts.
+typedef std::vector<std::vector<std::string>> Rows;
+Rows ListRows(ULONG listId);
+// Column titles of a list.
+std::vector<std::string> ListTitles(ULONG listId);
+// Selects a row of a list with a mouse click, as a person would.
+void ClickRow(ULONG listId, int row);
+QWidget* Control(ULONG id);
+
+// The local port of the client's query socket.
+unsigned short ClientPort();
+// Sends a status reply with the given server-info line and player lines
+// from 127.0.0.1 to the client.
+void SendReply(testsupport::Udp& from, const std::string& infoLine, const std::string& playerLines);
+
+// Runs trigger (which opens a modal window and returns when it has ended)
+// while a driver waits for the top-level window titled title and then calls
+// act on it once. True when the window appeared and trigger returned.
+bool WithModal(const std::string& title, const std::function<void()>& trigger,
+               const std::function<void(QWidget*)>& act);
+// Whether a top-level window with this title is shown.
+bool WindowShown(const std::string& title);
+
+// The texts of decoyd's status reply as Full Info and the lists show them.
+extern const char* const DecoyInfoText;
+
+}  // namespace uitest

@@ -1,0 +1,121 @@
+// Full Info: every variable of the selected server, one "key: value" line
+// each in reply order, in a read-only field that any command closes.
+#include "clientharness.h"
+
+#include "core/config.h"
+#include "core/servertable.h"
+#include "resources/ids.h"
+#include "ui/fullinfo.h"
+#include "ui/lists.h"
+#include "ui/maindlg.h"
+#include "window/pmtest.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace uitest;
+
+namespace {
+
+const char* const Title = "Full Info about Q2 Server";
+
+// The text of the dialog's field, and whether the user could edit it.
+struct Field {
+    std::string text;
+    bool readOnly = false;
+};
+
+Field ReadField(QWidget* dialog) {
+    Field field;
+    if (auto* plain = dialog->findChild<QPlainTextEdit*>()) {
+        field.text = plain->toPlainText().toStdString();
+        field.readOnly = plain->isReadOnly();
+    } else if (auto* rich = dialog->findChild<QTextEdit*>()) {
+        field.text = rich->toPlainText().toStdString();
+        field.readOnly = rich->isReadOnly();
+    }
+    return field;
+}
+
+// Opens Full Info for serverIndex, reads its field and ends it with key
+// (0: the close button).
+Field ShowAndRead(int32_t serverIndex, Qt::Key key) {
+    Field field;
+    bool shown = WithModal(Title, [&] { ShowFullInfo(serverIndex); },
+                           [&](QWidget* dialog) {
+                               field = ReadField(dialog);
+                               if (key) QTest::keyClick(dialog, key);
+                               else dialog->close();
+                           });
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(WindowShown(Title));
+    return field;
+}
+
+class FullInfoTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(decoy.Start());
+        ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+        ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    }
+    Decoy decoy;
+    Client client;
+};
+
+TEST_F(FullInfoTest, InfoShowsEveryVariableOfTheSelectedServerInReplyOrder) {
+    ClickRow(IDC_SERVERS, 0);
+    Field field;
+    EXPECT_TRUE(WithModal(
+        Title, [] { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_INFO), MPVOID); },
+        [&](QWidget* dialog) {
+            field = ReadField(dialog);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }));
+    EXPECT_EQ(field.text, DecoyInfoText);
+    EXPECT_TRUE(field.readOnly);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Servers of the test's own, put straight into the table.
+int32_t AddRecord(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    auto* record = new ServerRecord{new PtrVector<InfoPair>(20), new PtrVector<PlayerEntry>(16), nullptr, nullptr,
+                                    nullptr, 0};
+    for (const auto& [key, value] : pairs)
+        record->info->Add(new InfoPair{DupString(key.c_str()), DupString(value.c_str())});
+    return ServerTable.Add(record);
+}
+
+TEST_F(FullInfoTest, TextOfRecordsOfEveryShape) {
+    const std::string longValue(3000, 'v');
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        Qt::Key closeWith;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no pairs at all", {}, Qt::Key_Escape, ""},
+        {"variables, one of them empty", {{"ip-address", "10.0.0.7"}, {"hostname", "Arena"}, {"mapname", "base1"}, {"empty", ""}},
+         Qt::Key(0), "ip-address: 10.0.0.7\nhostname: Arena\nmapname: base1\nempty: \n"},
+        // The line is cut to its buffer of 2048 bytes and keeps its line feed.
+        {"line too long for its buffer", {{"k", longValue}, {"next", "1"}}, Qt::Key_Escape,
+         "k: " + longValue.substr(0, 2047 - 4) + "\nnext: 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field field = ShowAndRead(AddRecord(c.pairs), c.closeWith);
+        EXPECT_EQ(field.text, c.expected);
+    }
+}
+
+TEST_F(FullInfoTest, DialogThatCannotBeCreatedIsReported) {
+    WinFailNext(SEAM_LOADDLG, 1);
+    ShowFullInfo(0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Could Not Create Full Info Window");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The main window end to end: start-up and its exit codes, the first
+// listing of a real decoyd, Refresh and the timer, the commands, About, and
+// closing while replies stream in.
+#include "clientharness.h"
+
+#include "resources/ids.h"
+#include "sockets/sockseam.h"
+#include "ui/maindlg.h"
+#include "window/pmtest.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace uitest;
+
+namespace {
+
+const Rows DecoyServer = {{"OSP Tourney DM", "q4dm25", "2/255"}};
+const Rows DecoyPlayers = {{"Tervo", "10", "22"}, {"Lucky", "-1", "50"}};
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(decoy.Start()); }
+
+    // Starts brisvue against decoyd and waits for its first listing.
+    void StartListed(const std::string& interval = "0", int addresses = 1) {
+        ASSERT_EQ(client.Start(Config(decoy.Port(), addresses, interval)), 0);
+        ASSERT_TRUE(PumpUntil([&] { return (int)ListRows(IDC_SERVERS).size() == addresses; }));
+    }
+
+    Decoy decoy;
+    Client client;
+};
+
+TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
+    StartListed();
+    EXPECT_EQ(ListTitles(IDC_SERVERS), (std::vector<std::string>{"Host", "Map", "Users"}));
+    EXPECT_EQ(ListTitles(IDC_PLAYERS), (std::vector<std::string>{"User", "Frags", "Ping"}));
+    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
+TEST_F(MainWindowTest, RefreshButtonEmptiesBothListsAndListsTheServerAgain) {
+    StartListed();
+    QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
+    // The lists are emptied in the click itself, before any reply is handled.
+    EXPECT_TRUE(ListRows(IDC_SERVERS).empty());
+    EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_PLAYERS).size() == 2; }));
+    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    EXPECT_EQ(decoy.Received(), 2);
+}
+
+TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
+    StartListed("1");
+    ASSERT_TRUE(PumpUntil([&] { return decoy.Received() >= 3; }, 10000));
+    Pump(300);
+    // Three answers, but each refresh emptied the list before its own.
+    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+}
+
+// An interval whose milliseconds overflow would wrap to a short period.
+TEST_F(MainWindowTest, IntervalOutOfTheTimersRangeStartsNoTimer) {
+    for (const char* interval : {"-1", "4294968", "2147484"}) {
+        SCOPED_TRACE(interval);
+        Decoy fresh;
+        ASSERT_TRUE(fresh.Start());
+        Client one;
+        ASSERT_EQ(one.Start(Config(fresh.Port(), 1, interval)), 0);
+        Pump(1500);
+        EXPECT_EQ(fresh.Received(), 1);
+        EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
+        EXPECT_EQ(one.Close(), 0);
+    }
+}
+
+TEST_F(MainWindowTest, TwoAnswersFromOneHostGiveTwoRows) {
+    StartListed("0", 2);
+    EXPECT_EQ(ListRows(IDC_SERVERS), (Rows{DecoyServer[0], DecoyServer[0]}));
+}
+
+TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
+    StartListed();
+    QWidget* window = WinWidget(MainWindow);
+    QTest::keyClick(window, Qt::Key_Escape);
+    Pump(200);
+    EXPECT_TRUE(window->isVisible());
+    QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
+}
+
+// With no row selected (the first server's players are shown, but its row
+// is not selected) Info opens nothing and Connect starts nothing: a start
+// of the missing game would show its error.
+TEST_F(MainWindowTest, InfoAndConnectWithoutSelectionDoNothing) {
+    ASSERT_EQ(client.Start(Config(decoy.Port(), 1, "0", "Quake2Fullpath /nonexistent/quake2\n")), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    for (USHORT command : {IDM_INFO, IDM_CONNECT}) {
+        WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(command), MPVOID);
+        Pump(100);
+    }
+    EXPECT_FALSE(WindowShown("Full Info about Q2 Server"));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MainWindowTest, AboutEndsWithOkEnterEscapeAndItsCloseButton) {
+    StartListed();
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> act;
+    };
+    const Case cases[] = {
+        {"OK button", [](QWidget* about) {
+             for (QAbstractButton* button : about->findChildren<QAbstractButton*>())
+                 if (button->text().remove('&') == "OK") button->click();
+         }},
+        {"Enter", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Return); }},
+        {"Escape", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Escape); }},
+        {"close button", [](QWidget* about) { about->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ended = false;
+        EXPECT_TRUE(WithModal(
+            "About", [&] {
+                WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_ABOUT), MPVOID);
+                ended = true;
+            },
+            c.act));
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(WindowShown("About"));
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(WinWidget(MainWindow)->isVisible());
+}
+
+TEST_F(MainWindowTest, AboutThatCannotBeCreatedIsReported) {
+    StartListed();
+    WinFailNext(SEAM_LOADDLG, 1);
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_ABOUT), MPVOID);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Could Not Create About Window");
+    EXPECT_TRUE(WinWidget(MainWindow)->isVisible());
+}
+
+// Closing while replies stream in: nothing crashes, and the replies that
+// were still queued are freed (run under the address sanitizer for leaks).
+TEST_F(MainWindowTest, ClosingWhileRepliesStreamInIsClean) {
+    StartListed();
+    std::atomic<bool> flooding{true};
+    unsigned short target = ClientPort();
+    std::thread flood([&] {
+        testsupport::Udp from;
+        const std::string reply = std::string("\xff\xff\xff\xffprint\n\\hostname\\Flood\n1 2 \"x\"\n") + '\0';
+        while (flooding) from.SendTo(target, reply);
+    });
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() > 20; }));
+    EXPECT_EQ(client.Close(), 0);
+    flooding = false;
+    flood.join();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Start-up failures: what the user sees and the exit code, through main's
+// own body.
+TEST(StartupTest, MissingConfigurationShowsItsBoxAndEndsWithOne) {
+    testsupport::TempDir empty;
+    WinSetMessageBoxHook([](PCSZ title, PCSZ text, ULONG) {
+        EXPECT_STREQ(title, "Error");
+        EXPECT_EQ(std::string(text).rfind("Error: config '", 0), 0u) << text;
+        return (BOOL)TRUE;
+    });
+    EXPECT_EQ(BrisvueMain(empty.File("brisvue").c_str()), 1);
+    WinSetMessageBoxHook(nullptr);
+}
+
+TEST(StartupTest, SocketThatCannotBeOpenedShowsItsErrorAndEndsWithZero) {
+    testsupport::TempDir dir;
+    dir.Write("brisvue.cfg", Config(testsupport::FreeUdpPort()));
+    static std::vector<std::string> texts;
+    texts.clear();
+    WinSetMessageBoxHook([](PCSZ, PCSZ text, ULONG) {
+        texts.push_back(text);
+        return (BOOL)TRUE;
+    });
+    SockFailNext(SOCKSEAM_SOCKET, 24 /*EMFILE*/);
+    EXPECT_EQ(BrisvueMain(dir.File("brisvue").c_str()), 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"socket() error: 10024"}));
+    WinSetMessageBoxHook(nullptr);
+    SockResetSeams();
+}
+
+}  // namespace
