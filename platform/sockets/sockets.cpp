@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
+#include <vector>
 #include <unistd.h>
 
 #undef socket
@@ -27,6 +29,24 @@ struct Seam {
     std::atomic<int> error{0};
 };
 Seam Seams[SOCKSEAM_COUNT];
+
+std::mutex SentLock;
+bool RecordingSends = false;
+std::vector<SOCKSENT> Sent;
+
+void RecordSend(const void* data, ssize_t length, const struct sockaddr* to, socklen_t toLength) {
+    std::lock_guard<std::mutex> guard(SentLock);
+    if (!RecordingSends) return;
+    SOCKSENT sent{};
+    if (to && toLength >= (socklen_t)sizeof(sockaddr_in) && to->sa_family == AF_INET) {
+        const sockaddr_in* inet = reinterpret_cast<const sockaddr_in*>(to);
+        sent.address = ntohl(inet->sin_addr.s_addr);
+        sent.port = ntohs(inet->sin_port);
+    }
+    sent.length = (int)length;
+    memcpy(sent.bytes, data, (size_t)length < sizeof sent.bytes ? (size_t)length : sizeof sent.bytes);
+    Sent.push_back(sent);
+}
 
 // Linux errno values to the classic BSD numbers the library reports.
 int BsdErrno(int linuxErrno) {
@@ -101,6 +121,24 @@ void SockResetSeams() {
     for (Seam& seam : Seams) seam.count = 0;
 }
 
+void SockRecordSends(bool on) {
+    std::lock_guard<std::mutex> guard(SentLock);
+    RecordingSends = on;
+    Sent.clear();
+}
+
+int SockSentCount() {
+    std::lock_guard<std::mutex> guard(SentLock);
+    return (int)Sent.size();
+}
+
+bool SockSentAt(int index, SOCKSENT* sent) {
+    std::lock_guard<std::mutex> guard(SentLock);
+    if (index < 0 || index >= (int)Sent.size() || !sent) return false;
+    *sent = Sent[(size_t)index];
+    return true;
+}
+
 int sock_init() { return 0; }
 
 int soclose(int s) { return Track(close(s)); }
@@ -133,7 +171,9 @@ int so_setsockopt(int s, int level, int option, const void* value, socklen_t len
 ssize_t so_sendto(int s, const void* data, size_t length, int flags, const struct sockaddr* to,
                   socklen_t toLength) {
     if (SeamFails(SOCKSEAM_SENDTO)) return Track((ssize_t)-1);
-    return Track(sendto(s, data, length, flags, to, toLength));
+    ssize_t result = Track(sendto(s, data, length, flags, to, toLength));
+    if (result >= 0) RecordSend(data, result, to, toLength);
+    return result;
 }
 
 // The receive is the one place where a thread started by the kernel layer may
