@@ -385,3 +385,20 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
 // answers 0 then and the record stays the caller's). mp1: the address of an
 // array of record pointers; mp2: their count. Answers TRUE when freed.
 #define CM_FREERECORD 0x0335
+
+// Sources of a WM_COMMAND: the low word of its mp2.
+#define CMDSRC_OTHER 0
+#define CMDSRC_PUSHBUTTON 1
+#define CMDSRC_MENU 2
+
+// WinMessageBox's answer when no box could be shown.
+#define MBID_ERROR 0xFFFF
+
+// Codes that WinGetLastError gives after a failing call of the layer.
+#define PMERR_INVALID_HWND 0x1001
+#define PMERR_NOT_INITIALIZED 0x1002
+#define PMERR_INVALID_PARAMETER 0x1003
+#define PMERR_RESOURCE_NOT_FOUND 0x1004
+#define PMERR_INSUFFICIENT_MEMORY 0x1005
+#define PMERR_WRONG_THREAD 0x1006
+#define PMERR_REFUSED 0x1007

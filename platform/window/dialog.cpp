@@ -1,0 +1,311 @@
+// Dialogs from templates: the frame (title, icon, fixed size, minimise and
+// close buttons), push buttons and static texts, the modal loop and the
+// default dialog procedure. Containers and entry fields come from their own
+// files. Dialog units follow the dialog font: a quarter of its average
+// character width across, an eighth of its height up; positions count from the
+// lower left of the parent.
+#include "window/layer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cmath>
+#include <cstring>
+
+namespace pmqt {
+
+namespace {
+
+class FrameWindow : public Window {
+public:
+    FrameWindow(USHORT i) : Window(Kind::Frame, i) {}
+    MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2) override {
+        return proc != nullptr ? proc(handle, msg, mp1, mp2) : WinDefDlgProc(handle, msg, mp1, mp2);
+    }
+    PFNWP proc = nullptr;
+    QEventLoop* loop = nullptr;     // while WinProcessDlg runs
+    bool dismissed = false;
+    ULONG result = 0;
+};
+
+// The frame's widget. The platform's frame never closes itself: the close
+// button and Escape become messages to the dialog procedure, which decides.
+class DialogFrame : public QDialog {
+public:
+    DialogFrame(FrameWindow* w, QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), window(w) {}
+    FrameWindow* window;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (window != nullptr && !window->destroyed) Post(window->handle, WM_CLOSE, MPVOID, MPVOID);
+    }
+    void reject() override {
+        if (window != nullptr && !window->destroyed)
+            Post(window->handle, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    }
+};
+
+struct Units {
+    double x, y;
+};
+
+Units DialogUnits(const QFont& font) {
+    QFontMetricsF metrics(font);
+    return {metrics.averageCharWidth() / 4.0, metrics.height() / 8.0};
+}
+
+// Edges are rounded, not sizes, so that neighbouring controls stay flush.
+QRect ToPixels(const Units& u, const DLGITEM& item, int parentHeight) {
+    int left = static_cast<int>(std::lround(item.x * u.x));
+    int right = static_cast<int>(std::lround((item.x + item.cx) * u.x));
+    int bottom = static_cast<int>(std::lround(item.y * u.y));
+    int top = static_cast<int>(std::lround((item.y + item.cy) * u.y));
+    return QRect(left, parentHeight - top, right - left, top - bottom);
+}
+
+const DLGTEMPLATE* FindDialog(HMODULE module, ULONG id) {
+    if (module != 0) return nullptr;
+    for (int i = 0; i < AppResources.dialogCount; i++) {
+        const DLGTEMPLATE* t = AppResources.dialogs[i];
+        if (t != nullptr && t->id == id && t->items != nullptr && t->itemCount > 0) return t;
+    }
+    return nullptr;
+}
+
+bool IsClass(const char* cls, const char* wanted) { return cls != nullptr && std::strcmp(cls, wanted) == 0; }
+
+Window* CreateButton(const DLGITEM& item, QWidget* parent) {
+    auto* window = new Window(Kind::Button, item.id);
+    auto* button = new QPushButton(MnemonicText(item.text), parent);
+    button->setAccessibleName(PlainLabel(item.text));
+    button->setDefault((item.style & BS_DEFAULT) != 0);
+    window->widget = button;
+    QObject::connect(button, &QPushButton::clicked, window, [window] {
+        if (window->dialog != nullptr && !window->destroyed)
+            Post(window->dialog->handle, WM_COMMAND, MPFROMSHORT(window->id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    });
+    return window;
+}
+
+Window* CreateStatic(const DLGITEM& item, QWidget* parent) {
+    auto* window = new Window(Kind::Static, item.id);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(FromCp850(item.text));
+    label->setAlignment(((item.style & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    label->setAccessibleName(label->text());
+    window->widget = label;
+    return window;
+}
+
+Window* CreateControl(const DLGITEM& item, QWidget* parent) {
+    if (IsClass(item.cls, WC_BUTTON)) return CreateButton(item, parent);
+    if (IsClass(item.cls, WC_STATIC)) return CreateStatic(item, parent);
+    if (IsClass(item.cls, WC_MLE)) return CreateMle(item.id, item.style, parent);
+    if (IsClass(item.cls, WC_CONTAINER)) return CreateContainer(item.id, item.style, parent);
+    return nullptr;
+}
+
+Qt::WindowFlags FrameFlags(ULONG fcf) {
+    // A frame in the window list, or one that can be minimised, is a main
+    // window to the desktop; the others are dialogs of their owner.
+    Qt::WindowFlags flags = (fcf & (FCF_TASKLIST | FCF_MINBUTTON)) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (fcf & FCF_TITLEBAR) flags |= Qt::WindowTitleHint;
+    if (fcf & (FCF_SYSMENU | FCF_CLOSEBUTTON)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (fcf & FCF_MINBUTTON) flags |= Qt::WindowMinimizeButtonHint;
+    return flags;
+}
+
+// The frame's place: dialog units from the lower left of its parent (the
+// desktop's work area, or a window). The result is the top left of the client.
+QPoint FramePosition(HWND parent, int left, int bottom, int height) {
+    QPoint global;
+    if (parent != HWND_DESKTOP && parent != NULLHANDLE && ToGlobal(parent, {left, bottom}, global))
+        return global - QPoint(0, height - 1);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    return QPoint(area.left() + left, area.bottom() + 1 - bottom - height);
+}
+
+void SetTabOrder(Window* frame) {
+    QWidget* previous = nullptr;
+    for (Window* child : frame->children) {
+        QWidget* widget = child->widget;
+        if (widget == nullptr || widget->focusPolicy() != Qt::StrongFocus) continue;
+        if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+FrameWindow* FindFrame(HWND hwnd) {
+    Window* window = Find(hwnd);
+    return window != nullptr && window->kind == Kind::Frame ? static_cast<FrameWindow*>(window) : nullptr;
+}
+
+// Builds the frame and its controls, unshown; null when the template holds a
+// class this layer does not know.
+FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP proc) {
+    const DLGITEM& item = t.items[0];
+    if (!IsClass(item.cls, WC_FRAME)) return nullptr;
+    Window* ownerWindow = (owner != HWND_DESKTOP && owner != NULLHANDLE) ? Find(owner) : nullptr;
+    QWidget* ownerWidget = ownerWindow != nullptr && ownerWindow->widget != nullptr ? ownerWindow->widget->window() : nullptr;
+
+    auto* frame = new FrameWindow(item.id);
+    frame->proc = proc;
+    frame->owner = ownerWindow != nullptr ? owner : nullptr;
+    auto* widget = new DialogFrame(frame, ownerWidget, FrameFlags(item.frameFlags));
+    frame->widget = widget;
+    ApplyPresParams(widget, item.presParams, item.presParamCount);
+    widget->setWindowTitle(FromCp850(item.text));
+    widget->setAccessibleName(widget->windowTitle());
+    if (ownerWidget != nullptr) widget->setWindowModality(Qt::WindowModal);
+
+    Units units = DialogUnits(widget->font());
+    QRect client = ToPixels(units, item, 0);
+    widget->setFixedSize(client.size());
+    widget->move(FramePosition(parent, client.left(), -client.bottom() - 1, client.height()));
+    Register(frame);
+
+    for (int i = 1; i < t.itemCount; i++) {
+        const DLGITEM& c = t.items[i];
+        Window* control = CreateControl(c, widget);
+        if (control == nullptr) {
+            Destroy(frame);
+            return nullptr;
+        }
+        control->dialog = frame;
+        frame->children.push_back(control);
+        Register(control);
+        QWidget* w = control->widget;
+        ApplyPresParams(w, c.presParams, c.presParamCount);
+        w->setGeometry(ToPixels(units, c, client.height()));
+        if (c.style & WS_TABSTOP)
+            w->setFocusPolicy(Qt::StrongFocus);
+        else if (w->focusPolicy() != Qt::NoFocus)
+            w->setFocusPolicy(Qt::ClickFocus);
+        w->setEnabled((c.style & WS_DISABLED) == 0);
+        w->setVisible((c.style & WS_VISIBLE) != 0);
+    }
+    SetTabOrder(frame);
+
+    // A frame asking for its icon gets the pointer resource of its own id.
+    if (item.frameFlags & FCF_ICON) {
+        HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, item.id);
+        if (icon != nullptr) FrameSetIcon(frame, icon);
+    }
+    return frame;
+}
+
+Window* FirstTabStop(Window* frame) {
+    for (Window* child : frame->children)
+        if (child->widget != nullptr && child->widget->focusPolicy() == Qt::StrongFocus && child->widget->isEnabled())
+            return child;
+    return nullptr;
+}
+
+}  // namespace
+
+bool FrameSetIcon(Window* frame, HPOINTER pointer) {
+    QIcon icon;
+    if (frame == nullptr || frame->widget == nullptr || !PointerIcon(pointer, icon)) return false;
+    frame->widget->setWindowIcon(icon);
+    return true;
+}
+
+}  // namespace pmqt
+
+using namespace pmqt;
+
+// WM_INITDLG reaches the procedure before the call returns (mp1: the control
+// that will get the focus, mp2: createParams); a procedure that answers TRUE
+// has set the focus itself. The dialog is shown afterwards if its template
+// asks for WS_VISIBLE and the procedure has not dismissed or destroyed it.
+HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG id, PVOID createParams) {
+    if (SeamFails(SEAM_LOADDLG)) return NULLHANDLE;
+    if (!OnMainThread() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        SetError(PMERR_NOT_INITIALIZED);
+        return NULLHANDLE;
+    }
+    const DLGTEMPLATE* t = FindDialog(module, id);
+    if (t == nullptr) {
+        SetError(PMERR_RESOURCE_NOT_FOUND);
+        return NULLHANDLE;
+    }
+    FrameWindow* frame = BuildDialog(*t, parent, owner, dlgProc);
+    if (frame == nullptr) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return NULLHANDLE;
+    }
+    QPointer<FrameWindow> guard(frame);
+    HWND hwnd = frame->handle;
+    Window* focus = FirstTabStop(frame);
+    MRESULT focusSet = Deliver(frame, WM_INITDLG, focus != nullptr ? focus->handle : NULLHANDLE, createParams);
+    if (guard == nullptr || frame->destroyed) return NULLHANDLE;
+    if (!LONGFROMMR(focusSet) && focus != nullptr && focus->widget != nullptr) focus->widget->setFocus();
+    if ((t->items[0].style & WS_VISIBLE) && !frame->dismissed) frame->widget->show();
+    return hwnd;
+}
+
+// Runs the dialog modally: a nested loop that goes on dispatching every
+// window's timers and posted messages, until WinDismissDlg. A dialog that was
+// dismissed before (in WM_INITDLG) returns at once.
+ULONG WinProcessDlg(HWND dlg) {
+    FrameWindow* frame = OnMainThread() ? FindFrame(dlg) : nullptr;
+    if (frame == nullptr || frame->loop != nullptr) {
+        SetError(frame == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!frame->dismissed) {
+        if (frame->widget != nullptr && !frame->widget->isVisible()) frame->widget->show();
+        QPointer<FrameWindow> guard(frame);
+        QEventLoop loop;
+        frame->loop = &loop;
+        loop.exec();
+        if (guard == nullptr) return 0;
+        frame->loop = nullptr;
+    }
+    frame->dismissed = false;
+    return frame->result;
+}
+
+BOOL WinDismissDlg(HWND dlg, ULONG result) {
+    FrameWindow* frame = OnMainThread() ? FindFrame(dlg) : nullptr;
+    if (frame == nullptr) {
+        SetError(PMERR_INVALID_HWND);
+        return FALSE;
+    }
+    frame->result = result;
+    frame->dismissed = true;
+    if (frame->widget != nullptr) frame->widget->hide();
+    if (frame->loop != nullptr) frame->loop->exit(0);
+    return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+    FrameWindow* frame = OnMainThread() ? FindFrame(hwnd) : nullptr;
+    if (frame == nullptr) {
+        SetError(PMERR_INVALID_HWND);
+        return 0;
+    }
+    switch (msg) {
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == DID_OK || SHORT1FROMMP(mp1) == DID_CANCEL) WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+        return 0;
+    case WM_CLOSE:
+        Post(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return 0;
+    case WM_SETICON:
+        return MRFROMLONG(FrameSetIcon(frame, static_cast<HPOINTER>(PVOIDFROMMP(mp1))) ? TRUE : FALSE);
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,95 @@
+// Inside the window layer: the object behind every window handle, the handle
+// table, and the helpers that the layer's files share. Only the layer's own
+// .cpp files include this header; it is where Qt meets the platform's names.
+#pragma once
+
+#include "window/pmtest.h"
+#include "window/pmwin.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+class QTimer;
+
+namespace pmqt {
+
+enum class Kind { Frame, Button, Static, Mle, Container, Menu };
+
+// One window of the platform: a dialog frame, a control or a menu. It lives on
+// the main thread; it receives posted messages as Qt events, so Qt keeps their
+// order. The widget may be gone before the object (Qt deletes a frame's child
+// widgets with it), hence the guarded pointer.
+class Window : public QObject {
+public:
+    Window(Kind kind, USHORT id);
+    ~Window() override;
+
+    // What the window does with a message, sent or posted. Frames pass it to
+    // their dialog procedure; controls act on their own messages.
+    virtual MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2);
+    // Frees what the window owns besides its widgets (records, buffers).
+    // Called once, while the handle is still valid.
+    virtual void Release() {}
+
+    HWND handle = nullptr;
+    Kind kind;
+    USHORT id;
+    QPointer<QWidget> widget;
+    Window* dialog = nullptr;            // controls: the dialog they belong to
+    HWND owner = nullptr;                // frames and menus: their owner window
+    std::vector<Window*> children;       // frames: their controls, in template order
+    std::map<ULONG, QTimer*> timers;     // by timer id
+    bool destroyed = false;
+
+protected:
+    bool event(QEvent* e) override;
+};
+
+// ---- Handle table (handles.cpp). Thread-safe; handles are never reused, so a
+// stale one is recognised.
+HWND Register(Window* window);
+void Unregister(Window* window);
+Window* Find(HWND hwnd);                 // main thread; null for a stale handle
+std::vector<Window*> AllWindows();       // main thread; in creation order
+bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // any thread
+MRESULT Deliver(Window* window, ULONG msg, MPARAM mp1, MPARAM mp2);
+void Destroy(Window* window);            // the window, what it owns and its children
+void DestroyAll();
+
+// ---- Anchor, errors and seams (anchor.cpp).
+bool EnsureApp();                        // a QApplication exists (made on demand)
+bool OnMainThread();
+void SetError(ERRORID code);
+bool SeamFails(WINSEAM seam);            // counts a call of that kind down
+
+// ---- Texts (codepage.cpp): the program's texts are code page 850.
+QString FromCp850(const char* text);
+QString FromCp850(const char* text, size_t length);
+QString MnemonicText(const char* text);  // "~Connect" -> "&Connect", "&" kept literal
+QString PlainLabel(const char* text);    // "~Connect" -> "Connect"
+
+// ---- Presentation parameters (presparams.cpp).
+bool FontFromName(const char* sizeDotFace, QFont& font);
+void ApplyPresParams(QWidget* widget, const PRESPARAM* params, int count);
+const char* FontParam(const PRESPARAM* params, int count);  // or null
+
+// ---- Coordinates (coords.cpp): the platform's lower-left origin.
+bool ToGlobal(HWND hwnd, POINTL point, QPoint& global);
+bool FromGlobal(HWND hwnd, QPoint global, POINTL& point);
+
+// ---- Pieces the dialog builder asks of the control files.
+Window* CreateContainer(USHORT id, ULONG style, QWidget* parent);
+Window* CreateMle(USHORT id, ULONG style, QWidget* parent);
+bool PointerIcon(HPOINTER pointer, class QIcon& icon);  // pointer.cpp
+bool FrameSetIcon(Window* frame, HPOINTER pointer);     // dialog.cpp
+
+}  // namespace pmqt

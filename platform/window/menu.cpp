@@ -1,0 +1,95 @@
+// Popup menus from menu templates: text items (a tilde marks the mnemonic)
+// and separators, opened at a point without blocking. The chosen item is
+// posted to the owner as WM_COMMAND, so it arrives after the menu has closed.
+// Submenus, check marks and menu bars are not provided.
+#include "window/layer.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace pmqt {
+
+namespace {
+
+class MenuWindow : public Window {
+public:
+    MenuWindow(USHORT i) : Window(Kind::Menu, i) {}
+    QMenu* menu = nullptr;
+    HWND notify = nullptr;   // where the chosen item goes
+};
+
+const MENUTEMPLATE* FindMenu(HMODULE module, ULONG id) {
+    if (module != 0) return nullptr;
+    for (int i = 0; i < AppResources.menuCount; i++) {
+        const MENUTEMPLATE* t = AppResources.menus[i];
+        if (t != nullptr && t->id == id) return t;
+    }
+    return nullptr;
+}
+
+MenuWindow* FindMenuWindow(HWND hwnd) {
+    Window* window = Find(hwnd);
+    return window != nullptr && window->kind == Kind::Menu ? static_cast<MenuWindow*>(window) : nullptr;
+}
+
+}  // namespace
+
+}  // namespace pmqt
+
+using namespace pmqt;
+
+// The menu's owner is the frame; it goes with it.
+HWND WinLoadMenu(HWND frame, HMODULE module, ULONG id) {
+    Window* owner = OnMainThread() ? Find(frame) : nullptr;
+    const MENUTEMPLATE* t = FindMenu(module, id);
+    if (owner == nullptr || t == nullptr) {
+        SetError(owner == nullptr ? PMERR_INVALID_HWND : PMERR_RESOURCE_NOT_FOUND);
+        return NULLHANDLE;
+    }
+    auto* window = new MenuWindow(t->id);
+    window->owner = frame;
+    window->notify = frame;
+    QWidget* parent = owner->widget != nullptr ? owner->widget->window() : nullptr;
+    window->menu = new QMenu(parent);
+    window->widget = window->menu;
+    ApplyPresParams(window->menu, t->presParams, t->presParamCount);
+    for (int i = 0; t->items != nullptr && i < t->itemCount; i++) {
+        const MENUITEM& item = t->items[i];
+        if (item.style & MIS_SEPARATOR) {
+            window->menu->addSeparator();
+            continue;
+        }
+        QAction* action = window->menu->addAction(MnemonicText(item.text));
+        action->setData(int(item.id));
+    }
+    QObject::connect(window->menu, &QMenu::triggered, window, [window](QAction* action) {
+        if (!window->destroyed && action->data().isValid())
+            Post(window->notify, WM_COMMAND, MPFROMSHORT(action->data().toInt()), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    });
+    Register(window);
+    return window->handle;
+}
+
+// (x, y) are in the parent's coordinates. PU_SELECTITEM opens the menu with
+// idItem active, so that Enter chooses it.
+BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG flags) {
+    MenuWindow* window = OnMainThread() ? FindMenuWindow(menu) : nullptr;
+    QPoint global;
+    if (window == nullptr || window->menu == nullptr || (owner != HWND_DESKTOP && Find(owner) == nullptr) ||
+        !ToGlobal(parent, {x, y}, global)) {
+        SetError(PMERR_INVALID_HWND);
+        return FALSE;
+    }
+    window->notify = owner;
+    if (window->menu->isVisible()) window->menu->hide();
+    window->menu->popup(global);
+    if (flags & PU_SELECTITEM) {
+        for (QAction* action : window->menu->actions()) {
+            if (action->data().isValid() && action->data().toInt() == idItem) {
+                window->menu->setActiveAction(action);
+                break;
+            }
+        }
+    }
+    return TRUE;
+}

@@ -1,0 +1,93 @@
+// The multi-line entry field: a plain-text editor, read-only when the style
+// asks, without word wrap. Text comes in through the import buffer: the
+// program names a buffer (MLM_SETIMPORTEXPORT), then has a number of its bytes
+// inserted at an insertion point that advances (MLM_IMPORT). An insertion
+// point counts characters from the start, a line end counting as one. Export,
+// undo, searching and the other MLE messages are not provided.
+#include "window/layer.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace pmqt {
+
+namespace {
+
+class MleWindow : public Window {
+public:
+    MleWindow(USHORT i, ULONG style, QWidget* parent);
+    MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+private:
+    MRESULT Import(IPT* point, ULONG length);
+
+    QPlainTextEdit* edit;
+    const char* buffer = nullptr;
+    ULONG bufferLength = 0;
+    ULONG format = 0;
+};
+
+MleWindow::MleWindow(USHORT i, ULONG style, QWidget* parent) : Window(Kind::Mle, i) {
+    edit = new QPlainTextEdit(parent);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setReadOnly((style & MLS_READONLY) != 0);
+    if (style & MLS_READONLY)  // still readable by keyboard: move, select, scroll
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edit->setTabChangesFocus((style & (MLS_IGNORETAB | MLS_READONLY)) != 0);
+    edit->setVerticalScrollBarPolicy((style & MLS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy((style & MLS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!(style & MLS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
+    widget = edit;
+}
+
+MRESULT MleWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case MLM_FORMAT:
+        format = LONGFROMMP(mp1);
+        return MRFROMLONG(TRUE);
+    case MLM_SETIMPORTEXPORT:
+        buffer = static_cast<const char*>(PVOIDFROMMP(mp1));
+        bufferLength = buffer != nullptr ? LONGFROMMP(mp2) : 0;
+        return MRFROMLONG(buffer != nullptr);
+    case MLM_IMPORT:
+        return Import(static_cast<IPT*>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
+    case MLM_DISABLEREFRESH:
+        edit->setUpdatesEnabled(false);
+        return MRFROMLONG(TRUE);
+    case MLM_ENABLEREFRESH:
+        edit->setUpdatesEnabled(true);
+        edit->viewport()->update();
+        return MRFROMLONG(TRUE);
+    default:
+        return 0;
+    }
+}
+
+// Inserts up to `length` bytes of the import buffer (never more than the
+// buffer holds) at *point, and moves *point past them. A carriage return is
+// dropped: a line feed alone ends a line. Answers the bytes taken.
+MRESULT MleWindow::Import(IPT* point, ULONG length) {
+    if (point == nullptr || buffer == nullptr) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (length > bufferLength) length = bufferLength;
+    QString text = FromCp850(buffer, length);
+    text.remove(QChar(u'\r'));
+    text.remove(QChar(u'\0'));
+    QTextDocument* document = edit->document();
+    int end = document->characterCount() - 1;
+    int at = *point < 0 ? 0 : (*point > end ? end : int(*point));
+    QTextCursor cursor(document);
+    cursor.setPosition(at);
+    cursor.insertText(text);
+    *point = at + text.size();
+    return MRFROMLONG(length);
+}
+
+}  // namespace
+
+Window* CreateMle(USHORT id, ULONG style, QWidget* parent) { return new MleWindow(id, style, parent); }
+
+}  // namespace pmqt

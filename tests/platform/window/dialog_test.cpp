@@ -1,0 +1,276 @@
+// Dialogs: loading from templates, the frame, the modal loop, default
+// processing, posting from other threads, timers and the keyboard.
+#include "windowtest.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+class DialogTest : public WindowTest {};
+
+PVOID InitParams = nullptr;
+HWND InitHwnd = nullptr;
+MRESULT InitProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) {
+        InitHwnd = hwnd;
+        InitParams = mp2;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(DialogTest, InitDialogArrivesBeforeLoadReturns) {
+    int params = 0;
+    InitHwnd = nullptr;
+    HWND hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, InitProc, 0, TD_LISTS, &params);
+    loaded.push_back(hwnd);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(InitHwnd, hwnd);
+    EXPECT_EQ(InitParams, &params);
+
+    auto* frame = qobject_cast<QDialog*>(WinWidget(hwnd));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), "Test Lists");
+    EXPECT_EQ(frame->accessibleName(), "Test Lists");
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());  // fixed size
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(frame->windowIcon().isNull());             // FCF_ICON: the pointer of the frame's id
+}
+
+MRESULT DismissInInit(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) WinDismissDlg(hwnd, 0);
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(DialogTest, DismissedInInitDialogIsNotShownAndItsLoopEndsAtOnce) {
+    HWND hwnd = Load(TD_LISTS, DismissInInit);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_FALSE(WinWidget(hwnd)->isVisible());
+    EXPECT_EQ(WinProcessDlg(hwnd), 0u);
+}
+
+TEST_F(DialogTest, LoadFailuresAnswerNullWithACode) {
+    struct Case {
+        const char* name;
+        ULONG id;
+        bool seam;
+    } cases[] = {
+        {"no such template", 999, false},
+        {"unknown control class", TD_BROKEN, false},
+        {"platform refuses", TD_LISTS, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.seam) WinFailNext(SEAM_LOADDLG, 1);
+        EXPECT_EQ(Load(c.id), nullptr);
+        EXPECT_NE(WinGetLastError(hab), 0u);
+    }
+    EXPECT_NE(Load(TD_LISTS), nullptr);  // the seam failed one call only
+}
+
+TEST_F(DialogTest, StaleHandlesAreRefused) {
+    HWND hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, RecordingProc, 0, TD_LISTS, nullptr);
+    HWND list = WinWindowFromID(hwnd, TC_SERVERS);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WinPostMsg(hwnd, WM_USER, MPFROMLONG(1), MPVOID));  // queued, then the window goes
+    ASSERT_TRUE(WinDestroyWindow(hwnd));
+    Log.clear();
+    EXPECT_FALSE(WinPostMsg(hwnd, WM_USER, MPFROMLONG(2), MPVOID));
+    EXPECT_EQ(WinGetLastError(hab), ULONG(PMERR_INVALID_HWND));
+    EXPECT_FALSE(WinPostMsg(list, WM_USER, MPVOID, MPVOID));  // its controls went with it
+    EXPECT_EQ(WinSendMsg(hwnd, WM_USER, MPVOID, MPVOID), nullptr);
+    EXPECT_FALSE(WinDestroyWindow(hwnd));
+    EXPECT_EQ(WinWindowFromID(hwnd, TC_SERVERS), nullptr);
+    Pump(20);
+    EXPECT_TRUE(Log.empty());  // nothing reaches a destroyed window's procedure
+}
+
+// Messages posted from another thread, and the timer, go on arriving while a
+// nested modal loop runs; the modal window is closed only once all of them
+// have come, in the order of posting.
+TEST_F(DialogTest, PostedAndTimerMessagesFlowDuringModalLoops) {
+    enum ModalKind { MessageBox, SecondDialog };
+    struct Case {
+        const char* name;
+        ModalKind kind;
+    } cases[] = {{"message box", MessageBox}, {"second dialog", SecondDialog}};
+    constexpr int Posts = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        HWND main = Load(TD_LISTS);
+        ASSERT_NE(main, nullptr);
+        HWND second = NULLHANDLE;
+        ASSERT_EQ(WinStartTimer(hab, main, 7, 5), 7u);
+        int posted = 0, timers = 0;
+        bool closed = false;
+        OnMessage = [&](HWND hwnd, ULONG msg, MPARAM, MPARAM) {
+            if (hwnd != main) return;
+            if (msg == WM_USER + 1) posted++;
+            if (msg == WM_TIMER) timers++;
+            if (!closed && posted == Posts && timers >= 2) {
+                closed = true;
+                if (c.kind == MessageBox) WinDismissMessageBox();
+                else WinDismissDlg(second, 5);
+            }
+        };
+        std::thread poster([main] {
+            for (int i = 0; i < Posts; i++) WinPostMsg(main, WM_USER + 1, MPFROMLONG(i), MPVOID);
+        });
+        if (c.kind == MessageBox) {
+            WinSetMessageBoxHook([](PCSZ, PCSZ, ULONG) -> BOOL { return FALSE; });
+            EXPECT_EQ(WinMessageBox(HWND_DESKTOP, main, "waiting", "Error", 0, MB_OK | MB_ERROR), ULONG(MBID_OK));
+        } else {
+            second = Load(TD_ABOUT, nullptr, main);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(WinProcessDlg(second), 5u);
+        }
+        poster.join();
+        EXPECT_TRUE(closed);
+        std::vector<Received> got = Messages(WM_USER + 1);
+        ASSERT_EQ(got.size(), size_t(Posts));
+        for (int i = 0; i < Posts; i++) ASSERT_EQ(LONGFROMMP(got[size_t(i)].mp1), ULONG(i)) << "at " << i;
+        EXPECT_EQ(SHORT1FROMMP(Messages(WM_TIMER).at(0).mp1), 7);
+        OnMessage = nullptr;
+        EXPECT_TRUE(WinStopTimer(hab, main, 7));
+        EXPECT_FALSE(WinStopTimer(hab, main, 7));
+    }
+}
+
+TEST_F(DialogTest, RestartedTimerKeepsOneTimerPerId) {
+    HWND main = Load(TD_LISTS);
+    ASSERT_EQ(WinStartTimer(hab, main, 3, 10000), 3u);
+    ASSERT_EQ(WinStartTimer(hab, main, 3, 5), 3u);  // restarts with the new period
+    ASSERT_TRUE(PumpUntil([] { return Messages(WM_TIMER).size() >= 3; }));
+    for (const Received& r : Messages(WM_TIMER)) EXPECT_EQ(SHORT1FROMMP(r.mp1), 3);
+    EXPECT_EQ(WinStartTimer(hab, reinterpret_cast<HWND>(0x7777), 3, 5), 0u);
+}
+
+// The ways a person ends a dialog without a procedure, and the result each
+// gives WinProcessDlg.
+TEST_F(DialogTest, DefaultProcessingEndsADialogWithoutProcedure) {
+    struct Case {
+        const char* name;
+        std::function<void(QDialog*)> act;
+        ULONG result;
+    } cases[] = {
+        {"OK button", [](QDialog* d) { d->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)->click(); },
+         DID_OK},
+        {"Enter presses the default button", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, DID_OK},
+        {"Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, DID_CANCEL},
+        {"close button", [](QDialog* d) { d->close(); }, DID_CANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND about = Load(TD_ABOUT, nullptr);
+        ASSERT_NE(about, nullptr);
+        auto* dialog = qobject_cast<QDialog*>(WinWidget(about));
+        QTimer::singleShot(0, dialog, [&] { c.act(dialog); });
+        EXPECT_EQ(WinProcessDlg(about), c.result);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+TEST_F(DialogTest, KeysAndButtonsReachTheProcedure) {
+    HWND main = Load(TD_LISTS);
+    auto* frame = qobject_cast<QDialog*>(WinWidget(main));
+    QTest::keyClick(WinWidget(WinWindowFromID(main, TC_SERVERS)), Qt::Key_Return);  // default button
+    QTest::keyClick(frame, Qt::Key_Escape);
+    frame->close();
+    ASSERT_TRUE(PumpUntil([] { return Messages(WM_COMMAND).size() >= 3; }));
+    std::vector<Received> commands = Messages(WM_COMMAND);
+    EXPECT_EQ(SHORT1FROMMP(commands[0].mp1), TC_REFRESH);
+    EXPECT_EQ(SHORT1FROMMP(commands[0].mp2), CMDSRC_PUSHBUTTON);
+    EXPECT_EQ(SHORT1FROMMP(commands[1].mp1), DID_CANCEL);
+    EXPECT_EQ(Messages(WM_CLOSE).size(), 1u);
+    EXPECT_EQ(SHORT1FROMMP(commands[2].mp1), DID_CANCEL);  // WM_CLOSE's default
+    // This procedure ignores DID_CANCEL, so the window stays.
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(DialogTest, TabMovesThroughTheTabStopsInTemplateOrder) {
+    HWND about = Load(TD_ABOUT, nullptr);
+    QWidget* frame = WinWidget(about);
+    QApplication::setActiveWindow(frame);
+    QWidget* ok = WinWidget(WinWindowFromID(about, DID_OK));
+    QWidget* other = WinWidget(WinWindowFromID(about, TC_OTHER));
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == ok; }));  // the first tab stop
+    QTest::keyClick(ok, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), other);
+    QTest::keyClick(other, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ok);  // static texts are skipped
+    EXPECT_EQ(ok->accessibleName(), "OK");
+    EXPECT_EQ(other->accessibleName(), "Other");
+    EXPECT_EQ(qobject_cast<QPushButton*>(other)->text(), "Ot&her");
+}
+
+TEST_F(DialogTest, ControlsArePlacedInDialogUnitsFromTheLowerLeft) {
+    HWND main = Load(TD_LISTS);
+    QWidget* frame = WinWidget(main);
+    QWidget* servers = WinWidget(WinWindowFromID(main, TC_SERVERS));
+    QWidget* players = WinWidget(WinWindowFromID(main, TC_PLAYERS));
+    QWidget* refresh = WinWidget(WinWindowFromID(main, TC_REFRESH));
+    // Same top and bottom for the two lists, side by side, the button below
+    // them at the right, everything inside the frame.
+    EXPECT_EQ(servers->geometry().top(), players->geometry().top());
+    EXPECT_EQ(servers->geometry().bottom(), players->geometry().bottom());
+    EXPECT_LT(servers->geometry().right(), players->geometry().left());
+    EXPECT_GT(refresh->geometry().top(), servers->geometry().bottom());
+    EXPECT_GT(refresh->geometry().left(), players->geometry().left());
+    for (QWidget* w : {servers, players, refresh}) EXPECT_TRUE(frame->rect().contains(w->geometry()));
+    // 312 x 130 units: the ratio of the units is the font's.
+    QFontMetricsF metrics(frame->font());
+    EXPECT_NEAR(frame->width(), 312 * metrics.averageCharWidth() / 4, 1.0);
+    EXPECT_NEAR(frame->height(), 130 * metrics.height() / 8, 1.0);
+}
+
+TEST_F(DialogTest, IconComesFromThePointerResource) {
+    HWND main = Load(TD_LISTS);
+    HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, TD_LISTS);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(WinSendMsg(main, WM_SETICON, MPFROMP(icon), MPVOID), nullptr);
+    QList<QSize> sizes = WinWidget(main)->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_TRUE(WinInvalidateRect(main, nullptr, TRUE));
+
+    EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, 0, TP_BROKEN), nullptr);
+    EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, 0, 999), nullptr);
+    WinFailNext(SEAM_LOADPOINTER, 1);
+    EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, 0, TD_LISTS), nullptr);
+    EXPECT_NE(WinGetLastError(hab), 0u);
+}
+
+TEST_F(DialogTest, AnchorAndQueueSurviveAnotherRound) {
+    HWND main = Load(TD_LISTS);
+    ASSERT_NE(main, nullptr);
+    HMQ queue = WinCreateMsgQueue(hab, 0);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(WinDestroyMsgQueue(queue));  // the windows go with the queue
+    EXPECT_EQ(WinWidget(main), nullptr);
+    EXPECT_TRUE(WinTerminate(hab));
+    loaded.clear();
+
+    hab = WinInitialize(0);
+    ASSERT_NE(hab, nullptr);
+    EXPECT_EQ(WinInitialize(0), hab);  // once per process
+    ASSERT_NE(WinCreateMsgQueue(hab, 0), nullptr);
+    EXPECT_NE(Load(TD_LISTS), nullptr);
+
+    WinFailNext(SEAM_INITIALIZE, 1);
+    EXPECT_EQ(WinInitialize(0), nullptr);
+    WinFailNext(SEAM_CREATEMSGQUEUE, 1);
+    EXPECT_EQ(WinCreateMsgQueue(hab, 0), nullptr);
+    EXPECT_EQ(WinGetLastError(hab), ULONG(PMERR_REFUSED));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Resources of the window layer's tests: a dialog shaped like a main window
+// (two lists, a default button, a static text), an About-like dialog without
+// procedure, one with an entry field, a broken one, a menu, icons, strings.
+#include "windowtest.h"
+
+namespace {
+
+#define COUNT(table) ((int)(sizeof(table) / sizeof((table)[0])))
+
+const PRESPARAM DialogFont[] = {{PP_USER, "10.System Proportional", 0}};
+const PRESPARAM ListParams[] = {{PP_BACKGROUNDCOLORINDEX, nullptr, CLR_WHITE}, {PP_FONTNAMESIZE, "9.WarpSans", 0}};
+const PRESPARAM TitleParams[] = {{PP_FOREGROUNDCOLORINDEX, nullptr, CLR_BLACK},
+                                 {PP_FONTNAMESIZE, "13.Times New Roman Bold", 0}};
+const PRESPARAM SmallParams[] = {{PP_FOREGROUNDCOLORINDEX, nullptr, CLR_BLACK}, {PP_FONTNAMESIZE, "8.Helv", 0}};
+
+constexpr ULONG FrameStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_NOBYTEALIGN | FS_DLGBORDER;
+constexpr ULONG ListStyle = WS_VISIBLE | WS_TABSTOP | CCS_SINGLESEL | CCS_AUTOPOSITION | CCS_READONLY;
+constexpr ULONG TextStyle = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_CENTER;
+
+const DLGITEM ListsItems[] = {
+    {WC_FRAME, TD_LISTS, "Test Lists", 0, 0, 312, 130, FrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_CONTAINER, TC_SERVERS, nullptr, 2, 20, 200, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr, 0},
+    {WC_CONTAINER, TC_PLAYERS, nullptr, 208, 20, 102, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr, 0},
+    {WC_BUTTON, TC_REFRESH, "~Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_STATIC, TC_MARKUP, "<b>x</b> & y", 2, 5, 120, 10, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+};
+
+const DLGITEM AboutItems[] = {
+    {WC_FRAME, TD_ABOUT, "About", 7, 28, 200, 91, FrameStyle, FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON,
+     DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_BUTTON, DID_OK, "OK", 84, 34, 38, 12, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_STATIC, 65535, "Brisvue v0.3", 3, 77, 195, 10, TextStyle, 0, TitleParams, COUNT(TitleParams), nullptr, 0},
+    {WC_STATIC, 65535, "Find Quake II Servers", 3, 65, 195, 10, TextStyle, 0, TitleParams, COUNT(TitleParams),
+     nullptr, 0},
+    {WC_STATIC, 65535, "Thank you for selecting Brisvue !", 3, 51, 195, 9, TextStyle, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, TC_OTHER, "Ot~her", 150, 34, 38, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0,
+     nullptr, 0},
+    {WC_STATIC, 65535, "Lists Quake II servers on your network.", 3, 19, 195, 7, TextStyle, 0, SmallParams,
+     COUNT(SmallParams), nullptr, 0},
+    {WC_STATIC, 65535, "Free software, without any warranty.", 3, 10, 195, 7, TextStyle, 0, SmallParams,
+     COUNT(SmallParams), nullptr, 0},
+    {WC_STATIC, 65535, "Caf\x82 cr\x8Ame br\x96l\x82" "e", 3, 4, 195, 6, TextStyle, 0, SmallParams,
+     COUNT(SmallParams), nullptr, 0},
+};
+
+const DLGITEM TextItems[] = {
+    {WC_FRAME, TD_TEXT, "Text Field", 10, 30, 310, 130, FrameStyle, FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON,
+     DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_MLE, TC_TEXT, nullptr, 10, 10, 290, 110,
+     WS_VISIBLE | WS_TABSTOP | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_IGNORETAB, 0, nullptr, 0,
+     nullptr, 0},
+};
+
+const DLGITEM BrokenItems[] = {
+    {WC_FRAME, TD_BROKEN, "Broken", 0, 0, 100, 50, FrameStyle, FCF_TITLEBAR, nullptr, 0, nullptr, 0},
+    {"#99", 1, "?", 0, 0, 10, 10, WS_VISIBLE, 0, nullptr, 0, nullptr, 0},
+};
+
+const DLGTEMPLATE Lists = {TD_LISTS, 850, ListsItems, COUNT(ListsItems)};
+const DLGTEMPLATE About = {TD_ABOUT, 850, AboutItems, COUNT(AboutItems)};
+const DLGTEMPLATE Text = {TD_TEXT, 850, TextItems, COUNT(TextItems)};
+const DLGTEMPLATE Broken = {TD_BROKEN, 850, BrokenItems, COUNT(BrokenItems)};
+const DLGTEMPLATE* const Dialogs[] = {&Lists, &About, &Text, &Broken};
+
+const MENUITEM PopupItems[] = {
+    {TM_CONNECT, MIS_TEXT, 0, "~Connect"},
+    {TM_INFO, MIS_TEXT, 0, "~Info"},
+    {TM_SEPARATOR, MIS_SEPARATOR, 0, nullptr},
+    {TM_ABOUT, MIS_TEXT, 0, "~About"},
+};
+const PRESPARAM MenuFont[] = {{PP_FONTNAMESIZE, "9.WarpSans", 0}};
+const MENUTEMPLATE Popup = {TM_POPUP, 1, 850, PopupItems, COUNT(PopupItems), MenuFont, COUNT(MenuFont)};
+const MENUTEMPLATE* const Menus[] = {&Popup};
+
+const char* const Icon16[] = {
+    "16 16 3 1",
+    "a c #202020",
+    "b c #3070C0",
+    "c c None",
+    "aaaaaaaaaaaaaaaa",
+    "abbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbca",
+    "aaaaaaaaaaaaaaaa",
+};
+
+const char* const Icon32[] = {
+    "32 32 3 1",
+    "a c #202020",
+    "b c #3070C0",
+    "c c None",
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcbbbcbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbbbcbbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcbbbcbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbbbcbbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcbbbcbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbbbcbbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcbbbcbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbbbcbbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcbbbcbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbbbcbbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcbbbcbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbbbcbbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "acbbbcbbbcbbbcbbbcbbbcbbbcbbbcba",
+    "abbbcbbbcbbbcbbbcbbbcbbbcbbbcbba",
+    "abbcbbbcbbbcbbbcbbbcbbbcbbbcbbba",
+    "abcbbbcbbbcbbbcbbbcbbbcbbbcbbbca",
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+};
+
+const char* const NotAnImage[] = {"this is not an image"};
+
+const POINTERIMAGE IconImages[] = {{16, 16, 4, Icon16}, {32, 32, 8, Icon32}};
+const POINTERIMAGE BrokenImages[] = {{16, 16, 4, NotAnImage}};
+const POINTERTEMPLATE IconTemplate = {TD_LISTS, IconImages, COUNT(IconImages)};
+const POINTERTEMPLATE BrokenIcon = {TP_BROKEN, BrokenImages, COUNT(BrokenImages)};
+const POINTERTEMPLATE* const Pointers[] = {&IconTemplate, &BrokenIcon};
+
+const STRINGENTRY Strings[] = {
+    {TS_HELLO, "Hello, world"},
+    {TS_EMPTY, ""},
+    {TS_CP850, "Caf\x82"},
+};
+
+}  // namespace
+
+const RESOURCES AppResources = {
+    Strings, COUNT(Strings), Dialogs, COUNT(Dialogs), Menus, COUNT(Menus), Pointers, COUNT(Pointers),
+};

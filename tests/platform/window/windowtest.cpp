@@ -1,0 +1,54 @@
+// The recording procedure and the fixture of the window layer's tests.
+#include "windowtest.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+std::vector<Received> Log;
+std::function<void(HWND, ULONG, MPARAM, MPARAM)> OnMessage;
+
+MRESULT RecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Received r = {hwnd, msg, mp1, mp2, {}};
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_EMPHASIS && mp2 != nullptr)
+        r.emphasis = *static_cast<NOTIFYRECORDEMPHASIS*>(mp2);
+    Log.push_back(r);
+    if (OnMessage) OnMessage(hwnd, msg, mp1, mp2);
+    if (msg == WM_COMMAND) return 0;
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+std::vector<Received> Messages(ULONG msg) {
+    std::vector<Received> found;
+    for (const Received& r : Log)
+        if (r.msg == msg) found.push_back(r);
+    return found;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
+    return WinPumpUntil([](void* f) { return (*static_cast<const std::function<bool()>*>(f))(); },
+                        const_cast<std::function<bool()>*>(&done), milliseconds);
+}
+
+void Pump(int milliseconds) { WinPumpUntil(nullptr, nullptr, milliseconds); }
+
+void WindowTest::SetUp() {
+    hab = WinInitialize(0);
+    ASSERT_NE(hab, nullptr);
+    Log.clear();
+    OnMessage = nullptr;
+}
+
+void WindowTest::TearDown() {
+    OnMessage = nullptr;
+    for (HWND hwnd : loaded) WinDestroyWindow(hwnd);
+    WinSetMessageBoxHook(nullptr);
+    WinResetSeams();
+    WinGetLastError(hab);
+    Pump(1);
+}
+
+HWND WindowTest::Load(ULONG id, PFNWP proc, HWND owner) {
+    HWND hwnd = WinLoadDlg(HWND_DESKTOP, owner, proc, 0, id, nullptr);
+    if (hwnd != NULLHANDLE) loaded.push_back(hwnd);
+    return hwnd;
+}

@@ -1,0 +1,64 @@
+// Shared by the window layer's tests: the ids of the test resources, a dialog
+// procedure that records what reaches it, and a fixture with an anchor block.
+#pragma once
+
+#include "window/pmtest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+// Test resources (testresources.cpp).
+#define TD_LISTS 100      // frame like a main window; also its icon's id
+#define TC_SERVERS 101
+#define TC_PLAYERS 102
+#define TC_REFRESH 103    // default push button
+#define TC_MARKUP 104     // static text that looks like markup
+#define TD_ABOUT 110      // dialog for default processing: OK (DID_OK) and TC_OTHER
+#define TC_OTHER 112
+#define TD_TEXT 120       // dialog with a read-only entry field
+#define TC_TEXT 121
+#define TD_BROKEN 130     // holds a class the layer does not know
+#define TM_POPUP 300
+#define TM_CONNECT 301
+#define TM_INFO 302
+#define TM_SEPARATOR 303
+#define TM_ABOUT 304
+#define TP_BROKEN 200     // pointer whose image can't be read
+#define TS_HELLO 1
+#define TS_EMPTY 2
+#define TS_CP850 3
+
+// One message as RecordingProc saw it; an emphasis notification is copied,
+// since its record lives only for the call.
+struct Received {
+    HWND hwnd;
+    ULONG msg;
+    MPARAM mp1, mp2;
+    NOTIFYRECORDEMPHASIS emphasis;
+};
+
+extern std::vector<Received> Log;
+// Runs after each recorded message, if set.
+extern std::function<void(HWND, ULONG, MPARAM, MPARAM)> OnMessage;
+
+// Records every message, answers WM_COMMAND itself (like a main window that
+// ignores DID_CANCEL) and passes everything else to WinDefDlgProc.
+MRESULT RecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+std::vector<Received> Messages(ULONG msg);
+
+// Runs the loop until `done` or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
+void Pump(int milliseconds);
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    HWND Load(ULONG id, PFNWP proc = RecordingProc, HWND owner = HWND_DESKTOP);
+
+    HAB hab = nullptr;
+    std::vector<HWND> loaded;
+};
