@@ -89,7 +89,7 @@ const std::vector<FileCase>& FileCases() {
          {1, {27910, 27920}, {"192.168.1.255"}, 60, "C:\\QUAKE2\\QUAKE2.EXE", "+set skill 1", "C:\\QUAKE2"},
          {}},
         {"CR LF line ends and trimmed blanks",
-         "  Address\t127.0.0.1 \r\n\tPort   27910\t\r\n",
+         "  Address 127.0.0.1 \r\n\tPort   27910\t\r\n",
          {1, {27910}, {"127.0.0.1"}, 0, "-", "-", "-"},
          {}},
         {"tab between key and value",
