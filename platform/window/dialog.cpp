@@ -194,6 +194,9 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
             w->setFocusPolicy(Qt::ClickFocus);
         w->setEnabled((c.style & WS_DISABLED) == 0);
         w->setVisible((c.style & WS_VISIBLE) != 0);
+        // An entry field has no text of its own to be known by: it takes its
+        // dialog's title.
+        if (control->kind == Kind::Mle) w->setAccessibleName(widget->windowTitle());
     }
     SetTabOrder(frame);
 

@@ -1,0 +1,69 @@
+// The multi-line entry field: import at an insertion point, read-only, no
+// word wrap.
+#include "windowtest.h"
+
+#include <QPlainTextEdit>
+
+#include <cstring>
+
+namespace {
+
+class MleTest : public WindowTest {
+public:
+    void SetUp() override {
+        WindowTest::SetUp();
+        dialog = Load(TD_TEXT);
+        ASSERT_NE(dialog, nullptr);
+        edit = qobject_cast<QPlainTextEdit*>(WinWidget(WinWindowFromID(dialog, TC_TEXT)));
+        ASSERT_NE(edit, nullptr);
+    }
+    // Imports `text` at *ipt the way the program does: buffer, then import.
+    ULONG Import(IPT* ipt, const char* text) {
+        WinSendDlgItemMsg(dialog, TC_TEXT, MLM_SETIMPORTEXPORT, MPFROMP(text), MPFROMLONG(std::strlen(text)));
+        return LONGFROMMR(WinSendDlgItemMsg(dialog, TC_TEXT, MLM_IMPORT, MPFROMP(ipt), MPFROMLONG(std::strlen(text))));
+    }
+    HWND dialog = nullptr;
+    QPlainTextEdit* edit = nullptr;
+};
+
+TEST_F(MleTest, ImportAtPointZeroPutsTextInFront) {
+    WinSendDlgItemMsg(dialog, TC_TEXT, MLM_DISABLEREFRESH, MPVOID, MPVOID);
+    WinSendDlgItemMsg(dialog, TC_TEXT, MLM_FORMAT, MPFROMLONG(MLFIE_NOTRANS), MPVOID);
+    const char* lines[] = {"ip-address: 127.0.0.1\n", "hostname: <b>box</b>\n", "mapname: q2dm1\n"};
+    for (int i = 2; i >= 0; i--) {
+        IPT ipt = 0;
+        EXPECT_EQ(Import(&ipt, lines[i]), std::strlen(lines[i]));
+        EXPECT_EQ(ipt, IPT(std::strlen(lines[i])));  // advanced past the text
+    }
+    WinSendDlgItemMsg(dialog, TC_TEXT, MLM_ENABLEREFRESH, MPVOID, MPVOID);
+    EXPECT_EQ(edit->toPlainText(), "ip-address: 127.0.0.1\nhostname: <b>box</b>\nmapname: q2dm1\n");
+    EXPECT_TRUE(edit->updatesEnabled());
+}
+
+TEST_F(MleTest, InsertionPointAdvancesAndStaysInRange) {
+    IPT ipt = 0;
+    Import(&ipt, "ac");
+    ipt = 1;
+    Import(&ipt, "b");
+    EXPECT_EQ(ipt, 2);
+    ipt = 1000;  // beyond the end: appended
+    Import(&ipt, "\r\nd\x82");
+    EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("abc\nd\xC3\xA9"));
+    EXPECT_EQ(ipt, 6);
+    // The import never reads past the buffer it was given.
+    char buffer[4] = {'x', 'y', 'z', 'w'};
+    WinSendDlgItemMsg(dialog, TC_TEXT, MLM_SETIMPORTEXPORT, MPFROMP(buffer), MPFROMLONG(2));
+    ipt = 0;
+    EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dialog, TC_TEXT, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(100))), 2u);
+    EXPECT_TRUE(edit->toPlainText().startsWith("xyabc"));
+}
+
+TEST_F(MleTest, ReadOnlyWithoutWrap) {
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(edit->tabChangesFocus());
+    EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(edit->accessibleName(), "Text Field");  // named after its dialog
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Message boxes: modal, plain text, seen and closed through the hook.
+#include "windowtest.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <string>
+
+namespace {
+
+class MessageBoxTest : public WindowTest {};
+
+std::string SeenTitle, SeenText;
+ULONG SeenStyle;
+QMessageBox* SeenBox;
+
+BOOL Inspect(PCSZ title, PCSZ text, ULONG style) {
+    SeenTitle = title;
+    SeenText = text;
+    SeenStyle = style;
+    SeenBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (SeenBox == nullptr)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) SeenBox = box;
+    if (SeenBox != nullptr) {
+        // Checked while the box is open.
+        EXPECT_EQ(SeenBox->textFormat(), Qt::PlainText);
+        EXPECT_EQ(SeenBox->text(), "<b>x</b> failed");
+        EXPECT_EQ(SeenBox->windowTitle(), QString::fromUtf8("Erreur \xC3\xA9"));
+        EXPECT_EQ(SeenBox->icon(), QMessageBox::Critical);
+        EXPECT_EQ(SeenBox->buttons().size(), 1);
+    }
+    return TRUE;
+}
+
+TEST_F(MessageBoxTest, HookSeesTitleAndTextOfTheOpenBox) {
+    WinSetMessageBoxHook(Inspect);
+    SeenBox = nullptr;
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "<b>x</b> failed", "Erreur \x82", 0, MB_OK | MB_ERROR),
+              ULONG(MBID_OK));
+    EXPECT_EQ(SeenTitle, "Erreur \x82");
+    EXPECT_EQ(SeenText, "<b>x</b> failed");
+    EXPECT_EQ(SeenStyle, ULONG(MB_OK | MB_ERROR));
+    EXPECT_NE(SeenBox, nullptr);
+    EXPECT_FALSE(WinDismissMessageBox());  // none open now
+}
+
+BOOL Nested(PCSZ, PCSZ text, ULONG) {
+    // A box opened from inside another: the innermost closes first.
+    if (std::string(text) == "outer") {
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "inner", nullptr, 0, MB_OK);
+        SeenText += "+outer";
+        return TRUE;
+    }
+    SeenText = "inner";
+    return TRUE;
+}
+
+TEST_F(MessageBoxTest, NestedBoxesCloseInnermostFirst) {
+    WinSetMessageBoxHook(Nested);
+    SeenText.clear();
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "outer", "Error", 0, MB_OK), ULONG(MBID_OK));
+    EXPECT_EQ(SeenText, "inner+outer");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Texts: the string table, code page 850, and every text shown as plain text.
+#include "windowtest.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+
+class TextTest : public WindowTest {};
+
+TEST_F(TextTest, LoadStringCopiesWhatFits) {
+    struct Case {
+        const char* name;
+        HAB anchor;
+        ULONG id;
+        LONG bufferLength;
+        LONG length;
+        const char* text;
+    } cases[] = {
+        {"whole entry", nullptr, TS_HELLO, 64, 12, "Hello, world"},
+        {"exact fit", nullptr, TS_HELLO, 13, 12, "Hello, world"},
+        {"cut at the buffer", nullptr, TS_HELLO, 6, 5, "Hello"},
+        {"room for the NUL only", nullptr, TS_HELLO, 1, 0, ""},
+        {"empty entry", nullptr, TS_EMPTY, 64, 0, ""},
+        {"no such entry", nullptr, 4711, 64, 0, ""},
+        {"bytes kept as they are", nullptr, TS_CP850, 64, 4, "Caf\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[80];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(WinLoadString(c.anchor, 0, c.id, c.bufferLength, buffer), c.length);
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(buffer[c.bufferLength], '#');  // nothing written past the buffer
+    }
+    EXPECT_EQ(WinLoadString(hab, 0, TS_HELLO, 0, nullptr), 0);
+}
+
+TEST_F(TextTest, ControlsShowTextsLiterallyFromCodePage850) {
+    HWND dialog = Load(TD_LISTS);
+    auto* label = qobject_cast<QLabel*>(WinWidget(WinWindowFromID(dialog, TC_MARKUP)));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), "<b>x</b> & y");
+    EXPECT_EQ(label->accessibleName(), "<b>x</b> & y");
+
+    HWND about = Load(TD_ABOUT, nullptr);
+    QList<QLabel*> labels = WinWidget(about)->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 6);
+    EXPECT_EQ(labels.last()->text(), QString::fromUtf8("Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"));
+    EXPECT_TRUE(labels.first()->alignment() & Qt::AlignHCenter);
+    // Presentation parameters: a bold serif title, small sans-serif notices.
+    EXPECT_TRUE(labels.first()->font().bold());
+    EXPECT_EQ(labels.first()->font().pointSize(), 13);
+    EXPECT_EQ(labels.first()->fontInfo().styleHint() == QFont::Serif || labels.first()->font().family() == "serif", true);
+    EXPECT_EQ(labels.last()->font().pointSize(), 8);
+    EXPECT_FALSE(labels.last()->font().bold());
+    EXPECT_EQ(labels[2]->font().pointSize(), WinWidget(about)->font().pointSize());  // the dialog's font
+}
+
+}  // namespace
