@@ -1,0 +1,10 @@
+// The game launcher: Connect in the server list's popup menu starts the
+// game joined to the selected server. Called by the main dialog procedure.
+#pragma once
+
+// Starts the configured game with its arguments, "+connect" and the selected
+// server's address ("address:port" when the server answered from another port
+// than the game's default). Does nothing without a game path or a selection;
+// a failed start is shown in the error box. Main thread only; the game is not
+// waited for.
+void LaunchGame();

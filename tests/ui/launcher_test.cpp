@@ -1,0 +1,259 @@
+// Connect end to end: the real client lists real decoyd processes, a row is
+// selected with the mouse, and the fake game records how it was started.
+#include "clientharness.h"
+#include "fakegame.h"
+
+#include "kernel/doscalls.h"
+#include "resources/ids.h"
+#include "ui/lists.h"
+#include "ui/maindlg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace uitest;
+
+namespace {
+
+const std::string FakeGame = FAKEGAME_PATH;
+
+// A decoyd on the given port, ready once this returns true.
+bool StartDecoyAt(testsupport::Child& child, unsigned short port) {
+    return child.Start({testsupport::BuiltProgram("decoyd"), std::to_string(port)}) &&
+           child.WaitForStdout("socket = ", 5000);
+}
+
+class Launcher : public testing::Test {
+protected:
+    void SetUp() override {
+        // Each run of brisvue starts with the library path it was given.
+        DosSetExtLIBPATH(nullptr, END_LIBPATH);
+        setenv("FAKEGAME_RECORD", records.Path().c_str(), 1);
+        ASSERT_TRUE(decoy.Start());
+    }
+    void TearDown() override {
+        DosSetExtLIBPATH(nullptr, END_LIBPATH);
+        unsetenv("FAKEGAME_RECORD");
+    }
+
+    // Starts brisvue with config and waits until it lists `servers` rows.
+    void StartListed(const std::string& config, size_t servers = 1) {
+        ASSERT_EQ(client.Start(config), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ListRows(IDC_SERVERS).size() == servers; }));
+    }
+
+    // Chooses Connect in the popup menu.
+    void Connect() { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_CONNECT), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
+
+    // The one more run of the game that Connect should have started.
+    fakegame::Run NextRun() {
+        std::vector<fakegame::Run> runs = fakegame::WaitForRuns(records.Path(), ++launched);
+        if (runs.size() != launched) {
+            ADD_FAILURE() << "expected " << launched << " runs of the game, found " << runs.size();
+            return {};
+        }
+        return runs.back();
+    }
+
+    // Selects each row in turn and chooses Connect: the addresses the game
+    // was told to join.
+    std::set<std::string> ConnectEachRow(int rows) {
+        std::set<std::string> joined;
+        for (int row = 0; row < rows; row++) {
+            ClickRow(IDC_SERVERS, row);
+            Connect();
+            fakegame::Run run = NextRun();
+            joined.insert(run.args.size() == 3 ? run.args[2] : "(arguments: " + std::to_string(run.args.size()) + ")");
+        }
+        return joined;
+    }
+
+    // Pumps a while and tells how many runs the game recorded meanwhile.
+    size_t RunsAfterAWhile() {
+        Pump(300);
+        return fakegame::Runs(records.Path()).size();
+    }
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(decoy.Port()); }
+
+    testsupport::TempDir records;
+    Decoy decoy;
+    Client client;
+    size_t launched = 0;
+};
+
+std::vector<std::string> Args(const fakegame::Run& run) {
+    return run.args.empty() ? run.args : std::vector<std::string>(run.args.begin() + 1, run.args.end());
+}
+
+std::string StartLibPath() {
+    const char* value = getenv("LD_LIBRARY_PATH");
+    return value ? value : "";
+}
+
+struct StartCase {
+    const char* name;
+    std::string extra;                  // configuration lines beside the game path
+    std::vector<std::string> before;    // the arguments expected before "+connect"
+    bool libPathSet;
+    std::string libPath;
+};
+
+TEST_F(Launcher, StartsTheGameWithItsArgumentsAndTheServerAddress) {
+    const std::string start = StartLibPath();
+    const auto joined = [&](const std::string& end) { return start.empty() ? end : start + ":" + end; };
+    const StartCase cases[] = {
+        {"configured arguments", "Quake2Arguments +set skill 1\n", {"+set", "skill", "1"}, !start.empty(), start},
+        {"no arguments", "", {}, !start.empty(), start},
+        {"quoted argument", "Quake2Arguments +name \"Big Bad\"\n", {"+name", "Big Bad"}, !start.empty(), start},
+        {"library path", "Quake2Libpath /opt/quake2 lib\n", {}, true, joined("/opt/quake2 lib")},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DosSetExtLIBPATH(nullptr, END_LIBPATH);
+        StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n" + c.extra));
+        ClickRow(IDC_SERVERS, 0);
+        Connect();
+        fakegame::Run run = NextRun();
+        std::vector<std::string> expected = c.before;
+        expected.insert(expected.end(), {"+connect", Address()});
+        EXPECT_EQ(run.args.empty() ? "" : run.args[0], FakeGame);
+        EXPECT_EQ(Args(run), expected);
+        EXPECT_EQ(run.ldpathSet, c.libPathSet);
+        EXPECT_EQ(run.ldpath, c.libPath);
+        char cwd[4096];
+        EXPECT_EQ(run.cwd, getcwd(cwd, sizeof cwd));
+        EXPECT_TRUE(run.fds.empty()) << run.fds[0];  // not even the query socket
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(client.Close(), 0);
+    }
+}
+
+TEST_F(Launcher, GamePathWithBlanksAndAHostNameAddress) {
+    // The configured name is only how the query was sent: the game joins the
+    // address the reply came from.
+    std::string folder = records.File("Quake II");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string program = folder + "/quake 2";
+    ASSERT_EQ(symlink(FakeGame.c_str(), program.c_str()), 0);
+    std::string config =
+        "Address localhost\nPort " + std::to_string(decoy.Port()) + "\nQuake2Fullpath " + program + "\n";
+    StartListed(config);
+    ClickRow(IDC_SERVERS, 0);
+    Connect();
+    fakegame::Run run = NextRun();
+    EXPECT_EQ(run.args, (std::vector<std::string>{program, "+connect", Address()}));
+    EXPECT_EQ(client.Close(), 0);
+}
+
+// With a server on each of two ports, each row joins its own server.
+TEST_F(Launcher, EachServerIsJoinedAtThePortItAnsweredFrom) {
+    testsupport::Child second;
+    unsigned short secondPort = testsupport::FreeUdpPort();
+    ASSERT_TRUE(StartDecoyAt(second, secondPort));
+    std::string extra = "Port " + std::to_string(secondPort) + "\nQuake2Fullpath " + FakeGame + "\n";
+    StartListed(Config(decoy.Port(), 1, "0", extra), 2);
+    EXPECT_EQ(ConnectEachRow(2), (std::set<std::string>{Address(), "127.0.0.1:" + std::to_string(secondPort)}));
+    EXPECT_EQ(client.Close(), 0);
+}
+
+TEST_F(Launcher, TheGamesDefaultPortIsLeftOut) {
+    testsupport::Child standard;
+    if (!StartDecoyAt(standard, 27910))
+        GTEST_SKIP() << "port 27910 is taken on this machine; the bare address is not tested";
+    StartListed(Config(decoy.Port(), 1, "0", "Port 27910\nQuake2Fullpath " + FakeGame + "\n"), 2);
+    EXPECT_EQ(ConnectEachRow(2), (std::set<std::string>{"127.0.0.1", Address()}));
+    EXPECT_EQ(client.Close(), 0);
+}
+
+TEST_F(Launcher, NothingStartsWithoutAGamePath) {
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Arguments +set skill 1\n"));
+    ClickRow(IDC_SERVERS, 0);
+    Connect();
+    EXPECT_EQ(RunsAfterAWhile(), 0u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
+TEST_F(Launcher, NothingStartsWithoutASelectionAndConnectWorksOnceThereIsOne) {
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
+    ASSERT_EQ(SelectedServer(), INT_MAX);
+    Connect();
+    EXPECT_EQ(RunsAfterAWhile(), 0u);
+    ClickRow(IDC_SERVERS, 0);
+    Connect();
+    EXPECT_EQ(Args(NextRun()), (std::vector<std::string>{"+connect", Address()}));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
+TEST_F(Launcher, MissingGameShowsTheReturnCodeEachTime) {
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + records.File("no-such-game") + "\n"));
+    ClickRow(IDC_SERVERS, 0);
+    for (int attempt = 1; attempt <= 2; attempt++) {
+        SCOPED_TRACE(attempt);
+        Connect();
+        ASSERT_EQ(Boxes().size(), (size_t)attempt);
+        EXPECT_EQ(Boxes().back().title, "Error");
+        EXPECT_EQ(Boxes().back().text, "DosExecPgm error: return code = 2");
+    }
+    // The client goes on: a refresh lists the server again.
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    EXPECT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    EXPECT_EQ(client.Close(), 0);
+}
+
+TEST_F(Launcher, ConnectTwiceStartsTwoGamesAndLeavesNoZombie) {
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
+    ClickRow(IDC_SERVERS, 0);
+    Connect();
+    Connect();
+    std::vector<fakegame::Run> runs = fakegame::WaitForRuns(records.Path(), 2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(runs[0].pid, runs[1].pid);
+    for (const fakegame::Run& run : runs) {
+        EXPECT_EQ(Args(run), (std::vector<std::string>{"+connect", Address()}));
+        EXPECT_TRUE(fakegame::WaitUntilReaped(run.pid)) << "process " << run.pid << " left behind";
+    }
+    EXPECT_EQ(client.Close(), 0);
+}
+
+// The block holds 1024 bytes: the program, a NUL, the arguments, " +connect ",
+// the address and two more NULs. One byte more and nothing starts, silently,
+// rather than a game joining a cut address.
+TEST_F(Launcher, ArgumentsThatDoNotFitTheBlockStartNothing) {
+    const size_t fixed = FakeGame.size() + 1 + std::string(" +connect ").size() + Address().size() + 2;
+    ASSERT_LT(fixed, 1024u - 2);
+    struct Case {
+        const char* name;
+        size_t argumentsLength;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"exactly full", 1024 - fixed, true},
+        {"one byte over", 1024 - fixed + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One long argument of x's after "+a ", so it stays one argument.
+        std::string arguments = "+a " + std::string(c.argumentsLength - 3, 'x');
+        std::string extra = "Quake2Fullpath " + FakeGame + "\nQuake2Arguments " + arguments + "\n";
+        StartListed(Config(decoy.Port(), 1, "0", extra));
+        ClickRow(IDC_SERVERS, 0);
+        Connect();
+        if (c.starts) {
+            fakegame::Run run = NextRun();
+            EXPECT_EQ(Args(run), (std::vector<std::string>{"+a", arguments.substr(3), "+connect", Address()}));
+        } else {
+            EXPECT_EQ(RunsAfterAWhile(), launched);
+        }
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(client.Close(), 0);
+    }
+}
+
+}  // namespace
