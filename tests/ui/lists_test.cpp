@@ -78,8 +78,7 @@ TEST_F(ListsTest, RowThatCannotBeAllocatedIsReportedAndLaterRowsKeepTheirIndex) 
     Pump(100);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].title, "Error");
-    EXPECT_EQ(Boxes()[0].text,
-              "Don't allocate memory for a container record. ErrId=" + std::to_string((int)WinGetLastError(AppAnchor)));
+    EXPECT_EQ(Boxes()[0].text, "Don't allocate memory for a container record. ErrId=" + std::to_string(PMERR_REFUSED));
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
     EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
     ClickRow(IDC_SERVERS, 0);

@@ -5,15 +5,22 @@
 
 #include "resources/ids.h"
 #include "sockets/sockseam.h"
+#include "ui/lists.h"
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 
 using namespace uitest;
@@ -47,15 +54,17 @@ TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
     EXPECT_EQ(client.Close(), 0);
 }
 
+// The selected row goes with the old rows: one row again, nothing selected.
 TEST_F(MainWindowTest, RefreshButtonEmptiesBothListsAndListsTheServerAgain) {
     StartListed();
+    ClickRow(IDC_SERVERS, 0);
+    ASSERT_EQ(SelectedServer(), 0);
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
-    // The lists are emptied in the click itself, before any reply is handled.
-    EXPECT_TRUE(ListRows(IDC_SERVERS).empty());
-    EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
+    ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_PLAYERS).size() == 2; }));
     EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
-    EXPECT_EQ(decoy.Received(), 2);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+    EXPECT_EQ(SelectedServer(), INT_MAX);
 }
 
 TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
@@ -149,6 +158,50 @@ TEST_F(MainWindowTest, AboutThatCannotBeCreatedIsReported) {
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Could Not Create About Window");
     EXPECT_TRUE(WinWidget(MainWindow)->isVisible());
+}
+
+// The popup menu follows the mouse pointer, not the list that asked: it
+// opens only while the pointer is over the server list, and then with
+// Connect active. It is loaded once and reused.
+TEST_F(MainWindowTest, ContextMenuOpensOnlyOverTheServerList) {
+    StartListed();
+    struct Case {
+        const char* name;
+        ULONG pointerOver;
+        ULONG askingList;
+        QContextMenuEvent::Reason reason;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"right click in the server list", IDC_SERVERS, IDC_SERVERS, QContextMenuEvent::Mouse, true},
+        {"right click in the player list", IDC_PLAYERS, IDC_PLAYERS, QContextMenuEvent::Mouse, false},
+        {"menu key in the player list, pointer over the servers", IDC_SERVERS, IDC_PLAYERS,
+         QContextMenuEvent::Keyboard, true},
+        {"menu key in the server list, pointer elsewhere", IDC_REFRESH, IDC_SERVERS, QContextMenuEvent::Keyboard,
+         false},
+    };
+    QMenu* first = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* over = Control(c.pointerOver);
+        QCursor::setPos(over->mapToGlobal(over->rect().center()));
+        auto* asking = qobject_cast<QAbstractScrollArea*>(Control(c.askingList));
+        if (!asking) asking = Control(c.askingList)->findChild<QAbstractScrollArea*>();
+        ASSERT_NE(asking, nullptr);
+        QPoint at = asking->viewport()->rect().center();
+        QContextMenuEvent request(c.reason, at, asking->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(asking->viewport(), &request);
+        Pump(50);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_EQ(menu != nullptr, c.opens);
+        if (!menu) continue;
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text().remove('&'), "Connect");
+        if (!first) first = menu;
+        EXPECT_EQ(menu, first);
+        menu->hide();
+        Pump(20);
+    }
 }
 
 // Closing while replies stream in: nothing crashes, and the replies that
