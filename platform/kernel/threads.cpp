@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -24,9 +25,17 @@ const size_t MinimumStackSize = 256 * 1024;
 // by itself removes its entry and detaches; a killer removes the entry
 // before cancelling, so it alone joins. Whoever removes the entry owns the
 // pthread_t from then on, which keeps cancel and join off a reaped handle.
-std::mutex TableLock;
-std::map<TID, pthread_t> Threads;
-TID NextTid = 1;
+// The table outlives every thread: it is never destroyed, because a thread
+// may still be returning while the process runs its exit-time destructors.
+struct ThreadTable {
+    std::mutex lock;
+    std::map<TID, pthread_t> threads;
+    TID nextTid = 1;
+};
+ThreadTable& Table() {
+    static ThreadTable* table = new ThreadTable;
+    return *table;
+}
 
 std::atomic<int> FailCount{0};
 std::atomic<APIRET> FailCode{0};
@@ -47,10 +56,11 @@ void* ThreadStart(void* context) {
 
     start.function(start.argument);
 
-    std::lock_guard<std::mutex> guard(TableLock);
-    auto entry = Threads.find(start.tid);
-    if (entry != Threads.end()) {
-        Threads.erase(entry);
+    ThreadTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto entry = table.threads.find(start.tid);
+    if (entry != table.threads.end()) {
+        table.threads.erase(entry);
         pthread_detach(pthread_self());
     }
     return nullptr;
@@ -94,31 +104,43 @@ APIRET DosCreateThread(PTID tid, PFNTHREAD function, ULONG argument, ULONG flags
     }
 
     // The lock is held across the start so that a thread which returns at
-    // once finds its entry to remove.
-    std::lock_guard<std::mutex> guard(TableLock);
-    start->tid = NextTid;
-    pthread_t thread;
-    error = pthread_create(&thread, &attributes, ThreadStart, start);
+    // once finds its entry to remove. The entry is made first: once the
+    // thread runs, it must be in the table.
+    ThreadTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    TID newTid = table.nextTid;
+    std::map<TID, pthread_t>::iterator entry;
+    try {
+        entry = table.threads.emplace(newTid, pthread_t{}).first;
+    } catch (const std::bad_alloc&) {
+        pthread_attr_destroy(&attributes);
+        delete start;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    start->tid = newTid;
+    error = pthread_create(&entry->second, &attributes, ThreadStart, start);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
+        table.threads.erase(entry);
         delete start;
         return CreateError(error);
     }
-    Threads[NextTid] = thread;
-    *tid = NextTid++;
+    table.nextTid++;
+    *tid = newTid;
     return NO_ERROR;
 }
 
 APIRET DosKillThread(TID tid) {
     pthread_t thread;
     {
-        std::lock_guard<std::mutex> guard(TableLock);
-        auto entry = Threads.find(tid);
-        if (entry == Threads.end()) return ERROR_INVALID_THREADID;
+        ThreadTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto entry = table.threads.find(tid);
+        if (entry == table.threads.end()) return ERROR_INVALID_THREADID;
         // A thread can't wait for its own end; leave it be.
         if (pthread_equal(entry->second, pthread_self())) return ERROR_INVALID_THREADID;
         thread = entry->second;
-        Threads.erase(entry);
+        table.threads.erase(entry);
     }
     pthread_cancel(thread);
     pthread_join(thread, nullptr);
