@@ -182,7 +182,9 @@ ssize_t so_sendto(int s, const void* data, size_t length, int flags, const struc
 ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
                     socklen_t* fromLength) {
     if (SeamFails(SOCKSEAM_RECVFROM)) return Track((ssize_t)-1);
-    int previous = 0;
+    // Kept off the stack: a killed receive leaves this frame by unwinding,
+    // and the address sanitizer would find its guard bytes still marked.
+    static thread_local int previous = 0;
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
     ssize_t result = recvfrom(s, buffer, length, flags, from, fromLength);
     int saved = errno;
