@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -108,6 +109,8 @@ private:
     void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void Notify(USHORT code, PVOID mp2);
     void ColumnsChanged();
+    void ScheduleFit();
+    void FitColumns();
 
     View* view;
     Model* model;
@@ -116,6 +119,7 @@ private:
     std::vector<void*> fieldBlocks;
     uint64_t nextSerial = 1;
     bool silent = false;                       // set while rows are taken out
+    bool fitPending = false;
 };
 
 int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cnr->rows.size()); }
@@ -326,6 +330,7 @@ MRESULT ContainerWindow::InsertRecord(RECORDCORE* first, const RECORDINSERT* ins
         r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
     }
     model->endInsertRows();
+    ScheduleFit();
     return MRFROMLONG(rows.size());
 }
 
@@ -363,6 +368,7 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
         }
     }
     silent = false;
+    ScheduleFit();
     for (RECORDCORE* r : gone) {
         HeaderOf(r)->inserted = false;
         r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
@@ -467,25 +473,45 @@ MRESULT ContainerWindow::InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT
 }
 
 // The first column takes the room that is left; the others fit their titles
-// and texts. A list is named after its column titles, so that a screen reader
-// tells two lists apart.
+// and texts (FitColumns) unless the program gave a width. A list is named
+// after its column titles, so that a screen reader tells two lists apart.
 void ContainerWindow::ColumnsChanged() {
     QHeaderView* header = view->horizontalHeader();
     bool separators = false;
     QStringList titles;
     for (size_t i = 0; i < columns.size(); i++) {
         const FIELDINFO* f = columns[i];
-        if (f->cxWidth > 0) {
-            header->setSectionResizeMode(int(i), QHeaderView::Interactive);
-            header->resizeSection(int(i), int(f->cxWidth));
-        } else {
-            header->setSectionResizeMode(int(i), i == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-        }
+        header->setSectionResizeMode(int(i), i == 0 && f->cxWidth == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (f->cxWidth > 0) header->resizeSection(int(i), int(f->cxWidth));
         separators = separators || (f->flData & (CFA_SEPARATOR | CFA_HORZSEPARATOR));
         titles << Title(int(i));
     }
     view->setShowGrid(separators);
     view->setAccessibleName(titles.join(QStringLiteral(", ")));
+    ScheduleFit();
+}
+
+// Rows come one at a time; the columns are fitted once the loop is idle
+// again, not once per row.
+void ContainerWindow::ScheduleFit() {
+    if (fitPending) return;
+    fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        fitPending = false;
+        if (!destroyed) FitColumns();
+    });
+}
+
+// A fitted column never takes more than a third of the list, so that the
+// first one keeps room.
+void ContainerWindow::FitColumns() {
+    QHeaderView* header = view->horizontalHeader();
+    int most = view->viewport()->width() / 3;
+    for (size_t i = 1; i < columns.size(); i++) {
+        if (columns[i]->cxWidth > 0) continue;
+        int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(int(i)), header->sectionSizeHint(int(i)));
+        header->resizeSection(int(i), most > 0 ? std::min(wanted, most) : wanted);
+    }
 }
 
 MRESULT ContainerWindow::SetCnrInfo(const CNRINFO* info, ULONG flags) {

@@ -172,7 +172,9 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
     Units units = DialogUnits(widget->font());
     QRect client = ToPixels(units, item, 0);
     widget->setFixedSize(client.size());
-    widget->move(FramePosition(parent, client.left(), -client.bottom() - 1, client.height()));
+    // The client area is placed, not the window manager's frame around it, so
+    // that a dialog at the bottom of the screen stays whole.
+    widget->setGeometry(QRect(FramePosition(parent, client.left(), -client.bottom() - 1, client.height()), client.size()));
     Register(frame);
 
     for (int i = 1; i < t.itemCount; i++) {
