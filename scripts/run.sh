@@ -10,6 +10,59 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Inside Xvfb: a window manager for the title bar, brisvue until its window
+# lists decoyd, then the picture of the window with its frame.
+if [ "${1:-}" = "--virtual-display" ]; then
+  brisvue="$2" log="$3" shot="$4"
+  title="OS/2 Brisvue v0.3"
+  wm="" client="" rc=""
+  stop() {
+    if [ -n "$client" ]; then kill "$client" 2>/dev/null; wait "$client" 2>/dev/null || true; fi
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null || true; fi
+    if [ -n "$rc" ]; then rm -f "$rc"; fi
+  }
+  trap stop EXIT
+  if command -v openbox >/dev/null; then
+    # The system's configuration, with the window placed in the middle of
+    # the screen so that the whole frame is in the picture.
+    rc="$(mktemp)"
+    rule="<application title=\"$title\"><position force=\"yes\"><x>center</x><y>center</y></position></application>"
+    if [ -f /etc/xdg/openbox/rc.xml ]; then
+      sed "s|</applications>|$rule</applications>|" /etc/xdg/openbox/rc.xml >"$rc"
+      openbox --sm-disable --config-file "$rc" >/dev/null 2>&1 &
+    else
+      openbox --sm-disable >/dev/null 2>&1 &
+    fi
+    wm=$!
+    # Windows mapped before the manager runs would miss its placement.
+    for _ in $(seq 50); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+      sleep 0.1
+    done
+  fi
+  "$brisvue" &
+  client=$!
+  # The window is up and decoyd has been asked; give the answer a moment to
+  # be drawn.
+  for _ in $(seq 100); do
+    if xwininfo -root -tree 2>/dev/null | grep "\"$title\"" >/dev/null && grep -q "status" "$log"; then break; fi
+    if ! kill -0 "$client" 2>/dev/null; then
+      echo "brisvue ended before its window was shown." >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  sleep 1
+  id="$(xwininfo -root -tree | grep "\"$title\"" | head -n 1 | awk '{print $1}')"
+  frame="$(xwininfo -id "$id" -children | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')"
+  root="$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')"
+  if [ -n "$frame" ] && [ "$frame" != "$root" ]; then id="$frame"; fi
+  geometry="$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}')"
+  import -window root -crop "$geometry" +repage "$shot"
+  exit 0
+fi
+
 scripts/setup.sh
 scripts/build.sh
 
@@ -18,7 +71,6 @@ brisvue="$build/client/ui/brisvue"
 decoyd="$build/fakeserver/decoyd"
 config="$(dirname "$brisvue")/brisvue.cfg"
 log="$build/decoyd.log"
-title="OS/2 Brisvue v0.3"
 
 decoyd_pid=""
 stop_decoyd() {
@@ -104,39 +156,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a virtual one, with a window manager for the title bar.
+# No display: a virtual one, where this script runs itself once more to
+# show the window and take its picture.
 shot="${SCREENSHOT:-$build/screenshot.png}"
 case "$shot" in /*) ;; *) shot="$PWD/$shot" ;; esac
-export BRISVUE="$brisvue" DECOYD_LOG="$log" SHOT="$shot" TITLE="$title"
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
-  set -u
-  wm=""
-  if command -v openbox >/dev/null; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
-  fi
-  "$BRISVUE" &
-  client=$!
-  stop() {
-    kill "$client" 2>/dev/null; wait "$client" 2>/dev/null
-    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; fi
-  }
-  trap stop EXIT
-  # The window is up, decoyd has been queried, and its answer has been drawn.
-  for _ in $(seq 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"$TITLE\"" && grep -q "status" "$DECOYD_LOG"; then
-      break
-    fi
-    kill -0 "$client" 2>/dev/null || { echo "brisvue ended early" >&2; exit 1; }
-    sleep 0.1
-  done
-  sleep 1
-  # The window with its frame, cut from the whole screen.
-  id="$(xwininfo -root -tree | grep "\"$TITLE\"" | head -n 1 | awk "{print \$1}")"
-  frame="$(xwininfo -id "$id" -children | sed -n "s/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p")"
-  root="$(xwininfo -root | sed -n "s/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p")"
-  [ -n "$frame" ] && [ "$frame" != "$root" ] && id="$frame"
-  geometry="$(xwininfo -id "$id" | awk "/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} /Width:/{w=\$2} /Height:/{h=\$2} END{print w\"x\"h\"+\"x\"+\"y}")"
-  import -window root -crop "$geometry" +repage "$SHOT"
-'
+xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --virtual-display "$brisvue" "$log" "$shot"
 echo "Screenshot: $shot"
