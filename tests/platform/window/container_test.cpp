@@ -88,7 +88,10 @@ TEST_F(ContainerTest, ShowsColumnTitlesInOrderAndReadsCellsThroughTheRecord) {
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Users");
     EXPECT_TRUE(view->horizontalHeader()->isVisibleTo(view));
     EXPECT_TRUE(view->showGrid());
-    EXPECT_EQ(view->accessibleName(), "Host, Map, Users");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Table);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Host, Map, Users");
 
     Row* a = AddRow("alpha", "q2dm1", "1/8");
     AddRow("<b>beta</b>", "base\x82", nullptr);
@@ -161,6 +164,10 @@ TEST_F(ContainerTest, ContextMenuRequestsFromMouseAndKeyboard) {
     view->selectRow(0);
     QWindow* window = WinWidget(dialog)->windowHandle();
     ASSERT_NE(window, nullptr);
+    // Keys go the whole way a person's do: through the window to the focus.
+    QApplication::setActiveWindow(WinWidget(dialog));
+    view->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return view->hasFocus(); }));
     struct Case {
         const char* name;
         std::function<void()> act;
@@ -175,8 +182,8 @@ TEST_F(ContainerTest, ContextMenuRequestsFromMouseAndKeyboard) {
              QTest::mouseClick(window, Qt::RightButton, {}, view->viewport()->mapTo(view->window(), below));
          },
          nullptr},
-        {"menu key", [&] { QTest::keyClick(view, Qt::Key_Menu); }, &a->core},
-        {"Shift+F10", [&] { QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier); }, &a->core},
+        {"menu key", [&] { QTest::keyClick(window, Qt::Key_Menu); }, &a->core},
+        {"Shift+F10", [&] { QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier); }, &a->core},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +214,27 @@ TEST_F(ContainerTest, RemovingWithFreeEmptiesTheListSilently) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(0));
     ASSERT_EQ(Notifications(CN_EMPHASIS).size(), 1u);
     EXPECT_EQ(Notifications(CN_EMPHASIS)[0].emphasis.pRecord, &c->core);
+}
+
+// A procedure may empty the list while it handles a notification (a refresh
+// that runs inside an error box's loop does): the notification still due for
+// the row that gained the selection must not name its freed record.
+TEST_F(ContainerTest, ListEmptiedDuringANotificationSendsNoMore) {
+    AddRow("a", "m", "u");
+    AddRow("b", "m", "u");
+    view->selectRow(0);
+    Log.clear();
+    OnMessage = [this](HWND, ULONG msg, MPARAM mp1, MPARAM) {
+        if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_EMPHASIS)
+            WinSendMsg(list, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(1));
+    OnMessage = nullptr;
+    EXPECT_EQ(Notifications(CN_EMPHASIS).size(), 1u);  // the lost row's only
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_EQ(Selected(), nullptr);
+    AddRow("c", "m", "u");
+    EXPECT_EQ(Cell(0, 0), "c");
 }
 
 TEST_F(ContainerTest, RemovingListedRecordsKeepsTheOthersInOrder) {

@@ -2,6 +2,7 @@
 // choice coming back as WM_COMMAND.
 #include "windowtest.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QTest>
@@ -21,6 +22,11 @@ TEST_F(MenuTest, ChoiceReachesTheOwnerAsCommand) {
     EXPECT_EQ(actions[0]->text(), "&Connect");
     EXPECT_TRUE(actions[2]->isSeparator());
     EXPECT_EQ(actions[3]->text(), "&About");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_EQ(accessible->childCount(), 4);
+    EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "Connect");  // read without the mnemonic mark
+    EXPECT_EQ(accessible->child(0)->role(), QAccessible::MenuItem);
 
     HWND list = WinWindowFromID(dialog, TC_SERVERS);
     EXPECT_TRUE(WinPopupMenu(list, dialog, menuHwnd, 10, 20, TM_CONNECT,
