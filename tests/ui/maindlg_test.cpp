@@ -3,6 +3,7 @@
 // closing while replies stream in.
 #include "clientharness.h"
 
+#include "core/servertable.h"
 #include "resources/ids.h"
 #include "sockets/sockseam.h"
 #include "ui/lists.h"
@@ -16,11 +17,14 @@
 #include <QCursor>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace uitest;
@@ -202,6 +206,30 @@ TEST_F(MainWindowTest, ContextMenuOpensOnlyOverTheServerList) {
         menu->hide();
         Pump(20);
     }
+}
+
+// A close handled inside a nested modal loop: the timer, commands and
+// datagrams that follow it find the configuration and the socket gone and
+// do nothing (a datagram is freed unread).
+TEST_F(MainWindowTest, MessagesAfterACloseInsideAModalLoopDoNothing) {
+    StartListed("1");
+    const int32_t listed = ServerTable.Count();
+    EXPECT_TRUE(WithModal(
+        "About", [] { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_ABOUT), MPVOID); },
+        [](QWidget* about) {
+            char* text = static_cast<char*>(malloc(64));
+            snprintf(text, 64, "127.0.0.1\n\xff\xff\xff\xffprint\n\\hostname\\Late\n");
+            WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
+            WinPostMsg(MainWindow, WM_TIMER, MPFROMSHORT(ID_REFRESH_TIMER), MPVOID);
+            for (USHORT command : {IDC_REFRESH, IDM_CONNECT, IDM_INFO, IDM_ABOUT})
+                WinPostMsg(MainWindow, WM_COMMAND, MPFROMSHORT(command), MPVOID);
+            WinPostMsg(MainWindow, UM_DATAGRAM, MPFROMP(text), MPFROMSHORT(27910));
+            QTimer::singleShot(1500, about, [about] { about->close(); });
+        }));
+    EXPECT_EQ(ServerTable.Count(), listed);
+    EXPECT_EQ(decoy.Received(), 1);
+    EXPECT_EQ(client.Close(), 0);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 // Closing while replies stream in: nothing crashes, and the replies that
