@@ -8,11 +8,26 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <map>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KERNEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KERNEL_ASAN 1
+#endif
+#endif
+#ifdef KERNEL_ASAN
+#include <sanitizer/asan_interface.h>
+#define NOT_ASAN_CHECKED __attribute__((no_sanitize_address, noinline))
+#else
+#define NOT_ASAN_CHECKED
+#endif
 
 namespace {
 
@@ -46,15 +61,47 @@ struct StartRecord {
     TID tid;
 };
 
+#ifdef KERNEL_ASAN
+// A killed thread leaves its frames by the forced unwinding of cancellation,
+// which the address sanitizer does not follow: the guard bytes around the
+// locals of the frames it left stay marked and trip the sanitizer's own
+// calls later (at the next landing pad, at thread exit). So once the
+// unwinding reaches the thread's start, the stack below is unmarked again.
+// These frames carry no guard bytes of their own.
+thread_local char* StackLow = nullptr;
+
+NOT_ASAN_CHECKED void NoteStackLow() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0) StackLow = static_cast<char*>(low);
+    pthread_attr_destroy(&attributes);
+}
+
+NOT_ASAN_CHECKED void RunThread(PFNTHREAD function, ULONG argument) {
+    NoteStackLow();
+    try {
+        function(argument);
+    } catch (abi::__forced_unwind&) {
+        char* here = static_cast<char*>(__builtin_frame_address(0));
+        if (StackLow && here > StackLow) __asan_unpoison_memory_region(StackLow, (size_t)(here - StackLow));
+        throw;  // cancellation must go on to its end
+    }
+}
+#else
+void RunThread(PFNTHREAD function, ULONG argument) { function(argument); }
+#endif
+
 // Cancellation stays off outside the socket layer's receive, which enables
 // it while it waits; so a killed thread never dies inside malloc, a lock or
 // a half-built message.
-void* ThreadStart(void* context) {
+NOT_ASAN_CHECKED void* ThreadStart(void* context) {
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     StartRecord start = *static_cast<StartRecord*>(context);
     delete static_cast<StartRecord*>(context);
 
-    start.function(start.argument);
+    RunThread(start.function, start.argument);
 
     ThreadTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
