@@ -1,0 +1,426 @@
+// The query transport on real loopback sockets: the query socket and its
+// failures, the requests of a refresh in order, each reply posted to a real
+// window as its DatagramText and source port, receive errors, and a receive
+// thread that is stopped while datagrams stream in.
+#include "core/transport.h"
+
+#include "core/config.h"
+#include "core/messages.h"
+#include "core/servertable.h"
+#include "kernel/threadseam.h"
+#include "resources/ids.h"
+#include "sockets/sockets.h"
+#include "sockets/sockseam.h"
+#include "support/support.h"
+#include "window/pmtest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// The server list's side: ClearLists notes what the table and the sends
+// looked like at that moment; rows are only counted.
+static int ClearListsCalls = 0;
+static int TableCountAtClear = -1;
+static int SentCountAtClear = -1;
+void ClearLists() {
+    ClearListsCalls++;
+    TableCountAtClear = ServerTable.Count();
+    SentCountAtClear = SockSentCount();
+}
+static int RowsAdded = 0;
+void AddServerRow(int32_t) { RowsAdded++; }
+
+namespace {
+
+using testsupport::Udp;
+
+struct Posted {
+    std::string text;
+    unsigned short port;
+};
+std::vector<Posted> PostedTexts;
+
+// A dialog of the program's own resources stands in for the main window:
+// it takes each DatagramText over and frees it, as the main window does.
+MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == UM_DATAGRAM) {
+        char* text = static_cast<char*>(PVOIDFROMMP(mp1));
+        PostedTexts.push_back({text, SHORT1FROMMP(mp2)});
+        free(text);
+        return 0;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+std::vector<std::string> Boxes;
+BOOL RecordBox(PCSZ title, PCSZ text, ULONG) {
+    Boxes.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
+    return TRUE;
+}
+
+unsigned short LocalPort(int s) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    getsockname(s, (sockaddr*)&local, &length);
+    return ntohs(local.sin_port);
+}
+
+// Bytes waiting in a socket's receive queue.
+int Pending(int s) {
+    int bytes = 0;
+    ioctl(s, FIONREAD, &bytes);
+    return bytes;
+}
+
+const std::string Request("\xff\xff\xff\xffstatus\0", 11);
+const std::string StatusReply = "\xff\xff\xff\xffprint\n\\hostname\\Arena\n1 2 \"p\"\n";
+
+class Transport : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        AppAnchor = WinInitialize(0);
+        Queue = WinCreateMsgQueue(AppAnchor, 0);
+    }
+    static void TearDownTestSuite() {
+        WinDestroyMsgQueue(Queue);
+        WinTerminate(AppAnchor);
+    }
+
+    void SetUp() override {
+        Boxes.clear();
+        PostedTexts.clear();
+        ClearListsCalls = 0;
+        RowsAdded = 0;
+        WinSetMessageBoxHook(RecordBox);
+        window = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ReceiverProc, 0, IDD_ABOUT, nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+
+    void TearDown() override {
+        if (receiving) StopReceiver();
+        CloseQuerySocket();
+        Pump(50);  // hands every text still queued to the window, which frees it
+        if (window) WinDestroyWindow(window);
+        WinSetMessageBoxHook(nullptr);
+        SockResetSeams();
+        SockRecordSends(false);
+        ServerTable.Clear();
+        ReleaseConfig();
+    }
+
+    void Configure(const std::vector<unsigned short>& ports, const std::vector<const char*>& addresses) {
+        ReleaseConfig();
+        PortList = new PtrVector<unsigned short>(5);
+        for (unsigned short port : ports) PortList->Add(new unsigned short(port));
+        AddressList = new PtrVector<AddressEntry>(5);
+        for (const char* address : addresses) AddressList->Add(new AddressEntry{DupString(address)});
+    }
+
+    void OpenAndReceive() {
+        ASSERT_EQ(OpenQuerySocket(), 1);
+        ASSERT_EQ(StartReceiver(window), 1);
+        receiving = true;
+        clientPort = LocalPort(QuerySocket);
+    }
+
+    static void Pump(int milliseconds) { WinPumpUntil(nullptr, nullptr, milliseconds); }
+
+    static bool HasPosted(void* wanted) { return PostedTexts.size() >= *static_cast<size_t*>(wanted); }
+    bool WaitForPosted(size_t count) { return WinPumpUntil(HasPosted, &count, 10000) != FALSE; }
+
+    static HMQ Queue;
+    HWND window = NULLHANDLE;
+    bool receiving = false;
+    unsigned short clientPort = 0;
+};
+HMQ Transport::Queue = NULLHANDLE;
+
+TEST_F(Transport, TheQuerySocketIsBoundToAnyPortWithBroadcastsAllowed) {
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    ASSERT_GE(QuerySocket, 0);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    getsockname(QuerySocket, (sockaddr*)&local, &length);
+    EXPECT_EQ(local.sin_addr.s_addr, htonl(INADDR_ANY));
+    EXPECT_NE(local.sin_port, 0);
+    int broadcast = 0;
+    length = sizeof broadcast;
+    getsockopt(QuerySocket, SOL_SOCKET, SO_BROADCAST, &broadcast, &length);
+    EXPECT_EQ(broadcast, 1);
+    EXPECT_TRUE(fcntl(QuerySocket, F_GETFD) & FD_CLOEXEC) << "the game must not inherit it";
+    int socketNumber = QuerySocket;
+    EXPECT_EQ(CloseQuerySocket(), 1);
+    EXPECT_EQ(fcntl(socketNumber, F_GETFD), -1);
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(Transport, FailuresToOpenTheSocketAreShownWithTheErrorNumber) {
+    struct Case {
+        const char* name;
+        SOCKSEAM call;
+        int bsdErrno;
+        const char* box;
+        bool socketStaysOpen;
+    } cases[] = {
+        {"socket", SOCKSEAM_SOCKET, 24, "Error: socket() error: 10024", false},
+        {"bind", SOCKSEAM_BIND, 48, "Error: bind() error: 10048", true},
+        {"broadcast option", SOCKSEAM_SETSOCKOPT, 22, "Error: setsockopt(SO_BROADCAST) error: 10022", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        SockFailNext(c.call, c.bsdErrno);
+        EXPECT_EQ(OpenQuerySocket(), 0);
+        EXPECT_EQ(Boxes, std::vector<std::string>{c.box});
+        EXPECT_EQ(QuerySocket >= 0 && fcntl(QuerySocket, F_GETFD) != -1, c.socketStaysOpen);
+        EXPECT_EQ(CloseQuerySocket(), 1);
+        EXPECT_EQ(QuerySocket, -1);
+    }
+}
+
+// Two ports, two addresses: every address on the first port, then every
+// address on the second, each the same 11 bytes, each delivered.
+TEST_F(Transport, ARefreshSendsTheRequestToEveryAddressOnEveryPortPortsFirst) {
+    Udp first, second;
+    Configure({first.Port(), second.Port()}, {"127.0.0.1", "127.0.0.1"});
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    SockRecordSends(true);
+    RefreshServers();
+
+    const unsigned short expectedPorts[] = {first.Port(), first.Port(), second.Port(), second.Port()};
+    ASSERT_EQ(SockSentCount(), 4);
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        SOCKSENT sent;
+        ASSERT_TRUE(SockSentAt(i, &sent));
+        EXPECT_EQ(sent.address, INADDR_LOOPBACK);
+        EXPECT_EQ(sent.port, expectedPorts[i]);
+        ASSERT_EQ(sent.length, 11);
+        EXPECT_EQ(std::string((const char*)sent.bytes, 11), Request);
+    }
+    for (Udp* responder : {&first, &second})
+        for (int i = 0; i < 2; i++) {
+            std::string bytes;
+            unsigned short from = 0;
+            ASSERT_TRUE(responder->Receive(bytes, 5000, &from));
+            EXPECT_EQ(bytes, Request);
+            EXPECT_EQ(from, LocalPort(QuerySocket));
+        }
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(Transport, ARefreshEmptiesTheTableAndTheListsBeforeItSends) {
+    Udp responder;
+    Configure({responder.Port()}, {"127.0.0.1"});
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    for (int i = 0; i < 3; i++) {
+        char text[] = "10.0.0.7\n\xff\xff\xff\xffprint\n\\hostname\\A\n";
+        AddServer(text, 27910);
+    }
+    ASSERT_EQ(ServerTable.Count(), 3);
+    SockRecordSends(true);
+    RefreshServers();
+    EXPECT_EQ(ClearListsCalls, 1);
+    EXPECT_EQ(TableCountAtClear, 0);
+    EXPECT_EQ(SentCountAtClear, 0);
+    EXPECT_EQ(ServerTable.Count(), 0);
+    EXPECT_EQ(SockSentCount(), 1);
+}
+
+TEST_F(Transport, EachFailedRequestShowsBadHostLookupAndTheOthersStillGoOut) {
+    struct Case {
+        const char* name;
+        int skip;
+        int count;
+        std::vector<int> sentIndexes;  // of the six requests, port-major
+    } cases[] = {
+        {"the second request", 1, 1, {0, 2, 3, 4, 5}},
+        {"the first two", 0, 2, {2, 3, 4, 5}},
+        {"the last one", 5, 1, {0, 1, 2, 3, 4}},
+        {"every request", 0, 6, {}},
+    };
+    Udp first, second;
+    Configure({first.Port(), second.Port()}, {"127.0.0.1", "127.0.0.1", "127.0.0.1"});
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        SockRecordSends(true);
+        SockFailNext(SOCKSEAM_SENDTO, 22, c.count, c.skip);
+        RefreshServers();
+        SockResetSeams();
+
+        EXPECT_EQ(Boxes, std::vector<std::string>((size_t)c.count, "Error: Bad host lookup."));
+        ASSERT_EQ(SockSentCount(), (int)c.sentIndexes.size());
+        int perPort[2] = {0, 0};
+        for (size_t i = 0; i < c.sentIndexes.size(); i++) {
+            SOCKSENT sent;
+            ASSERT_TRUE(SockSentAt((int)i, &sent));
+            unsigned short wanted = c.sentIndexes[i] < 3 ? first.Port() : second.Port();
+            EXPECT_EQ(sent.port, wanted) << "request " << c.sentIndexes[i];
+            perPort[c.sentIndexes[i] < 3 ? 0 : 1]++;
+        }
+        Udp* responders[2] = {&first, &second};
+        for (int p = 0; p < 2; p++) {
+            std::string bytes;
+            for (int i = 0; i < perPort[p]; i++) EXPECT_TRUE(responders[p]->Receive(bytes, 5000));
+            EXPECT_FALSE(responders[p]->Receive(bytes, 20)) << "no more than were sent";
+        }
+    }
+}
+
+// Each datagram becomes "address, line feed, text up to the first NUL",
+// with at most 2048 bytes in all, and carries its source port along.
+TEST_F(Transport, EveryReplyIsPostedAsItsDatagramTextWithItsSourcePort) {
+    const std::string room(2048 - strlen("127.0.0.1") - 2, 'x');  // text that fits beside the address
+    struct Case {
+        const char* name;
+        std::string datagram;
+        std::string text;
+    } cases[] = {
+        {"a plain reply", "abc", "abc"},
+        {"65,000 bytes are cut to fit", std::string(65000, 'x'), room},
+        {"a NUL in the middle ends the text", std::string("ab\0cd", 5), "ab"},
+        {"an empty datagram", "", ""},
+        {"exactly what fits", room, room},
+        {"one byte more than fits", room + "y", room},
+        {"2048 bytes fill the receive buffer", std::string(2048, 'z'), std::string(room.size(), 'z')},
+        {"a short one after long ones keeps nothing of them", "q", "q"},
+        {"a whole status reply with its NUL", StatusReply + std::string(1, '\0'), StatusReply},
+    };
+    OpenAndReceive();
+    Udp responder;
+    // One at a time, so that the 65,000 bytes never crowd the others out of
+    // the socket's receive queue.
+    for (size_t i = 0; i < std::size(cases); i++) {
+        ASSERT_TRUE(responder.SendTo(clientPort, cases[i].datagram)) << cases[i].name;
+        ASSERT_TRUE(WaitForPosted(i + 1)) << cases[i].name;
+    }
+    Pump(50);
+    ASSERT_EQ(PostedTexts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(PostedTexts[i].text, "127.0.0.1\n" + cases[i].text);
+        EXPECT_LE(PostedTexts[i].text.size() + 1, 2048u);
+        EXPECT_EQ(PostedTexts[i].port, responder.Port());
+    }
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// After a failed receive there is nothing to hand on: the error goes to the
+// standard error stream (would-block not even that) and the thread goes on.
+TEST_F(Transport, AFailedReceiveIsReportedAndTheThreadReceivesAgain) {
+    struct Case {
+        const char* name;
+        int bsdErrno;
+        std::string report;
+    } cases[] = {
+        {"connection reset", 54, "recvfrom(): Connection reset by peer\n"},
+        {"would block", 35, ""},
+    };
+    OpenAndReceive();
+    Udp responder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostedTexts.clear();
+        testing::internal::CaptureStderr();
+        // The receive after the one now waiting fails: before or after "A",
+        // either way between "A" and "B".
+        SockFailNext(SOCKSEAM_RECVFROM, c.bsdErrno);
+        ASSERT_TRUE(responder.SendTo(clientPort, "A"));
+        ASSERT_TRUE(WaitForPosted(1));
+        ASSERT_TRUE(responder.SendTo(clientPort, "B"));
+        ASSERT_TRUE(WaitForPosted(2));
+        std::string report = testing::internal::GetCapturedStderr();
+        Pump(30);
+        ASSERT_EQ(PostedTexts.size(), 2u);
+        EXPECT_EQ(PostedTexts[0].text, "127.0.0.1\nA");
+        EXPECT_EQ(PostedTexts[1].text, "127.0.0.1\nB");
+        EXPECT_EQ(report, c.report);
+    }
+}
+
+TEST_F(Transport, StopEndsTheThreadWaitingInItsReceive) {
+    OpenAndReceive();
+    usleep(20000);  // most likely waiting by now; the test holds either way
+    EXPECT_EQ(StopReceiver(), 1);
+    receiving = false;
+    Udp responder;
+    ASSERT_TRUE(responder.SendTo(clientPort, "late"));
+    Pump(200);
+    EXPECT_TRUE(PostedTexts.empty()) << "nobody receives once the thread has ended";
+    EXPECT_EQ(Pending(QuerySocket), 4) << "the datagram still waits";
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(Transport, StartAndStopFailuresAreShown) {
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    ThreadFailNext(ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(StartReceiver(window), 0);
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Error: DosCreateThread() error: return code = 8"});
+
+    Boxes.clear();
+    ASSERT_EQ(StartReceiver(window), 1);
+    EXPECT_EQ(StopReceiver(), 1);
+    EXPECT_EQ(StopReceiver(), 0) << "the thread has ended already";
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Error: DosKillThread() error."});
+}
+
+// Datagrams keep arriving while the thread is stopped and started again:
+// every text posted reaches the window once, none is lost in between (the
+// sanitizer builds check memory and races).
+TEST_F(Transport, StoppingWhileDatagramsStreamInLosesNothing) {
+    OpenAndReceive();
+    std::atomic<bool> streaming{true};
+    std::atomic<int> sent{0};
+    unsigned short port = clientPort;
+    std::thread streamer([&] {
+        Udp responder;
+        while (streaming.load()) {
+            if (responder.SendTo(port, "\xff\xff\xff\xffprint\n\\hostname\\stream\n")) sent++;
+            if (sent.load() % 64 == 0) usleep(100);
+        }
+    });
+    for (int round = 0; round < 20; round++) {
+        Pump(5);
+        ASSERT_EQ(StopReceiver(), 1);
+        receiving = false;
+        Pump(2);
+        ASSERT_EQ(StartReceiver(window), 1);
+        receiving = true;
+    }
+    streaming = false;
+    streamer.join();
+    Pump(50);
+    EXPECT_GT(PostedTexts.size(), 0u);
+    for (const Posted& posted : PostedTexts)
+        ASSERT_EQ(posted.text, "127.0.0.1\n\xff\xff\xff\xffprint\n\\hostname\\stream\n");
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// A window that is gone can't take the text: the thread frees it (the
+// address sanitizer build reports it otherwise) and goes on receiving.
+TEST_F(Transport, TextsForAWindowThatIsGoneAreFreed) {
+    OpenAndReceive();
+    ASSERT_TRUE(WinDestroyWindow(window));
+    window = NULLHANDLE;
+    Udp responder;
+    for (int i = 0; i < 5; i++) ASSERT_TRUE(responder.SendTo(clientPort, "orphan"));
+    for (int i = 0; i < 1000 && Pending(QuerySocket) > 0; i++) usleep(1000);
+    EXPECT_EQ(Pending(QuerySocket), 0) << "the thread received them all";
+    EXPECT_EQ(StopReceiver(), 1);
+    receiving = false;
+    Pump(20);
+    EXPECT_TRUE(PostedTexts.empty());
+}
+
+}  // namespace
