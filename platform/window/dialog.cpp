@@ -29,6 +29,11 @@ public:
     MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2) override {
         return proc != nullptr ? proc(handle, msg, mp1, mp2) : WinDefDlgProc(handle, msg, mp1, mp2);
     }
+    // A dialog destroyed while it runs modally ends its loop (with result 0).
+    void Release() override {
+        result = 0;
+        if (loop != nullptr) loop->exit(0);
+    }
     PFNWP proc = nullptr;
     QEventLoop* loop = nullptr;     // while WinProcessDlg runs
     bool dismissed = false;
@@ -204,7 +209,7 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
 
     // A frame asking for its icon gets the pointer resource of its own id.
     if (item.frameFlags & FCF_ICON) {
-        HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, item.id);
+        HPOINTER icon = LoadPointerResource(0, item.id);
         if (icon != nullptr) FrameSetIcon(frame, icon);
     }
     return frame;

@@ -90,6 +90,7 @@ bool FromGlobal(HWND hwnd, QPoint global, POINTL& point);
 Window* CreateContainer(USHORT id, ULONG style, QWidget* parent);
 Window* CreateMle(USHORT id, ULONG style, QWidget* parent);
 bool PointerIcon(HPOINTER pointer, class QIcon& icon);  // pointer.cpp
+HPOINTER LoadPointerResource(HMODULE module, ULONG id);  // WinLoadPointer without its seam
 bool FrameSetIcon(Window* frame, HPOINTER pointer);     // dialog.cpp
 
 }  // namespace pmqt

@@ -9,10 +9,10 @@
 #include <QPixmap>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 struct HPOINTER_s {
+    const POINTERTEMPLATE* source;
     std::vector<QImage> images;
 };
 
@@ -43,19 +43,18 @@ bool PointerIcon(HPOINTER pointer, QIcon& icon) {
     return false;
 }
 
-}  // namespace pmqt
-
-using namespace pmqt;
-
-// Null when the template is missing or none of its images can be read.
-HPOINTER WinLoadPointer(HWND, HMODULE module, ULONG id) {
-    if (SeamFails(SEAM_LOADPOINTER)) return nullptr;
+// Null when the template is missing or none of its images can be read. A
+// template is read once; later loads answer the same pointer.
+HPOINTER LoadPointerResource(HMODULE module, ULONG id) {
     const POINTERTEMPLATE* t = FindPointer(module, id);
     if (t == nullptr || t->images == nullptr) {
         SetError(PMERR_RESOURCE_NOT_FOUND);
         return nullptr;
     }
+    for (auto& p : Pointers)
+        if (p->source == t) return p.get();
     auto pointer = std::make_unique<HPOINTER_s>();
+    pointer->source = t;
     for (int i = 0; i < t->imageCount; i++) {
         if (t->images[i].xpm == nullptr) continue;
         QImage image(t->images[i].xpm);
@@ -67,4 +66,13 @@ HPOINTER WinLoadPointer(HWND, HMODULE module, ULONG id) {
     }
     Pointers.push_back(std::move(pointer));
     return Pointers.back().get();
+}
+
+}  // namespace pmqt
+
+using namespace pmqt;
+
+HPOINTER WinLoadPointer(HWND, HMODULE module, ULONG id) {
+    if (SeamFails(SEAM_LOADPOINTER)) return nullptr;
+    return LoadPointerResource(module, id);
 }

@@ -180,6 +180,14 @@ TEST_F(DialogTest, DefaultProcessingEndsADialogWithoutProcedure) {
     }
 }
 
+TEST_F(DialogTest, DestroyingARunningDialogEndsItsLoop) {
+    HWND about = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, 0, TD_ABOUT, nullptr);
+    ASSERT_NE(about, nullptr);
+    QTimer::singleShot(0, [about] { WinDestroyWindow(about); });
+    EXPECT_EQ(WinProcessDlg(about), 0u);
+    EXPECT_EQ(WinWidget(about), nullptr);
+}
+
 TEST_F(DialogTest, KeysAndButtonsReachTheProcedure) {
     HWND main = Load(TD_LISTS);
     auto* frame = qobject_cast<QDialog*>(WinWidget(main));
