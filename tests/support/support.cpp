@@ -11,7 +11,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -84,11 +84,6 @@ Child::~Child() {
 bool Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
     int pin[2], pout[2], perr[2];
     if (pipe2(pin, O_CLOEXEC) || pipe2(pout, O_CLOEXEC) || pipe2(perr, O_CLOEXEC)) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, perr[1], 2);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -98,8 +93,20 @@ bool Child::Start(const std::vector<std::string>& argv, const std::vector<std::s
     std::vector<char*> env;
     for (std::string& e : envStore) env.push_back(e.data());
     env.push_back(nullptr);
-    int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&fa);
+    // fork rather than posix_spawn, so that the child dies with the test
+    // program even when that aborts: no server is left running behind it.
+    pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        dup2(pin[0], 0);
+        dup2(pout[1], 1);
+        dup2(perr[1], 2);
+        execve(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    int rc = pid < 0 ? errno : 0;
     close(pin[0]);
     close(pout[1]);
     close(perr[1]);
