@@ -119,8 +119,12 @@ void RefreshServers() {
             destination.sin_port = htons(*port);
             destination.sin_addr.s_addr = inet_addr(entry->text);
             if (sendto(QuerySocket, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination,
-                       sizeof destination) < 0)
+                       sizeof destination) < 0) {
                 ShowMessage(MSG_BAD_HOST);
+                // The box's loop may have run the window's close, which
+                // frees the lists and closes the socket under this loop.
+                if (!PortList || !AddressList || QuerySocket < 0) return;
+            }
         }
     }
 }

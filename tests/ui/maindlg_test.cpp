@@ -232,6 +232,24 @@ TEST_F(MainWindowTest, MessagesAfterACloseInsideAModalLoopDoNothing) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A close handled inside the box of a failed request: the refresh that
+// showed the box must stop there, not go on with the freed address and
+// port lists and the closed socket.
+TEST_F(MainWindowTest, CloseInsideAFailedRequestsBoxEndsTheRefresh) {
+    StartListed("0", 3);
+    ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 3; }));
+    WinSetMessageBoxHook([](PCSZ, PCSZ text, ULONG) {
+        if (std::string(text) == "Bad host lookup.") WinSendMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
+        return (BOOL)TRUE;
+    });
+    SockFailNext(SOCKSEAM_SENDTO, 22 /*EINVAL*/, 1);
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    SockResetSeams();
+    EXPECT_EQ(client.Close(), 0);
+    Pump(100);
+    EXPECT_EQ(decoy.Received(), 3) << "no request after the close";
+}
+
 // Closing while replies stream in: nothing crashes, and the replies that
 // were still queued are freed (run under the address sanitizer for leaks).
 TEST_F(MainWindowTest, ClosingWhileRepliesStreamInIsClean) {
