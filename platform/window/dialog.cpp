@@ -77,12 +77,8 @@ QRect ToPixels(const Units& u, const DLGITEM& item, int parentHeight) {
 }
 
 const DLGTEMPLATE* FindDialog(HMODULE module, ULONG id) {
-    if (module != 0) return nullptr;
-    for (int i = 0; i < AppResources.dialogCount; i++) {
-        const DLGTEMPLATE* t = AppResources.dialogs[i];
-        if (t != nullptr && t->id == id && t->items != nullptr && t->itemCount > 0) return t;
-    }
-    return nullptr;
+    const DLGTEMPLATE* t = FindTemplate(AppResources.dialogs, AppResources.dialogCount, module, id);
+    return t != nullptr && t->items != nullptr && t->itemCount > 0 ? t : nullptr;
 }
 
 bool IsClass(const char* cls, const char* wanted) { return cls != nullptr && std::strcmp(cls, wanted) == 0; }

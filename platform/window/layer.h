@@ -93,4 +93,13 @@ bool PointerIcon(HPOINTER pointer, class QIcon& icon);  // pointer.cpp
 HPOINTER LoadPointerResource(HMODULE module, ULONG id);  // WinLoadPointer without its seam
 bool FrameSetIcon(Window* frame, HPOINTER pointer);     // dialog.cpp
 
+// ---- Resources: the template with this id among the program's own
+// (module 0), or null.
+template <typename T> const T* FindTemplate(const T* const* table, int count, HMODULE module, ULONG id) {
+    if (module != 0 || table == nullptr) return nullptr;
+    for (int i = 0; i < count; i++)
+        if (table[i] != nullptr && table[i]->id == id) return table[i];
+    return nullptr;
+}
+
 }  // namespace pmqt

@@ -19,12 +19,7 @@ public:
 };
 
 const MENUTEMPLATE* FindMenu(HMODULE module, ULONG id) {
-    if (module != 0) return nullptr;
-    for (int i = 0; i < AppResources.menuCount; i++) {
-        const MENUTEMPLATE* t = AppResources.menus[i];
-        if (t != nullptr && t->id == id) return t;
-    }
-    return nullptr;
+    return FindTemplate(AppResources.menus, AppResources.menuCount, module, id);
 }
 
 MenuWindow* FindMenuWindow(HWND hwnd) {

@@ -21,12 +21,7 @@ namespace {
 std::vector<std::unique_ptr<HPOINTER_s>> Pointers;
 
 const POINTERTEMPLATE* FindPointer(HMODULE module, ULONG id) {
-    if (module != 0) return nullptr;
-    for (int i = 0; i < AppResources.pointerCount; i++) {
-        const POINTERTEMPLATE* t = AppResources.pointers[i];
-        if (t != nullptr && t->id == id) return t;
-    }
-    return nullptr;
+    return pmqt::FindTemplate(AppResources.pointers, AppResources.pointerCount, module, id);
 }
 
 }  // namespace
