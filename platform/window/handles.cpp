@@ -41,12 +41,12 @@ Window::~Window() = default;
 MRESULT Window::Handle(ULONG, MPARAM, MPARAM) { return 0; }
 
 bool Window::event(QEvent* e) {
+    // Taking the lock the poster held while it made the event makes the
+    // hand-over visible to ThreadSanitizer, which can't see the locking
+    // inside Qt's event queue (Qt isn't built with it).
+    { std::lock_guard<std::mutex> lock(TableLock); }
     if (e->type() == PostedMessage::Type()) {
         auto* posted = static_cast<PostedMessage*>(e);
-        // Taking the lock the poster held makes the hand-over of the
-        // message's data visible to ThreadSanitizer, which can't see the
-        // locking inside Qt's event queue (Qt isn't built with it).
-        { std::lock_guard<std::mutex> lock(TableLock); }
         // A message that was queued before the window went is dropped.
         if (!destroyed) Deliver(this, posted->msg, posted->mp1, posted->mp2);
         return true;
