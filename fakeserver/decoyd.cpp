@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +31,22 @@ void PrintUsage(const char* program) {
 // that reading without atoi's undefined result for numbers past int.
 unsigned short PortFromArgument(const char* arg) {
     return (unsigned short)(unsigned long)strtol(arg, nullptr, 10);
+}
+
+// The text as the log shows it. On a terminal, the control characters a
+// datagram may carry (escape sequences among them) would be taken as the
+// terminal's own commands, so there they read as '?'; line feeds and tabs
+// stay. Through a pipe or into a file the log keeps every byte.
+const char* LogText(const char* text, char* shown, size_t size) {
+    static const bool terminal = isatty(STDOUT_FILENO);
+    if (!terminal) return text;
+    size_t i = 0;
+    for (; text[i] != '\0' && i + 1 < size; i++) {
+        unsigned char c = (unsigned char)text[i];
+        shown[i] = ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) ? '?' : (char)c;
+    }
+    shown[i] = '\0';
+    return shown;
 }
 
 // Reads one waiting key, never blocking; true when it was Escape.
@@ -58,7 +75,9 @@ int Serve(int s) {
 
         char* lineFeed = strchr(buffer, '\n');
         if (lineFeed) *lineFeed = ' ';
-        printf("%s (%d): '%s'\n", inet_ntoa(client.sin_addr), (int)bswap(client.sin_port), buffer);
+        char shown[FAKESERVER_BUFFER];
+        printf("%s (%d): '%s'\n", inet_ntoa(client.sin_addr), (int)bswap(client.sin_port),
+               LogText(buffer, shown, sizeof shown));
 
         int entry = FindReply(buffer);
         if (entry < 0) continue;

@@ -97,6 +97,8 @@ public:
         return now.c_lflag;
     }
 
+    const std::string& Output() const { return output; }
+
     pid_t pid = -1;
     termios initial;
 
@@ -112,6 +114,19 @@ TEST(Console, NoEchoNoLineBufferingWhileServing) {
     ASSERT_TRUE(decoyd.Start(port));
     EXPECT_TRUE(decoyd.initial.c_lflag & ECHO);
     EXPECT_EQ(decoyd.LocalModes() & (ECHO | ICANON), 0u);
+}
+
+// A datagram's control characters never reach the terminal as commands:
+// on a terminal the log shows them as '?', line feeds and 0xFF stay.
+TEST(Console, ControlCharactersOfADatagramAreNotSentToTheTerminal) {
+    unsigned short port = testsupport::FreeUdpPort();
+    TerminalDecoyd decoyd;
+    ASSERT_TRUE(decoyd.Start(port));
+    Udp client;
+    ASSERT_TRUE(client.SendTo(port, std::string("\x1b]0;owned\x07 \x1b[2J\x7f\xff\nend", 21)));
+    EXPECT_TRUE(decoyd.WaitForOutput("end'")) << decoyd.Output();
+    EXPECT_NE(decoyd.Output().find("'?]0;owned? ?[2J?\xff end'"), std::string::npos) << decoyd.Output();
+    EXPECT_EQ(decoyd.Output().find('\x1b'), std::string::npos);
 }
 
 // What the operator types while decoyd waits, and how decoyd ends: a key
