@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -190,7 +191,15 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
         Register(control);
         QWidget* w = control->widget;
         ApplyPresParams(w, c.presParams, c.presParamCount);
-        w->setGeometry(ToPixels(units, c, client.height()));
+        QRect place = ToPixels(units, c, client.height());
+        // A one-line text in a font larger than its box would lose its
+        // descenders: the box grows downwards to the line's height, as far
+        // as the client area allows.
+        if (control->kind == Kind::Static) {
+            int line = w->fontMetrics().height();
+            if (place.height() < line) place.setBottom(std::min(place.top() + line - 1, client.height() - 1));
+        }
+        w->setGeometry(place);
         if (c.style & WS_TABSTOP)
             w->setFocusPolicy(Qt::StrongFocus);
         else if (w->focusPolicy() != Qt::NoFocus)
