@@ -5,6 +5,7 @@
 #include "core/servertable.h"
 
 #include "core/config.h"
+#include "ui/rows.h"  // the table fills the server list as each reply is added
 
 #include <cstdio>
 #include <cstdlib>

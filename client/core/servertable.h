@@ -53,7 +53,3 @@ int ParseStatusReply(char* text, PtrVector<InfoPair>* info, PtrVector<PlayerEntr
 // Index of the first pair whose key equals key, ASCII letters compared
 // without regard to case; INT_MAX when there is none (or info is null).
 int32_t FindInfo(const PtrVector<InfoPair>* info, const char* key);
-
-// Implemented by the server list: appends the row of the server at
-// serverIndex, whose host, map and users are set.
-void AddServerRow(int32_t serverIndex);

@@ -9,6 +9,7 @@
 #include "core/servertable.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
+#include "ui/rows.h"  // a refresh empties the lists with the table, in one step
 
 #include <cstdarg>
 #include <cstdio>

@@ -37,7 +37,3 @@ void RefreshServers();
 // bytes with its NUL), which the window then owns and frees, and mp2 the
 // reply's source port in host order.
 void ReceiveLoop(ULONG window);
-
-// Implemented by the server list: removes and frees every row of the server
-// and player lists.
-void ClearLists();

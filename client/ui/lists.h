@@ -3,6 +3,7 @@
 // copy them; every list change runs on the main thread.
 #pragma once
 
+#include "ui/rows.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
@@ -20,18 +21,9 @@ struct ListRow {
 // list whose columns can't be allocated is left as it is.
 int SetupColumns(HWND dialog);
 
-// Appends the row of the server at serverIndex of ServerTable to the server
-// list; the first server of a refresh (index 0) also has its players shown.
-// When no row can be had, message 22 is shown and the server stays unlisted.
-void AddServerRow(int32_t serverIndex);
-
 // Replaces the player list's rows by the players of the server at
 // serverIndex; an index outside ServerTable leaves the list empty.
 void ShowPlayers(int32_t serverIndex);
-
-// Removes and frees every row of both lists. Called right after ServerTable
-// was emptied, so that no row outlives the texts it points at.
-void ClearLists();
 
 // The server index of the selected server row, or INT_MAX when no row is
 // selected.

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <string>
 
-void AddServerRow(int32_t) {}  // the row is the list's work, measured elsewhere
-
 namespace {
 
 const std::string DecoyReply =

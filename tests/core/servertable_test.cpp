@@ -3,6 +3,8 @@
 // datagram, and a table that stays whole when memory runs out.
 #include "core/servertable.h"
 
+#include "support/listrecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,20 +13,7 @@
 #include <string>
 #include <vector>
 
-// The server list's side, recorded: the index of each row and the texts the
-// record held when its row was asked for.
-struct RowSeen {
-    int32_t index;
-    std::string host, map, users;
-};
-static std::vector<RowSeen> Rows;
-
-void AddServerRow(int32_t serverIndex) {
-    const ServerRecord* record = ServerTable.At(serverIndex);
-    ASSERT_NE(record, nullptr);
-    ASSERT_TRUE(record->host && record->map && record->users);
-    Rows.push_back({serverIndex, record->host, record->map, record->users});
-}
+using listrecorder::Rows;
 
 // Makes the n-th allocation with new (std::nothrow) from now on fail, so
 // that every record, vector, pair and entry can be refused in turn.
@@ -208,7 +197,7 @@ class ServerTableTest : public testing::Test {
 protected:
     void SetUp() override {
         ServerTable.Clear();
-        Rows.clear();
+        listrecorder::Reset();
     }
     void TearDown() override { ServerTable.Clear(); }
 };
@@ -217,7 +206,7 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
     for (const ReplyCase& c : ReplyCases) {
         SCOPED_TRACE(c.name);
         ServerTable.Clear();
-        Rows.clear();
+        listrecorder::Reset();
 
         std::string parsedCopy = c.text;
         PtrVector<InfoPair> info(20);
@@ -231,6 +220,7 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
         EXPECT_EQ(ServerTable.At(0)->port, 27910);
         ASSERT_EQ(Rows.size(), 1u);
         EXPECT_EQ(Rows[0].index, 0);
+        EXPECT_TRUE(Rows[0].complete);
         EXPECT_EQ(Rows[0].users, c.users);
     }
 }
@@ -293,7 +283,7 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
     for (int n = 0; n < 64 && !completedWithoutFailure; n++) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
         ServerTable.Clear();
-        Rows.clear();
+        listrecorder::Reset();
         std::string text = full.text;
         FailNewIn = n;
         AddServer(text.data(), 27910);

@@ -11,6 +11,7 @@
 #include "resources/ids.h"
 #include "sockets/sockets.h"
 #include "sockets/sockseam.h"
+#include "support/listrecorder.h"
 #include "support/support.h"
 #include "window/pmtest.h"
 
@@ -26,18 +27,9 @@
 #include <unistd.h>
 #include <vector>
 
-// The server list's side: ClearLists notes what the table and the sends
-// looked like at that moment; rows are only counted.
-static int ClearListsCalls = 0;
+// What the table and the sends looked like as the lists were emptied.
 static int TableCountAtClear = -1;
 static int SentCountAtClear = -1;
-void ClearLists() {
-    ClearListsCalls++;
-    TableCountAtClear = ServerTable.Count();
-    SentCountAtClear = SockSentCount();
-}
-static int RowsAdded = 0;
-void AddServerRow(int32_t) { RowsAdded++; }
 
 namespace {
 
@@ -98,8 +90,11 @@ protected:
     void SetUp() override {
         Boxes.clear();
         PostedTexts.clear();
-        ClearListsCalls = 0;
-        RowsAdded = 0;
+        listrecorder::Reset();
+        listrecorder::OnClear = [] {
+            TableCountAtClear = ServerTable.Count();
+            SentCountAtClear = SockSentCount();
+        };
         WinSetMessageBoxHook(RecordBox);
         window = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ReceiverProc, 0, IDD_ABOUT, nullptr);
         ASSERT_NE(window, nullptr);
@@ -229,7 +224,7 @@ TEST_F(Transport, ARefreshEmptiesTheTableAndTheListsBeforeItSends) {
     ASSERT_EQ(ServerTable.Count(), 3);
     SockRecordSends(true);
     RefreshServers();
-    EXPECT_EQ(ClearListsCalls, 1);
+    EXPECT_EQ(listrecorder::ClearCalls, 1);
     EXPECT_EQ(TableCountAtClear, 0);
     EXPECT_EQ(SentCountAtClear, 0);
     EXPECT_EQ(ServerTable.Count(), 0);

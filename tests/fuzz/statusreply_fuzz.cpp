@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// The parser never reaches the server list, but AddServer shares its file.
-void AddServerRow(int32_t) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 2047) size = 2047;
     char* text = static_cast<char*>(malloc(size + 1));
