@@ -16,6 +16,7 @@
 PtrVector<unsigned short>* PortList = nullptr;
 PtrVector<AddressEntry>* AddressList = nullptr;
 int32_t RefreshInterval = 0;
+int32_t Retries = 2;
 char* GamePath = nullptr;
 char* GameArguments = nullptr;
 char* GameLibPath = nullptr;
@@ -160,12 +161,14 @@ void ReleaseConfig() {
     free(GameLibPath);
     GamePath = GameArguments = GameLibPath = nullptr;
     RefreshInterval = 0;
+    Retries = 2;
 }
 
 int LoadConfig() {
     PortList = new (std::nothrow) PtrVector<unsigned short>(5);
     AddressList = new (std::nothrow) PtrVector<AddressEntry>(5);
     RefreshInterval = 0;
+    Retries = 2;
     GamePath = GameArguments = GameLibPath = nullptr;
     if (!PortList || !AddressList || !ProgramPath) return 0;
 

@@ -15,6 +15,7 @@ void ReleaseElement(AddressEntry* entry);
 extern PtrVector<unsigned short>* PortList;    // ports in host order
 extern PtrVector<AddressEntry>* AddressList;   // dotted addresses, in file order
 extern int32_t RefreshInterval;                // seconds; 0: no automatic refresh
+extern int32_t Retries;                        // repeats of an unanswered request per refresh (0 to 5)
 extern char* GamePath;                         // null when not configured
 extern char* GameArguments;
 extern char* GameLibPath;

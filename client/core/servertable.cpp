@@ -176,10 +176,11 @@ int ParseStatusReply(char* text, PtrVector<InfoPair>* info, PtrVector<PlayerEntr
     return 1;
 }
 
-void AddServer(char* text, unsigned short sourcePort) {
+void AddServer(char* text, unsigned short sourcePort, int32_t pingMs) {
     ServerRecord* record = new (std::nothrow) ServerRecord{};
     if (!record) return;
     record->port = sourcePort;
+    record->ping = pingMs < 0 ? -1 : pingMs;
     record->info = new (std::nothrow) PtrVector<InfoPair>(20);
     record->players = new (std::nothrow) PtrVector<PlayerEntry>(16);
     if (!record->info || !record->players) {

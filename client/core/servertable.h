@@ -33,6 +33,7 @@ struct ServerRecord {
     char* map;
     char* users;
     unsigned short port;              // the reply's source port in host order; 0 when unknown
+    int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
 };
 void ReleaseElement(ServerRecord* record);
 
@@ -41,8 +42,10 @@ extern PtrVector<ServerRecord> ServerTable;
 
 // Turns one DatagramText ("address\ntext", at most 2047 characters) into a
 // record at the end of ServerTable and has the server list show its row.
-// Cuts text apart in place; the caller keeps ownership and frees it after.
-void AddServer(char* text, unsigned short sourcePort);
+// pingMs is the round trip the transport measured, -1 when the reply could
+// not be matched to a request. Cuts text apart in place; the caller keeps
+// ownership and frees it after.
+void AddServer(char* text, unsigned short sourcePort, int32_t pingMs);
 
 // Splits text (cut apart in place) into the "ip-address" pair, the
 // server-info pairs and the player entries. 1 when the server-info line was

@@ -156,7 +156,7 @@ void Close(HWND dialog) {
 // there is no table work to do.
 void Datagram(MPARAM mp1, MPARAM mp2) {
     char* text = (char*)PVOIDFROMMP(mp1);
-    if (text && !Closing) AddServer(text, SHORT1FROMMP(mp2));
+    if (text && !Closing) AddServer(text, SHORT1FROMMP(mp2), -1);
     free(text);
 }
 

@@ -43,7 +43,7 @@ void AddServers(benchmark::State& state, const std::string& reply) {
     for (auto _ : state) {
         for (int i = 0; i < 100; i++) {
             memcpy(text, reply.c_str(), reply.size() + 1);
-            AddServer(text, 27910);
+            AddServer(text, 27910, -1);
         }
         ServerTable.Clear();  // one refresh of 100 answers
     }

@@ -214,7 +214,7 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
         EXPECT_EQ(ParseStatusReply(parsedCopy.data(), &info, &players), c.parsed);
 
         std::string text = c.text;
-        AddServer(text.data(), 27910);
+        AddServer(text.data(), 27910, -1);
         ASSERT_EQ(ServerTable.Count(), 1);
         ExpectRecord(ServerTable.At(0), c);
         EXPECT_EQ(ServerTable.At(0)->port, 27910);
@@ -228,8 +228,8 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
 TEST_F(ServerTableTest, EveryDatagramIsOneRecordAndARefreshStartsAgainAtZero) {
     std::string first = "10.0.0.7\n" + Print + "\n\\hostname\\A\n";
     std::string second = first;
-    AddServer(first.data(), 27910);
-    AddServer(second.data(), 27920);
+    AddServer(first.data(), 27910, -1);
+    AddServer(second.data(), 27920, -1);
     ASSERT_EQ(ServerTable.Count(), 2);
     EXPECT_EQ(ServerTable.At(0)->port, 27910);
     EXPECT_EQ(ServerTable.At(1)->port, 27920);
@@ -239,7 +239,7 @@ TEST_F(ServerTableTest, EveryDatagramIsOneRecordAndARefreshStartsAgainAtZero) {
 
     ServerTable.Clear();
     std::string third = "10.0.0.8\n";
-    AddServer(third.data(), 0);
+    AddServer(third.data(), 0, -1);
     ASSERT_EQ(Rows.size(), 3u);
     EXPECT_EQ(Rows[2].index, 0);
     EXPECT_EQ(ServerTable.At(0)->port, 0);
@@ -286,7 +286,7 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
         listrecorder::Reset();
         std::string text = full.text;
         FailNewIn = n;
-        AddServer(text.data(), 27910);
+        AddServer(text.data(), 27910, -1);
         completedWithoutFailure = FailNewIn.load() >= 0;
         FailNewIn = -1;
 
@@ -311,7 +311,7 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
 TEST_F(ServerTableTest, AFullTableTakesNoRecordAndLosesNone) {
     PtrVectorProbe::Set(ServerTable, INT_MAX - 3, INT_MAX - 3);  // no room left to grow
     std::string text = ReplyCases[0].text;
-    AddServer(text.data(), 27910);
+    AddServer(text.data(), 27910, -1);
     EXPECT_EQ(ServerTable.Count(), INT_MAX - 3);
     EXPECT_TRUE(Rows.empty());
     PtrVectorProbe::Set(ServerTable, 0, 0);

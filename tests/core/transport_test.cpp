@@ -219,7 +219,7 @@ TEST_F(Transport, ARefreshEmptiesTheTableAndTheListsBeforeItSends) {
     ASSERT_EQ(OpenQuerySocket(), 1);
     for (int i = 0; i < 3; i++) {
         char text[] = "10.0.0.7\n\xff\xff\xff\xffprint\n\\hostname\\A\n";
-        AddServer(text, 27910);
+        AddServer(text, 27910, -1);
     }
     ASSERT_EQ(ServerTable.Count(), 3);
     SockRecordSends(true);
