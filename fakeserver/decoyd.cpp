@@ -15,9 +15,10 @@ namespace {
 
 const int KeyEscape = 27;
 
-// "?", "/?" and "-?" exactly; "/H" and "-H" in either case.
+// "?", "/?", "-?" and "--help" exactly; "/H" and "-H" in either case.
 bool IsHelpSwitch(const char* arg) {
     if (strcmp(arg, "?") == 0 || strcmp(arg, "/?") == 0 || strcmp(arg, "-?") == 0) return true;
+    if (strcmp(arg, "--help") == 0) return true;
     return (arg[0] == '/' || arg[0] == '-') && (arg[1] == 'H' || arg[1] == 'h') && arg[2] == '\0';
 }
 
@@ -100,10 +101,18 @@ int Serve(int s) {
 int main(int argc, char** argv) {
     // Line by line, so the log can be followed through a pipe.
     setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    printf("Quake II fake server :-).\n");
 
+    // The first help switch or --version decides; the version comes alone,
+    // for scripts that read it.
     bool help = false;
-    for (int i = 1; i < argc && !help; i++) help = IsHelpSwitch(argv[i]);
+    for (int i = 1; i < argc && !help; i++) {
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("decoyd %s\n", BRISVUE_VERSION);
+            return 0;
+        }
+        help = IsHelpSwitch(argv[i]);
+    }
+    printf("Quake II fake server :-).\n");
     if (help || argc < 2) {
         PrintUsage(argc > 0 && argv[0] ? argv[0] : "decoyd");
         return 1;

@@ -1,6 +1,7 @@
-// The settings brisvue reads from "brisvue.cfg" beside the program: ports
-// and addresses to query, the refresh interval and how to start the game.
-// Loaded once at start-up on the main thread, before any window exists.
+// The settings brisvue reads from "brisvue.cfg" (beside the program, else in
+// the user's or the system's configuration folder): ports and addresses to
+// query, the refresh interval, the repeats of a refresh and how to start the
+// game. Loaded once at start-up on the main thread, before any window exists.
 #pragma once
 
 #include "core/ptrvector.h"
@@ -24,8 +25,11 @@ extern char* GameLibPath;
 // which cuts it down in place to the program's directory.
 extern char* ProgramPath;
 
-// Reads the configuration file: 1 when it was read in full and named at least
-// one address and one port; 0 after showing why not in the error box.
+// Reads the first configuration file found: "brisvue.cfg" in the program's
+// folder, else "brisvue/brisvue.cfg" in $XDG_CONFIG_HOME (or ~/.config),
+// else in each folder of $XDG_CONFIG_DIRS (or /etc/xdg). 1 when it was read
+// in full and named at least one address and one port; 0 after showing why
+// not in the error box.
 int LoadConfig();
 
 // Frees the lists and the game texts and leaves every setting empty.

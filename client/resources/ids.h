@@ -41,3 +41,6 @@
 #define MSG_NO_ABOUT_WINDOW 20
 #define MSG_NO_INFO_WINDOW 21
 #define MSG_NO_RECORD_MEMORY 22
+#define MSG_BAD_PORT 23
+#define MSG_BAD_VALUE 24
+#define MSG_CONFIG_NOT_FOUND_NOR 25  // follows MSG_CONFIG_NOT_FOUND: the user's folder looked at too

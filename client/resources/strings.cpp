@@ -28,6 +28,9 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_NO_ABOUT_WINDOW, "Could Not Create About Window"},
     {MSG_NO_INFO_WINDOW, "Could Not Create Full Info Window"},
     {MSG_NO_RECORD_MEMORY, "Don't allocate memory for a container record. ErrId=%d"},
+    {MSG_BAD_PORT, "Bad port"},
+    {MSG_BAD_VALUE, "Bad value"},
+    {MSG_CONFIG_NOT_FOUND_NOR, " (nor '%s')"},
 };
 
 constexpr bool EntriesFit() {

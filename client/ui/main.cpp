@@ -1,8 +1,59 @@
-// brisvue's entry: finds its own path and runs the program.
+// brisvue's entry: answers --help and --version on the terminal, otherwise
+// finds its own path and runs the program.
 #include "kernel/doscalls.h"
 #include "ui/maindlg.h"
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char Usage[] =
+    "Usage: brisvue [--help | --version]\n"
+    "\n"
+    "Finds Quake II servers on your network: sends the game's status query to\n"
+    "every address and port of its configuration (broadcast addresses included),\n"
+    "lists the servers that answer with their players, refreshes on a timer and\n"
+    "on demand, and starts the game connected to the server you choose.\n"
+    "\n"
+    "The configuration is the first of these files that exists:\n"
+    "  brisvue.cfg beside the program\n"
+    "  $XDG_CONFIG_HOME/brisvue/brisvue.cfg   (default ~/.config/brisvue/brisvue.cfg)\n"
+    "  brisvue/brisvue.cfg in each folder of $XDG_CONFIG_DIRS\n"
+    "                                         (default /etc/xdg/brisvue/brisvue.cfg)\n"
+    "One \"Key value\" per line: Address, Port, IntervalBroadcast, Retries,\n"
+    "Quake2Fullpath, Quake2Arguments, Quake2Libpath; ';' starts a comment.\n"
+    "Retries (0 to 5, default 2): a refresh asks again, up to that many times\n"
+    "about 300 ms apart, the servers that have not answered.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The manual page tells more: man 6 brisvue\n";
+
+// 1 for --help, 2 for --version, 0 when neither is among the arguments;
+// the first of the two decides. Every other argument is ignored.
+int TerminalSwitch(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0) return 1;
+        if (strcmp(argv[i], "--version") == 0) return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before the window system starts, so they need no display.
+    switch (TerminalSwitch(argc, argv)) {
+    case 1:
+        fputs(Usage, stdout);
+        return 0;
+    case 2:
+        printf("brisvue %s\n", BRISVUE_VERSION);
+        return 0;
+    }
+
     // The configuration lies beside the real program, also when it was
     // started through PATH or a symbolic link.
     static char path[4096];

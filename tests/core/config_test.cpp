@@ -1,5 +1,7 @@
-// Reading "brisvue.cfg": the settings a file gives and the exact error
-// boxes it shows, in order, for good files, faulty ones and junk.
+// Finding and reading "brisvue.cfg": where it is looked for, the settings a
+// file gives and the exact error boxes it shows, in order, for good files,
+// faulty ones and junk. Every test points the configuration folders at
+// folders of its own, so no configuration of the machine is ever read.
 #include "core/config.h"
 #include "core/messages.h"
 #include "window/pmtest.h"
@@ -8,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +37,29 @@ struct Settings {
 
 std::string Text(const char* s) { return s ? s : "-"; }
 
+// Sets an environment variable (or unsets it, for nullopt) and puts back
+// what was there when it goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* variable, std::optional<std::string> value) : name(variable) {
+        if (const char* was = getenv(variable)) previous = was;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(previous); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    std::optional<std::string> previous;
+};
+
 class ConfigTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -39,11 +68,18 @@ protected:
         Boxes.clear();
     }
     void TearDown() override {
+        Unload();
+        WinSetMessageBoxHook(nullptr);
+    }
+    // Back to the state before Load, for the next row of a table.
+    void Unload() {
         ReleaseConfig();
         free(ProgramPath);
         ProgramPath = nullptr;
-        WinSetMessageBoxHook(nullptr);
     }
+
+    std::string UserFolder() const { return folders.File("user"); }
+    std::string UserFile() const { return UserFolder() + "/brisvue/brisvue.cfg"; }
 
     Settings Load(const std::string& programPath) {
         ProgramPath = DupString(programPath.c_str());
@@ -65,7 +101,20 @@ protected:
     }
 
     testsupport::TempDir dir;
+    // The user's and the system's configuration folders of this test alone.
+    testsupport::TempDir folders;
+    ScopedEnv configHome{"XDG_CONFIG_HOME", UserFolder()};
+    ScopedEnv configDirs{"XDG_CONFIG_DIRS", folders.File("system1") + ":" + folders.File("system2")};
 };
+
+// Writes a configuration file at path, making its folders.
+void WriteFile(const std::string& path, const std::string& contents) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    fputs(contents.c_str(), f);
+    fclose(f);
+}
 
 const std::string UnknownHost = std::string(64, 'x') + ".invalid";
 
@@ -104,10 +153,6 @@ const std::vector<FileCase>& FileCases() {
          "Address 127.0.0.1\nPort 1\nQuake2Fullpath /opt/quake 2/quake2\nQuake2Fullpath /other\n"
          "IntervalBroadcast 60\nIntervalBroadcast 15\n",
          {1, {1}, {"127.0.0.1"}, 15, "/opt/quake 2/quake2", "-", "-"},
-         {}},
-        {"ports keep their low 16 bits",
-         "Address 127.0.0.1\nPort 70000\nPort -1\nPort abc\n",
-         {1, {4464, 65535, 0}, {"127.0.0.1"}, 0, "-", "-", "-"},
          {}},
         {"host name resolved once at load",
          "Address localhost\nPort 27910\n",
@@ -182,9 +227,7 @@ TEST_F(ConfigTest, FilesGiveTheirSettingsAndBoxes) {
         EXPECT_EQ(got.arguments, c.expected.arguments);
         EXPECT_EQ(got.libPath, c.expected.libPath);
         EXPECT_EQ(Boxes, c.boxes);
-        ReleaseConfig();
-        free(ProgramPath);
-        ProgramPath = nullptr;
+        Unload();
     }
 }
 
@@ -204,9 +247,188 @@ TEST_F(ConfigTest, BinaryJunkGivesOneBox) {
     EXPECT_EQ(Boxes[0].rfind("Error|Config Error(line ", 0), 0u) << Boxes[0];
 }
 
-TEST_F(ConfigTest, MissingFileNamesItsFullPath) {
+// The value of a Port line as atoi reads it must be a port from 1 to 65535;
+// anything else is refused with its line number and the line skipped.
+TEST_F(ConfigTest, PortValues) {
+    struct Case {
+        const char* name;
+        const char* value;
+        int port;  // 0: refused
+    } cases[] = {
+        {"lowest", "1", 1},
+        {"the game's port", "27910", 27910},
+        {"highest", "65535", 65535},
+        {"comment after the number", "27910 ; main hall", 27910},
+        {"text after the digits", "27911abc", 27911},
+        {"plus sign", "+27912", 27912},
+        {"leading zeros", "0027913", 27913},
+        {"zero", "0", 0},
+        {"one past 16 bits", "65536", 0},
+        {"past 16 bits", "70000", 0},
+        {"minus one", "-1", 0},
+        {"no digits", "abc", 0},
+        {"sign alone", "-", 0},
+        {"past 32 bits", "4294995206", 0},
+        {"a hundred digits", "2791000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": Port " + c.value);
+        Boxes.clear();
+        Settings got = LoadFile(std::string("Address 127.0.0.1\nPort ") + c.value + "\nPort 27999\n");
+        EXPECT_EQ(got.result, 1);
+        if (c.port) {
+            EXPECT_EQ(got.ports, (std::vector<unsigned>{(unsigned)c.port, 27999}));
+            EXPECT_EQ(Boxes, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(got.ports, std::vector<unsigned>{27999});
+            EXPECT_EQ(Boxes, std::vector<std::string>{Error("Config Error(line 2): Bad port")});
+        }
+        Unload();
+    }
+}
+
+TEST_F(ConfigTest, NoGoodPortLeftEndsWithMissingPort) {
+    Settings got = LoadFile("Address 127.0.0.1\nPort 0\nPort 65536\n");
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(Boxes, (std::vector<std::string>{Error("Config Error(line 2): Bad port"),
+                                               Error("Config Error(line 3): Bad port"),
+                                               Error("Config Error(line 4): Missing port")}));
+}
+
+// Retries takes a number from 0 to 5 read like a port; anything else keeps
+// what was there (the default 2) and shows the line.
+TEST_F(ConfigTest, RetriesValues) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        int32_t retries;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"absent: the default", "", 2, {}},
+        {"none", "Retries 0\n", 0, {}},
+        {"most", "Retries 5\n", 5, {}},
+        {"key in any case, comment after", "RETRIES 3 ; fewer\n", 3, {}},
+        {"the last good line wins", "Retries 1\nRetries 4\n", 4, {}},
+        {"too many", "Retries 6\n", 2, {Error("Config Error(line 3): Bad value")}},
+        {"negative", "Retries -1\n", 2, {Error("Config Error(line 3): Bad value")}},
+        {"no digits", "Retries many\n", 2, {Error("Config Error(line 3): Bad value")}},
+        {"past 32 bits", "Retries 4294967298\n", 2, {Error("Config Error(line 3): Bad value")}},
+        {"a bad line keeps the good one before", "Retries 1\nRetries 9\n", 1,
+         {Error("Config Error(line 4): Bad value")}},
+        {"without a value", "Retries\n", 2, {Error("Config Error(line 3): Missing parameter")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        Settings got = LoadFile("Address 127.0.0.1\nPort 27910\n" + c.lines);
+        EXPECT_EQ(Retries, c.retries);
+        EXPECT_EQ(Boxes, c.boxes);
+        ReleaseConfig();
+        EXPECT_EQ(Retries, 2);
+        free(ProgramPath);
+        ProgramPath = nullptr;
+    }
+}
+
+// The file beside the program first, then the user's folder, then each
+// system folder in order; each case names the files that exist (by where)
+// and the port of the one that must be read, or the box when none is.
+TEST_F(ConfigTest, SearchOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;  // "beside", "user", "system1", "system2"
+        int port;                          // 0: none found
+    } cases[] = {
+        {"beside the program only", {"beside"}, 1},
+        {"beside the program before every folder", {"beside", "user", "system1", "system2"}, 1},
+        {"the user's folder before the system's", {"user", "system1", "system2"}, 2},
+        {"the first system folder", {"system1", "system2"}, 3},
+        {"the second system folder", {"system2"}, 4},
+        {"none", {}, 0},
+    };
+    std::map<std::string, std::pair<std::string, int>> places = {
+        {"beside", {dir.File("brisvue.cfg"), 1}},
+        {"user", {UserFile(), 2}},
+        {"system1", {folders.File("system1") + "/brisvue/brisvue.cfg", 3}},
+        {"system2", {folders.File("system2") + "/brisvue/brisvue.cfg", 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& place : places) std::filesystem::remove(place.second.first);
+        for (const std::string& where : c.present)
+            WriteFile(places[where].first, "Address 127.0.0.1\nPort " + std::to_string(places[where].second) + "\n");
+        Boxes.clear();
+        Settings got = Load(dir.File("brisvue"));
+        if (c.port) {
+            EXPECT_EQ(got.result, 1);
+            EXPECT_EQ(got.ports, std::vector<unsigned>{(unsigned)c.port});
+            EXPECT_EQ(Boxes, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(got.result, 0);
+            EXPECT_EQ(Boxes, std::vector<std::string>{Error("Error: config '" + dir.Path() +
+                                                            "/brisvue.cfg' not found (nor '" + UserFile() + "')")});
+        }
+        Unload();
+    }
+}
+
+// A file found in a folder is read by the same rules, with the same boxes.
+TEST_F(ConfigTest, FolderFileShowsTheSameErrors) {
+    WriteFile(UserFile(), "Address 127.0.0.1\nPort 0\nColour red\n");
     Settings got = Load(dir.File("brisvue"));
     EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(Boxes, (std::vector<std::string>{Error("Config Error(line 2): Bad port"),
+                                               Error("Config Error(line 3): Illegal command")}));
+}
+
+// How the folders are named: the user's default, one slash between folder
+// and file, and settings that are not used. The system folders stay this
+// test's own (an unset or empty list would mean the machine's).
+TEST_F(ConfigTest, FolderSettings) {
+    testsupport::TempDir home;
+    const std::string homeFile = home.Path() + "/.config/brisvue/brisvue.cfg";
+    const std::string ownSystem = folders.File("system1");
+    struct Case {
+        const char* name;
+        std::optional<std::string> configHome;
+        std::string configDirs;
+        std::string readFrom;  // the file that exists and must be read
+        std::string userPath;  // the user's path the box names when none exists
+    } cases[] = {
+        {"no user setting: .config in the home folder", std::nullopt, ownSystem, homeFile, homeFile},
+        {"an empty user setting is not used", "", ownSystem, homeFile, homeFile},
+        {"a relative user setting is not used", "relative/config", ownSystem, homeFile, homeFile},
+        {"trailing slashes give one slash", folders.File("user") + "//", ownSystem, UserFile(), UserFile()},
+        {"relative and empty system folders are passed over", std::nullopt, "relative::" + folders.File("system2") + "/",
+         folders.File("system2") + "/brisvue/brisvue.cfg", homeFile},
+    };
+    ScopedEnv setHomeFolder("HOME", home.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv setHome("XDG_CONFIG_HOME", c.configHome);
+        ScopedEnv setDirs("XDG_CONFIG_DIRS", c.configDirs);
+        Boxes.clear();
+        EXPECT_EQ(Load(dir.File("brisvue")).result, 0);
+        EXPECT_EQ(Boxes, std::vector<std::string>{Error("Error: config '" + dir.Path() +
+                                                        "/brisvue.cfg' not found (nor '" + c.userPath + "')")});
+        Unload();
+
+        WriteFile(c.readFrom, "Address 127.0.0.1\nPort 27915\n");
+        Boxes.clear();
+        Settings got = Load(dir.File("brisvue"));
+        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(got.ports, std::vector<unsigned>{27915});
+        EXPECT_EQ(Boxes, std::vector<std::string>{});
+        std::filesystem::remove(c.readFrom);
+        Unload();
+    }
+}
+
+// A user's folder too long for the path buffer is not looked at, and the
+// box names only the path beside the program, never a cut one.
+TEST_F(ConfigTest, UserFolderTooLongIsLeftOut) {
+    ScopedEnv longHome("XDG_CONFIG_HOME", folders.Path() + "/" + std::string(1020, 'u'));
+    EXPECT_EQ(Load(dir.File("brisvue")).result, 0);
     EXPECT_EQ(Boxes, std::vector<std::string>{Error("Error: config '" + dir.Path() + "/brisvue.cfg' not found")});
 }
 
@@ -227,7 +449,8 @@ TEST_F(ConfigTest, DirectoryTooLongIsRefusedNotCut) {
     std::string longDir = dir.Path() + "/" + std::string(1020, 'd') + "/";
     Settings got = Load(longDir + "brisvue");
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(Boxes, std::vector<std::string>{Error("Error: config '" + longDir + "brisvue.cfg' not found")});
+    EXPECT_EQ(Boxes, std::vector<std::string>{Error("Error: config '" + longDir + "brisvue.cfg' not found (nor '" +
+                                                    UserFile() + "')")});
 }
 
 TEST(TrimBlanks, RemovesBlanksAndTabsAtBothEnds) {

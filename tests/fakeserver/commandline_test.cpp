@@ -29,6 +29,8 @@ const HelpCase HelpCases[] = {
     {"DashLowerH", {"-h"}},
     {"AfterThePort", {"27910", "-?"}},
     {"ThirdArgument", {"27910", "more", "/h"}},
+    {"DashDashHelp", {"--help"}},
+    {"HelpBeforeVersion", {"--help", "--version"}},
 };
 
 class Help : public testing::TestWithParam<HelpCase> {};
@@ -46,6 +48,19 @@ TEST_P(Help, PrintsUsageAndExits1) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, Help, testing::ValuesIn(HelpCases), RowName());
+
+// --version prints the version alone, without the banner, and binds nothing.
+TEST(CommandLine, VersionAloneExits0) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"27910", "--version", "-?"}}) {
+        Child decoyd;
+        std::vector<std::string> argv = {testsupport::BuiltProgram("decoyd")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(decoyd.Start(argv));
+        EXPECT_EQ(decoyd.Wait(5000), 0);
+        EXPECT_EQ(decoyd.Stdout(), std::string("decoyd ") + BRISVUE_VERSION + "\n");
+        EXPECT_EQ(decoyd.Stderr(), "");
+    }
+}
 
 // The port is read as atoi reads it and cut to its low 16 bits.
 struct PortCase {
