@@ -2,17 +2,23 @@
 """Draws brisvue's program icon, a magnifying glass over a small server
 rack, and writes client/resources/icon.cpp: the ID_ICON pointer template
 with its five XPM images (32x32 and 40x40 in 16 and 256 colours, 16x16 in
-16 colours). Run from anywhere; needs only Python 3.
+16 colours). From the same drawing it writes the desktop's icons under
+packaging/icons/: PNG images of 16 to 256 pixels for the hicolor theme and
+a scalable SVG. Run from anywhere; needs only Python 3.
 
     scripts/make-icon.py [--png DIR]   # --png also writes previews (ImageMagick)
 """
 import math
 import os
+import struct
 import subprocess
 import sys
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUTPUT = os.path.join(ROOT, "client", "resources", "icon.cpp")
+DESKTOP_ICONS = os.path.join(ROOT, "packaging", "icons")
+DESKTOP_SIZES = [16, 32, 48, 64, 128, 256]
 
 # (size, colour depth), in the order of the pointer resource.
 IMAGES = [(32, 4), (40, 4), (32, 8), (16, 4), (40, 8)]
@@ -129,6 +135,11 @@ PIXELS_16 = [
 LEGEND_16 = {"B": "darkblue", "W": "white", "G": "darkgray", "g": "green", "D": "darkgray", "K": "black"}
 
 
+def pixel_samples(size, x, y, n):
+    """The drawing at n x n points evenly inside pixel (x, y)."""
+    return [sample((x + (sx + 0.5) / n) / size, (y + (sy + 0.5) / n) / size) for sy in range(n) for sx in range(n)]
+
+
 def render(size, depth):
     """Pixels as colour tuples or None (transparent)."""
     if size == 16:
@@ -138,12 +149,7 @@ def render(size, depth):
     for y in range(size):
         row = []
         for x in range(size):
-            hits = []
-            for sy in range(n):
-                for sx in range(n):
-                    px = (x + (sx + 0.5) / n) / size
-                    py = (y + (sy + 0.5) / n) / size
-                    hits.append(sample(px, py))
+            hits = pixel_samples(size, x, y, n)
             covered = [h for h in hits if h[0] is not None]
             if len(covered) * 2 < len(hits):
                 row.append(None)
@@ -231,7 +237,115 @@ def write_cpp(images):
         f.write("\n".join(out))
 
 
+def render_smooth(size):
+    """Pixels as (r, g, b, a) for the desktop: every pixel sampled 4 x 4
+    times, its alpha the share of samples the drawing covers. At 16 pixels
+    the hand-set drawing is used, as in the program's own icon."""
+    if size == 16:
+        return [[(0, 0, 0, 0) if c == "." else VGA[LEGEND_16[c]] + (255,) for c in row] for row in PIXELS_16]
+    n = 4
+    pixels = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            covered = [colour for colour, _ in pixel_samples(size, x, y, n) if colour is not None]
+            if not covered:
+                row.append((0, 0, 0, 0))
+            else:
+                rgb = tuple(sum(c[i] for c in covered) // len(covered) for i in range(3))
+                row.append(rgb + ((255 * len(covered) + n * n // 2) // (n * n),))
+        pixels.append(row)
+    return pixels
+
+
+def png_bytes(pixels):
+    """An 8-bit RGBA PNG, written with zlib alone."""
+    size = len(pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in pixels)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def svg_text():
+    """The drawing of layers() as vector shapes, in a 256-unit square."""
+    k = 256
+
+    def n(v):
+        return ("%.2f" % (v * k)).rstrip("0").rstrip(".")
+
+    def hex_colour(rgb):
+        return "#%02x%02x%02x" % rgb
+
+    def line(a, b, width, colour, extra=""):
+        return '<line x1="%s" y1="%s" x2="%s" y2="%s" stroke="%s" stroke-width="%s" stroke-linecap="round"%s/>' % (
+            n(a[0]), n(a[1]), n(b[0]), n(b[1]), hex_colour(colour), n(width), extra)
+
+    cx, cy = LENS
+    # The shading runs along the diagonal: 0 at (0.15, 0.15), 1 at (0.7, 0.7).
+    out = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+        "  <title>brisvue</title>",
+        "  <defs>",
+        '    <linearGradient id="glass" gradientUnits="userSpaceOnUse" x1="%s" y1="%s" x2="%s" y2="%s">'
+        % (n(0.15), n(0.15), n(0.7), n(0.7)),
+        '      <stop offset="0" stop-color="#ecf8ff"/><stop offset="1" stop-color="#96c8e8"/>',
+        "    </linearGradient>",
+        '    <linearGradient id="rim" gradientUnits="userSpaceOnUse" x1="%s" y1="%s" x2="%s" y2="%s">'
+        % (n(0.15), n(0.15), n(0.7), n(0.7)),
+        '      <stop offset="0" stop-color="#345486"/><stop offset="1" stop-color="#122040"/>',
+        "    </linearGradient>",
+        '    <clipPath id="lens"><circle cx="%s" cy="%s" r="%s"/></clipPath>' % (n(cx), n(cy), n(LENS_INNER)),
+        '    <clipPath id="outside-rim"><path clip-rule="evenodd" d="M0 0H256V256H0Z M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0Z"/></clipPath>'
+        % (n(cx - (LENS_OUTER - 0.01)), n(cy), n(LENS_OUTER - 0.01), n(LENS_OUTER - 0.01), n(2 * (LENS_OUTER - 0.01)),
+           n(LENS_OUTER - 0.01), n(LENS_OUTER - 0.01), n(-2 * (LENS_OUTER - 0.01))),
+        "  </defs>",
+        '  <circle cx="%s" cy="%s" r="%s" fill="url(#glass)"/>' % (n(cx), n(cy), n(LENS_INNER + 0.01)),
+        '  <g clip-path="url(#lens)">',
+    ]
+    for x0, y0, x1, y1 in RACK:
+        mid = (y0 + y1) / 2
+        out.append('    <rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="#3a485e"/>'
+                   % (n(x0), n(y0), n(x1 - x0), n(y1 - y0), n(0.025)))
+        out.append('    <rect x="%s" y="%s" width="%s" height="%s" fill="#7888a0"/>'
+                   % (n(x0 + 0.04), n(mid - 0.012), n(x1 - 0.14 - x0 - 0.04), n(0.024)))
+        out.append('    <rect x="%s" y="%s" width="%s" height="%s" fill="#40e65a"/>'
+                   % (n(x1 - 0.07 - 0.032), n(mid - 0.032), n(0.064), n(0.064)))
+    out.append("  </g>")
+    # Glare: a short arc on the upper left of the glass.
+    r = (0.19 + 0.225) / 2
+    a0, a1 = -2.75, -1.95
+    out.append('  <path d="M%s %s A%s %s 0 0 1 %s %s" fill="none" stroke="#ffffff" stroke-width="%s"/>' % (
+        n(cx + r * math.cos(a0)), n(cy + r * math.sin(a0)), n(r), n(r),
+        n(cx + r * math.cos(a1)), n(cy + r * math.sin(a1)), n(0.035)))
+    out.append('  <circle cx="%s" cy="%s" r="%s" fill="none" stroke="url(#rim)" stroke-width="%s"/>' % (
+        n(cx), n(cy), n((LENS_INNER + LENS_OUTER) / 2), n(LENS_OUTER - LENS_INNER)))
+    out.append("  " + line(HANDLE[0], HANDLE[1], 2 * HANDLE_RADIUS, (40, 40, 44)))
+    out.append("  " + line((0.655, 0.655), (0.72, 0.72), 2 * HANDLE_RADIUS * 0.95, (150, 150, 160),
+                           ' clip-path="url(#outside-rim)"'))
+    out.append("  " + line((0.76, 0.735), (0.89, 0.865), 0.036, (110, 110, 120)))
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def write_desktop_icons():
+    for size in DESKTOP_SIZES:
+        folder = os.path.join(DESKTOP_ICONS, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "brisvue.png"), "wb") as f:
+            f.write(png_bytes(render_smooth(size)))
+    folder = os.path.join(DESKTOP_ICONS, "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "brisvue.svg"), "w") as f:
+        f.write(svg_text())
+
+
 def main():
+    write_desktop_icons()
     images = []
     for size, depth in IMAGES:
         pixels = render(size, depth)

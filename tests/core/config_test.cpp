@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -422,6 +424,33 @@ TEST_F(ConfigTest, FolderSettings) {
         std::filesystem::remove(c.readFrom);
         Unload();
     }
+}
+
+std::string SourceFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The configuration the package installs for the system, and the example
+// beside the documentation, load without a box. Loading sends nothing:
+// 255.255.255.255 is only converted, not queried.
+TEST_F(ConfigTest, PackagedConfigurationsLoad) {
+    Settings system = LoadFile(SourceFile(BRISVUE_SOURCE_DIR "/packaging/brisvue.cfg"));
+    EXPECT_EQ(system.result, 1);
+    EXPECT_EQ(system.addresses, std::vector<std::string>{"255.255.255.255"});
+    EXPECT_EQ(system.ports, (std::vector<unsigned>{27910, 27911, 27912, 27913, 27914, 27915, 27916, 27917, 27918, 27919}));
+    EXPECT_EQ(system.interval, 30);
+    EXPECT_EQ(system.gamePath, "-");
+    EXPECT_EQ(Retries, 2);
+    EXPECT_EQ(Boxes, std::vector<std::string>{});
+    Unload();
+
+    Settings example = LoadFile(SourceFile(BRISVUE_SOURCE_DIR "/packaging/brisvue.cfg.example"));
+    EXPECT_EQ(example.result, 1);
+    EXPECT_EQ(example.addresses, (std::vector<std::string>{"192.168.1.255", "192.168.1.20"}));
+    EXPECT_EQ(example.ports, (std::vector<unsigned>{27910, 27920}));
+    EXPECT_EQ(example.gamePath, "/usr/games/quake2");
+    EXPECT_EQ(Boxes, std::vector<std::string>{});
 }
 
 // A user's folder too long for the path buffer is not looked at, and the
