@@ -5,6 +5,7 @@
 #include "core/config.h"
 
 #include "core/messages.h"
+#include "kernel/memory.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
 
@@ -89,7 +90,7 @@ void ShowNotFound(const char* directory) {
     char text[2048];
     if (!LoadMessage(MSG_CONFIG_NOT_FOUND, format)) return;
     size_t length = strlen(directory) + sizeof ConfigName;
-    char* path = static_cast<char*>(malloc(length));
+    char* path = static_cast<char*>(MemAlloc(length));
     if (!path) return;
     snprintf(path, length, "%s%s", directory, ConfigName);
     snprintf(text, sizeof text, format, path);
@@ -146,7 +147,7 @@ void TrimBlanks(char* text) {
 char* DupString(const char* text) {
     if (!text) return nullptr;
     size_t length = strlen(text) + 1;
-    char* copy = static_cast<char*>(malloc(length));
+    char* copy = static_cast<char*>(MemAlloc(length));
     if (copy) memcpy(copy, text, length);
     return copy;
 }
