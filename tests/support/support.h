@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <netinet/in.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -22,6 +23,9 @@ public:
 private:
     std::string path;
 };
+
+// The address of a port on 127.0.0.1.
+sockaddr_in Loopback(unsigned short port);
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 unsigned short FreeUdpPort();
