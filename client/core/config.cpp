@@ -4,6 +4,7 @@
 // error ends the loading.
 #include "core/config.h"
 
+#include "core/casefold.h"
 #include "core/messages.h"
 #include "kernel/memory.h"
 #include "resources/ids.h"
@@ -52,14 +53,6 @@ bool ReadLine(TextFile& in, char* line, int limit) {
     }
     line[length] = '\0';
     return length > 0;
-}
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
-bool SameKey(const char* a, const char* b) {
-    for (; *a && *b; a++, b++)
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    return *a == *b;
 }
 
 // atoi without its undefined overflow: leading white space, an optional
