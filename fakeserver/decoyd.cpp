@@ -3,7 +3,7 @@
 // and "info 34" requests with canned replies, until Escape on the console.
 #include "console/conio.h"
 #include "core/protocol.h"
-#include "replies.h"
+#include "fakeserver/replies.h"
 #include "sockets/sockets.h"
 
 #include <cstdio>

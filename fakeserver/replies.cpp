@@ -5,8 +5,9 @@
 //
 // The status body is the server-info line and two player lines. Its "port"
 // value is fixed and does not follow the port decoyd listens on.
-#include "replies.h"
+#include "fakeserver/replies.h"
 
+#include "core/casefold.h"
 #include "core/protocol.h"
 
 #include <cstdio>
@@ -46,16 +47,6 @@ static_assert(sizeof StatusBody - 1 == 413);
 // Header, line feed, body, line feed and NUL of the longer reply.
 static_assert(sizeof STATUS_REPLY_WORD - 1 + 1 + sizeof StatusBody - 1 + 2 <= FAKESERVER_BUFFER);
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
-
-bool BeginsWith(const char* text, const char* prefix, int length) {
-    for (int i = 0; i < length; i++) {
-        if (text[i] == '\0') return false;  // shorter than the prefix
-        if (FoldCase(text[i]) != FoldCase(prefix[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // Tested in this order; the prefixes differ in their fifth byte, so no text
@@ -69,7 +60,7 @@ const int ReplyCount = (int)(sizeof ReplyTable / sizeof ReplyTable[0]);
 int FindReply(const char* text) {
     int found = -1;
     for (int i = 0; i < ReplyCount; i++)
-        if (BeginsWith(text, ReplyTable[i].request, ReplyTable[i].compared)) found = i;
+        if (SamePrefix(text, ReplyTable[i].request, (size_t)ReplyTable[i].compared)) found = i;
     return found;
 }
 

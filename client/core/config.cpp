@@ -5,7 +5,9 @@
 // port or a value out of range is skipped, any other error ends the loading.
 #include "core/config.h"
 
+#include "core/casefold.h"
 #include "core/messages.h"
+#include "kernel/memory.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
 
@@ -56,14 +58,6 @@ bool ReadLine(TextFile& in, char* line, int limit) {
     }
     line[length] = '\0';
     return length > 0;
-}
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
-bool SameKey(const char* a, const char* b) {
-    for (; *a && *b; a++, b++)
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    return *a == *b;
 }
 
 // atoi without its undefined overflow: leading white space, an optional
@@ -128,7 +122,7 @@ void ShowNotFound(const char* directory, const char* userPath) {
     if (!LoadMessage(MSG_CONFIG_NOT_FOUND, format)) return;
     bool withUser = userPath && LoadMessage(MSG_CONFIG_NOT_FOUND_NOR, nor);
     size_t length = strlen(directory) + sizeof ConfigName;
-    char* path = static_cast<char*>(malloc(length));
+    char* path = static_cast<char*>(MemAlloc(length));
     if (!path) return;
     snprintf(path, length, "%s%s", directory, ConfigName);
     int first = snprintf(nullptr, 0, format, path);
@@ -250,7 +244,7 @@ void TrimBlanks(char* text) {
 char* DupString(const char* text) {
     if (!text) return nullptr;
     size_t length = strlen(text) + 1;
-    char* copy = static_cast<char*>(malloc(length));
+    char* copy = static_cast<char*>(MemAlloc(length));
     if (copy) memcpy(copy, text, length);
     return copy;
 }

@@ -1,8 +1,11 @@
 // PtrVector: the growable array of owned element pointers behind every list
 // of the client (ports, addresses, servers, players, server variables).
 // Each element type has a ReleaseElement overload that says how Clear frees
-// one element; the owners declare it beside the type.
+// one element; the owners declare it beside the type. The slot arrays come
+// from MemAlloc, so tests can refuse them like any other allocation.
 #pragma once
+
+#include "kernel/memory.h"
 
 #include <climits>
 #include <cstdint>
@@ -19,7 +22,7 @@ public:
     explicit PtrVector(int32_t initialCapacity)
         : items(nullptr), elementSize((int32_t)sizeof(T)), count(0), growBy(initialCapacity), capacity(0) {
         if (initialCapacity > 0) {
-            items = static_cast<T**>(std::malloc(sizeof(T*) * (size_t)initialCapacity));
+            items = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)initialCapacity));
             if (items) capacity = initialCapacity;
         }
     }
@@ -66,7 +69,7 @@ private:
         int64_t wanted = (int64_t)capacity + (int64_t)growBy;
         if (wanted < 0 || wanted >= INT_MAX || growBy <= 0) return INT_MAX;
         if ((uint64_t)wanted > SIZE_MAX / sizeof(T*)) return INT_MAX;
-        T** grown = static_cast<T**>(std::malloc(sizeof(T*) * (size_t)wanted));
+        T** grown = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)wanted));
         if (!grown) return INT_MAX;
         for (int32_t i = 0; i < capacity; i++) grown[i] = items[i];
         std::free(items);

@@ -4,6 +4,7 @@
 // runs out the piece that could not be made is left out, never half-made.
 #include "core/servertable.h"
 
+#include "core/casefold.h"
 #include "core/config.h"
 #include "ui/rows.h"  // the table fills the server list as each reply is added
 
@@ -49,14 +50,6 @@ char* NextLine(char** cursor) {
         *cursor = line + strlen(line);
     }
     return line;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
-bool KeysMatch(const char* a, const char* b) {
-    for (; *a && *b; a++, b++)
-        if (AsciiLower(*a) != AsciiLower(*b)) return false;
-    return *a == *b;
 }
 
 // Adds a pair of copies of key and value; left out when memory runs out.
@@ -150,7 +143,7 @@ int32_t FindInfo(const PtrVector<InfoPair>* info, const char* key) {
     if (!info || !key) return INT_MAX;
     for (int32_t i = 0; i < info->Count(); i++) {
         const InfoPair* pair = info->At(i);
-        if (pair && pair->key && KeysMatch(pair->key, key)) return i;
+        if (pair && pair->key && SameKey(pair->key, key)) return i;
     }
     return INT_MAX;
 }

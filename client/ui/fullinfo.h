@@ -9,7 +9,7 @@
 // Shows the variables of the server at serverIndex of ServerTable modally
 // and returns once the user has closed the dialog. The text is the field's
 // own copy, so refreshes while the dialog is open leave it as it is. When
-// the dialog can't be created, string 21 is shown instead.
+// the dialog can't be created, MSG_NO_INFO_WINDOW is shown instead.
 void ShowFullInfo(int32_t serverIndex);
 
 // The Full Info dialog's procedure: any command ends it.

@@ -48,9 +48,11 @@ void RecordSend(const void* data, ssize_t length, const struct sockaddr* to, soc
     Sent.push_back(sent);
 }
 
-// Linux errno values to the classic BSD numbers the library reports.
+// Linux errno values to the classic BSD numbers the library reports. Up to
+// 34 the two agree but for 11, which is BSD's EDEADLK and Linux's EAGAIN.
 int BsdErrno(int linuxErrno) {
     switch (linuxErrno) {
+    case EDEADLK: return 11;
     case EAGAIN: return 35;
     case EINPROGRESS: return 36;
     case EALREADY: return 37;
@@ -74,20 +76,28 @@ int BsdErrno(int linuxErrno) {
     case ENOBUFS: return 55;
     case EISCONN: return 56;
     case ENOTCONN: return 57;
+    case ESHUTDOWN: return 58;
+    case ETOOMANYREFS: return 59;
     case ETIMEDOUT: return 60;
     case ECONNREFUSED: return 61;
+    case ELOOP: return 62;
+    case ENAMETOOLONG: return 63;
     case EHOSTDOWN: return 64;
     case EHOSTUNREACH: return 65;
-    default: return linuxErrno;  // 1 to 34 agree between the two
+    case ENOTEMPTY: return 66;
+    // FIXME: Linux's other numbers above 34 (ENOSYS, ENOLCK, ...) have no
+    // BSD socket number and pass through as themselves, which BSD reads as
+    // another error; none of the calls above is known to give one.
+    default: return linuxErrno;
     }
 }
 
-// Above 34 the two numberings differ: Linux's own 35 to 65 (ELNRNG is 48)
+// The Linux number that BsdErrno maps to bsdErrno. A number that passes
+// through unchanged is no answer, since Linux's own 35 to 66 (ELNRNG is 48)
 // must not shadow the BSD numbers mapped from elsewhere (EADDRINUSE, 98).
 int LinuxErrno(int bsdErrno) {
-    if (bsdErrno > 34)
-        for (int e = 1; e < 200; e++)
-            if (e != bsdErrno && BsdErrno(e) == bsdErrno) return e;
+    for (int e = 1; e < 200; e++)
+        if (e != bsdErrno && BsdErrno(e) == bsdErrno) return e;
     return bsdErrno;
 }
 

@@ -1,9 +1,11 @@
 // Finding and reading "brisvue.cfg": where it is looked for, the settings a
 // file gives and the exact error boxes it shows, in order, for good files,
-// faulty ones and junk. Every test points the configuration folders at
-// folders of its own, so no configuration of the machine is ever read.
+// faulty ones and junk, and settings that stay whole when any allocation is
+// refused. Every test points the configuration folders at folders of its
+// own, so no configuration of the machine is ever read.
 #include "core/config.h"
 #include "core/messages.h"
+#include "kernel/memseam.h"
 #include "window/pmtest.h"
 
 #include "support/support.h"
@@ -85,8 +87,13 @@ protected:
 
     Settings Load(const std::string& programPath) {
         ProgramPath = DupString(programPath.c_str());
+        return Loaded(LoadConfig());
+    }
+
+    // The settings as LoadConfig left them, whatever it could make.
+    static Settings Loaded(int result) {
         Settings s;
-        s.result = LoadConfig();
+        s.result = result;
         for (int i = 0; PortList && i < PortList->Count(); i++) s.ports.push_back(*PortList->At(i));
         for (int i = 0; AddressList && i < AddressList->Count(); i++)
             s.addresses.push_back(AddressList->At(i)->text);
@@ -459,6 +466,81 @@ TEST_F(ConfigTest, UserFolderTooLongIsLeftOut) {
     ScopedEnv longHome("XDG_CONFIG_HOME", folders.Path() + "/" + std::string(1020, 'u'));
     EXPECT_EQ(Load(dir.File("brisvue")).result, 0);
     EXPECT_EQ(Boxes, std::vector<std::string>{Error("Error: config '" + dir.Path() + "/brisvue.cfg' not found")});
+}
+
+// Each allocation of LoadConfig is refused in turn: the lists and their
+// slots, every port and address entry, every copied text. What is kept is
+// what the file said, in its order, no entry is half made, a load that
+// succeeds has an address and a port, and ReleaseConfig frees it all (the
+// address sanitizer build checks for leaks).
+TEST_F(ConfigTest, RunningOutOfMemoryLeavesTheSettingsWhole) {
+    dir.Write("brisvue.cfg",
+              "Address 10.0.0.1\nAddress 10.0.0.2\nPort 27910\nPort 27920\nIntervalBroadcast 60\n"
+              "Quake2Fullpath /usr/games/quake2\nQuake2Arguments +set skill 1\nQuake2Libpath /usr/lib/quake2\n");
+    const Settings whole = {1, {27910, 27920}, {"10.0.0.1", "10.0.0.2"}, 60, "/usr/games/quake2", "+set skill 1",
+                            "/usr/lib/quake2"};
+    bool completedWithoutFailure = false;
+    int refused = 0;
+    for (int n = 0; n < 64 && !completedWithoutFailure; n++) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
+        Boxes.clear();
+        ProgramPath = DupString(dir.File("brisvue").c_str());
+        MemFailAfter(n);
+        int result = LoadConfig();
+        completedWithoutFailure = MemFailPending();
+        MemFailAfter(-1);
+        for (int i = 0; AddressList && i < AddressList->Count(); i++) ASSERT_NE(AddressList->At(i)->text, nullptr);
+        Settings got = Loaded(result);
+        ReleaseConfig();
+        free(ProgramPath);
+        ProgramPath = nullptr;
+        if (completedWithoutFailure) break;
+        refused++;
+
+        EXPECT_TRUE(testsupport::KeptInOrder(got.ports, whole.ports));
+        EXPECT_TRUE(testsupport::KeptInOrder(got.addresses, whole.addresses));
+        EXPECT_TRUE(got.gamePath == "-" || got.gamePath == whole.gamePath) << got.gamePath;
+        EXPECT_TRUE(got.arguments == "-" || got.arguments == whole.arguments) << got.arguments;
+        EXPECT_TRUE(got.libPath == "-" || got.libPath == whole.libPath) << got.libPath;
+        EXPECT_TRUE(got.interval == 0 || got.interval == whole.interval) << got.interval;
+        if (result == 1) {
+            EXPECT_FALSE(got.ports.empty() || got.addresses.empty());
+            EXPECT_TRUE(Boxes.empty());
+        } else {
+            EXPECT_TRUE(got.ports.empty() || got.addresses.empty());
+            for (const std::string& box : Boxes)
+                EXPECT_TRUE(box == Error("Config Error(line 9): Missing network") ||
+                            box == Error("Config Error(line 9): Missing port"))
+                    << box;
+        }
+    }
+    EXPECT_TRUE(completedWithoutFailure) << "LoadConfig needs more allocations than the loop tries";
+    EXPECT_GT(refused, 8) << "every list, entry and text is an allocation of its own";
+}
+
+// The path named in the box is composed in an allocation of its own: each
+// allocation refused in turn, the loading fails every time, and a box, when
+// there is one, names the full path.
+TEST_F(ConfigTest, AMissingFileFailsWhateverAllocationIsRefused) {
+    const std::vector<std::string> box = {Error("Error: config '" + dir.Path() + "/brisvue.cfg' not found")};
+    bool completedWithoutFailure = false;
+    for (int n = 0; n < 16 && !completedWithoutFailure; n++) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
+        Boxes.clear();
+        ProgramPath = DupString(dir.File("brisvue").c_str());
+        MemFailAfter(n);
+        EXPECT_EQ(LoadConfig(), 0);
+        completedWithoutFailure = MemFailPending();
+        MemFailAfter(-1);
+        if (!Boxes.empty()) {
+            EXPECT_EQ(Boxes, box);
+        }
+        ReleaseConfig();
+        free(ProgramPath);
+        ProgramPath = nullptr;
+    }
+    EXPECT_TRUE(completedWithoutFailure);
+    EXPECT_EQ(Boxes, box);
 }
 
 TEST_F(ConfigTest, ProgramWithoutDirectoryReadsTheCurrentFolder) {

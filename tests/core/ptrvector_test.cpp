@@ -1,6 +1,8 @@
-// PtrVector: growth by a constant step, bounds of At, Clear and reuse, and
-// the limits at which Add refuses an element.
+// PtrVector: growth by a constant step, bounds of At, Clear and reuse, the
+// limits at which Add refuses an element, and slot arrays that memory refuses.
 #include "core/ptrvector.h"
+
+#include "kernel/memseam.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +93,31 @@ TEST(PtrVector, RefusesAtTheLimits) {
         EXPECT_EQ(v.Capacity(), c.capacity) << "vector unchanged";
         PtrVectorProbe::Set(v, 0, realCapacity, 1);
     }
+}
+
+// The slot array comes from MemAlloc, which the memory seam refuses: a
+// vector made without slots takes its first element once memory is back,
+// and a refused growth leaves the vector as it was and the element with
+// the caller.
+TEST(PtrVector, RefusedSlotsLoseNothing) {
+    int released = 0;
+    MemFailAfter(0);
+    PtrVector<Counted> v(2);
+    MemFailAfter(-1);
+    EXPECT_EQ(v.Capacity(), 0);
+    EXPECT_EQ(v.Add(new Counted{&released}), 0);
+    EXPECT_EQ(v.Add(new Counted{&released}), 1);
+    EXPECT_EQ(v.Capacity(), 2);
+
+    Counted* refused = new Counted{&released};
+    MemFailAfter(0);
+    EXPECT_EQ(v.Add(refused), INT_MAX);
+    MemFailAfter(-1);
+    EXPECT_EQ(v.Count(), 2);
+    EXPECT_EQ(v.Capacity(), 2);
+    EXPECT_NE(v.At(0), nullptr);
+    EXPECT_NE(v.At(1), nullptr);
+    EXPECT_EQ(v.Add(refused), 2) << "the next growth is tried afresh";
+    EXPECT_EQ(v.Clear(), 0);
+    EXPECT_EQ(released, 3);
 }

@@ -1,31 +1,19 @@
 // ServerTable, AddServer and the reply parser: a table of reply texts with
 // every resulting field, the case rules of FindInfo, one record per
-// datagram, and a table that stays whole when memory runs out.
+// datagram, and a table that stays whole when any allocation is refused.
 #include "core/servertable.h"
 
+#include "kernel/memseam.h"
 #include "support/listrecorder.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
-#include <new>
 #include <string>
 #include <vector>
 
 using listrecorder::Rows;
-
-// Makes the n-th allocation with new (std::nothrow) from now on fail, so
-// that every record, vector, pair and entry can be refused in turn.
-static std::atomic<int> FailNewIn{-1};
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (FailNewIn.load() >= 0 && FailNewIn.fetch_sub(1) == 0) return nullptr;
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 struct PtrVectorProbe {
     template <typename T> static void Set(PtrVector<T>& v, int32_t count, int32_t capacity) {
@@ -274,37 +262,64 @@ TEST(FindInfo, MatchesKeysIgnoringAsciiCaseOnly) {
     EXPECT_EQ(FindInfo(nullptr, "hostname"), INT_MAX);
 }
 
-// Each allocation of AddServer is refused in turn: the table never holds a
-// half-made element, a row is asked for only with all three texts, and
-// Clear releases everything (the address sanitizer build checks for leaks).
+// Each allocation of AddServer is refused in turn, the record, its vectors
+// and their slots, every pair, entry and text: the table never holds a
+// half-made element, what it holds is what the reply said, the list texts
+// agree with the pairs that were kept, a row is asked for only with all
+// three texts, and Clear releases everything (the address sanitizer build
+// checks for leaks).
 TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
     const ReplyCase& full = ReplyCases[0];
     bool completedWithoutFailure = false;
-    for (int n = 0; n < 64 && !completedWithoutFailure; n++) {
+    int refused = 0;
+    for (int n = 0; n < 256 && !completedWithoutFailure; n++) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
         ServerTable.Clear();
         listrecorder::Reset();
         std::string text = full.text;
-        FailNewIn = n;
+        MemFailAfter(n);
         AddServer(text.data(), 27910, -1);
-        completedWithoutFailure = FailNewIn.load() >= 0;
-        FailNewIn = -1;
+        completedWithoutFailure = MemFailPending();
+        MemFailAfter(-1);
+        if (completedWithoutFailure) break;
+        refused++;
 
         ASSERT_LE(ServerTable.Count(), 1);
-        if (ServerTable.Count() == 1) {
-            const ServerRecord* record = ServerTable.At(0);
-            ASSERT_TRUE(record->info && record->players);
-            for (int32_t i = 0; i < record->info->Count(); i++)
-                ASSERT_TRUE(record->info->At(i)->key && record->info->At(i)->value);
-            for (int32_t i = 0; i < record->players->Count(); i++) {
-                const PlayerEntry* p = record->players->At(i);
-                ASSERT_TRUE(p->name && p->frags && p->ping);
-            }
-            FindInfo(record->info, "hostname");
+        if (ServerTable.Count() == 0) {
+            EXPECT_TRUE(Rows.empty());
+            continue;
         }
-        EXPECT_EQ(Rows.size(), ServerTable.Count() == 1 ? 1u : 0u);
+        const ServerRecord* record = ServerTable.At(0);
+        ASSERT_TRUE(record->info && record->players);
+        Pairs pairs;
+        for (int32_t i = 0; i < record->info->Count(); i++) {
+            const InfoPair* pair = record->info->At(i);
+            ASSERT_TRUE(pair && pair->key && pair->value);
+            pairs.push_back({pair->key, pair->value});
+        }
+        EXPECT_TRUE(testsupport::KeptInOrder(pairs, full.info));
+        Players players;
+        for (int32_t i = 0; i < record->players->Count(); i++) {
+            const PlayerEntry* p = record->players->At(i);
+            ASSERT_TRUE(p && p->name && p->frags && p->ping);
+            players.push_back({p->name, p->frags, p->ping});
+        }
+        EXPECT_TRUE(testsupport::KeptInOrder(players, full.players, [](const Player& a, const Player& b) {
+            return a.name == b.name && a.frags == b.frags && a.ping == b.ping;
+        }));
+
+        auto valueOr = [&](const char* key) {
+            int32_t index = FindInfo(record->info, key);
+            return index == INT_MAX ? std::string("Unknow") : std::string(record->info->At(index)->value);
+        };
+        EXPECT_TRUE(!record->host || record->host == valueOr("hostname"));
+        EXPECT_TRUE(!record->map || record->map == valueOr("mapname"));
+        EXPECT_TRUE(!record->users || record->users == std::to_string(players.size()) + "/" + valueOr("maxclients"));
+        bool listed = record->host && record->map && record->users;
+        EXPECT_EQ(Rows.size(), listed ? 1u : 0u);
     }
     EXPECT_TRUE(completedWithoutFailure) << "AddServer needs more allocations than the loop tries";
+    EXPECT_GT(refused, 20) << "every pair, entry and text is an allocation of its own";
     ExpectRecord(ServerTable.At(0), full);
 }
 

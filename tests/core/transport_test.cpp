@@ -40,6 +40,7 @@ struct Posted {
     unsigned short port;
 };
 std::vector<Posted> PostedTexts;
+std::atomic<size_t> PostedCount{0};  // PostedTexts.size(), for other threads
 
 // A dialog of the program's own resources stands in for the main window:
 // it takes each DatagramText over and frees it, as the main window does.
@@ -47,6 +48,7 @@ MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == UM_DATAGRAM) {
         char* text = static_cast<char*>(PVOIDFROMMP(mp1));
         PostedTexts.push_back({text, SHORT1FROMMP(mp2)});
+        PostedCount = PostedTexts.size();
         free(text);
         return 0;
     }
@@ -90,6 +92,7 @@ protected:
     void SetUp() override {
         Boxes.clear();
         PostedTexts.clear();
+        PostedCount = 0;
         listrecorder::Reset();
         listrecorder::OnClear = [] {
             TableCountAtClear = ServerTable.Count();
@@ -371,34 +374,68 @@ TEST_F(Transport, StartAndStopFailuresAreShown) {
 }
 
 // Datagrams keep arriving while the thread is stopped and started again:
-// every text posted reaches the window once, none is lost in between (the
-// sanitizer builds check memory and races).
-TEST_F(Transport, StoppingWhileDatagramsStreamInLosesNothing) {
+// every text that reaches the window is whole, once and in order (the
+// sanitizer builds check memory and races). The sender keeps at most a few
+// datagrams ahead of the window, so the socket's own queue never overflows.
+// A kill may still take the one datagram its receive was returning with
+// (glibc acts on a cancellation that arrives as the call returns), so each
+// restart may cost at most that one; the program stops the thread only as
+// it closes the socket.
+TEST_F(Transport, StoppingWhileDatagramsStreamInKeepsEveryTextWholeAndInOrder) {
     OpenAndReceive();
+    const size_t Ahead = 32;
     std::atomic<bool> streaming{true};
-    std::atomic<int> sent{0};
+    std::atomic<size_t> sent{0};
+    std::atomic<bool> sendFailed{false};
     unsigned short port = clientPort;
     std::thread streamer([&] {
         Udp responder;
         while (streaming.load()) {
-            if (responder.SendTo(port, "\xff\xff\xff\xffprint\n\\hostname\\stream\n")) sent++;
-            if (sent.load() % 64 == 0) usleep(100);
+            if (sent.load() >= PostedCount.load() + Ahead) {
+                usleep(100);
+                continue;
+            }
+            if (!responder.SendTo(port, "\xff\xff\xff\xffprint\n\\seq\\" + std::to_string(sent.load()) + "\n")) {
+                sendFailed = true;
+                break;
+            }
+            sent++;
         }
     });
-    for (int round = 0; round < 20; round++) {
+    const int Restarts = 20;
+    bool restarted = true;
+    for (int round = 0; round < Restarts && restarted; round++) {
         Pump(5);
-        ASSERT_EQ(StopReceiver(), 1);
+        restarted = StopReceiver() == 1;
         receiving = false;
         Pump(2);
-        ASSERT_EQ(StartReceiver(window), 1);
-        receiving = true;
+        restarted = restarted && StartReceiver(window) == 1;
+        receiving = restarted;
     }
     streaming = false;
     streamer.join();
-    Pump(50);
-    EXPECT_GT(PostedTexts.size(), 0u);
-    for (const Posted& posted : PostedTexts)
-        ASSERT_EQ(posted.text, "127.0.0.1\n\xff\xff\xff\xffprint\n\\hostname\\stream\n");
+    ASSERT_TRUE(restarted);
+    ASSERT_FALSE(sendFailed.load());
+    size_t total = sent.load();
+    // Sent last and taken by a thread nobody stops: once it is in, every
+    // text before it is too.
+    Udp closer;
+    ASSERT_TRUE(closer.SendTo(port, "\xff\xff\xff\xffprint\n\\end\n"));
+    auto ended = [](void*) { return !PostedTexts.empty() && PostedTexts.back().text.find("\\end") != std::string::npos; };
+    ASSERT_TRUE(WinPumpUntil(ended, nullptr, 10000));
+    PostedTexts.pop_back();
+    EXPECT_GT(total, (size_t)Restarts) << "datagrams streamed across the restarts";
+    EXPECT_GE(PostedTexts.size() + Restarts, total) << "more lost than one a restart";
+    const std::string head = "127.0.0.1\n\xff\xff\xff\xffprint\n\\seq\\";
+    long previous = -1;
+    for (const Posted& posted : PostedTexts) {
+        ASSERT_EQ(posted.text.compare(0, head.size(), head), 0) << posted.text;
+        ASSERT_EQ(posted.text.back(), '\n') << posted.text;
+        long seq = std::stol(posted.text.substr(head.size()));
+        ASSERT_GT(seq, previous) << "each text once, in the order sent";
+        ASSERT_LT(seq, (long)total);
+        previous = seq;
+    }
     EXPECT_TRUE(Boxes.empty());
 }
 

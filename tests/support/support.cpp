@@ -29,6 +29,8 @@ long NowMs() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+}  // namespace
+
 sockaddr_in Loopback(unsigned short port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -36,8 +38,6 @@ sockaddr_in Loopback(unsigned short port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
 }
-
-}  // namespace
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "brisvue-test-XXXXXX").string();

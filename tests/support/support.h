@@ -2,6 +2,8 @@
 // child processes with piped standard streams, UDP exchanges on 127.0.0.1.
 #pragma once
 
+#include <functional>
+#include <netinet/in.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,6 +23,9 @@ public:
 private:
     std::string path;
 };
+
+// The address of a port on 127.0.0.1.
+sockaddr_in Loopback(unsigned short port);
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 unsigned short FreeUdpPort();
@@ -74,5 +79,18 @@ private:
     int fd = -1;
     unsigned short port = 0;
 };
+
+// True when got holds some of wanted's elements, in wanted's order: for the
+// walks that refuse allocations, whatever was kept is what was asked for.
+template <typename T, typename Same = std::equal_to<>>
+bool KeptInOrder(const std::vector<T>& got, const std::vector<T>& wanted, Same same = {}) {
+    size_t w = 0;
+    for (const T& g : got) {
+        while (w < wanted.size() && !same(g, wanted[w])) w++;
+        if (w == wanted.size()) return false;
+        w++;
+    }
+    return true;
+}
 
 }  // namespace testsupport

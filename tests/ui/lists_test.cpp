@@ -68,9 +68,10 @@ TEST_F(ListsTest, NoSelectionAfterARefresh) {
     EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
 }
 
-// The first answer's row can't be allocated: message 22 names the layer's
-// code, the server stays in the table unlisted, and the second answer's row
-// carries its true index 1 (so it shows its own players when selected).
+// The first answer's row can't be allocated: MSG_NO_RECORD_MEMORY names the
+// layer's code, the server stays in the table unlisted, and the second
+// answer's row carries its true index 1 (so it shows its own players when
+// selected).
 TEST_F(ListsTest, RowThatCannotBeAllocatedIsReportedAndLaterRowsKeepTheirIndex) {
     WinFailNext(SEAM_ALLOCRECORD, 1);
     ASSERT_EQ(client.Start(Config(decoy.Port(), 2)), 0);
