@@ -54,8 +54,14 @@ const int64_t ListingBudgetNs = 4 * 1000 * 1000;
 
 const ULONG SendTimerMs = 5;
 
-// The most send times an address and port keeps (for the round trip).
+// The most send times an address and port keeps (for the round trip):
+// the first request and the most repeats there can be.
 const int KeptSends = 6;
+const int32_t MostRetries = 5;
+
+// A request that has not been answered is sent again this long after it
+// went out (counted per request, as the first round goes out in slices).
+const int64_t RepeatAfterNs = 300 * 1000 * 1000;
 
 int64_t MonotonicNs() {
     timespec now;
@@ -204,6 +210,15 @@ struct Sent {
 };
 
 struct Refresh {
+    int32_t retries = 0;            // repeats of an unanswered request, 0 to MostRetries
+    int64_t firstRepeatNs = 0;      // when the first repeat went out; 0 before
+    int64_t* requestSentNs = nullptr;   // per request in order: when its latest round went out
+    uint8_t* requestRounds = nullptr;   // per request: rounds gone by (first request included)
+    bool* requestFailed = nullptr;      // per request: its first sendto failed, so no repeats
+    int32_t repeatNext[MostRetries + 1] = {};  // per repeat round: the next request it looks at
+    uint64_t* sources = nullptr;    // open addressing set of answering address and port (key + 1)
+    uint32_t sourceMask = 0;
+    uint32_t sourceCount = 0;
     Endpoint* endpoints = nullptr;
     int32_t endpointCount = 0;
     int32_t* lookup = nullptr;      // open addressing over endpoints: index + 1, 0 free
@@ -249,6 +264,10 @@ void StopSendTimer() {
 }
 
 void CancelRefresh() {
+    free(Current.requestSentNs);
+    free(Current.requestRounds);
+    free(Current.requestFailed);
+    free(Current.sources);
     free(Current.endpoints);
     free(Current.lookup);
     free(Current.order);
@@ -271,21 +290,21 @@ bool PlanRefresh() {
     if (total <= 0 || total > INT32_MAX / 4) return false;
     uint32_t lookupSize = 1;
     while (lookupSize < (uint32_t)total * 2) lookupSize *= 2;
-    Refresh plan;
-    plan.endpoints = static_cast<Endpoint*>(calloc((size_t)total, sizeof(Endpoint)));
-    plan.lookup = static_cast<int32_t*>(calloc(lookupSize, sizeof(int32_t)));
-    plan.order = static_cast<int32_t*>(malloc((size_t)total * sizeof(int32_t)));
-    plan.sent = static_cast<Sent*>(malloc((size_t)total * sizeof(Sent)));
-    if (!plan.endpoints || !plan.lookup || !plan.order || !plan.sent) {
-        free(plan.endpoints);
-        free(plan.lookup);
-        free(plan.order);
-        free(plan.sent);
+    Current.retries = Retries < 0 ? 0 : (Retries > MostRetries ? MostRetries : Retries);
+    Current.endpoints = static_cast<Endpoint*>(calloc((size_t)total, sizeof(Endpoint)));
+    Current.lookup = static_cast<int32_t*>(calloc(lookupSize, sizeof(int32_t)));
+    Current.order = static_cast<int32_t*>(malloc((size_t)total * sizeof(int32_t)));
+    Current.sent = static_cast<Sent*>(malloc((size_t)total * (size_t)(Current.retries + 1) * sizeof(Sent)));
+    Current.requestSentNs = static_cast<int64_t*>(calloc((size_t)total, sizeof(int64_t)));
+    Current.requestRounds = static_cast<uint8_t*>(calloc((size_t)total, sizeof(uint8_t)));
+    Current.requestFailed = static_cast<bool*>(calloc((size_t)total, sizeof(bool)));
+    if (!Current.endpoints || !Current.lookup || !Current.order || !Current.sent || !Current.requestSentNs ||
+        !Current.requestRounds || !Current.requestFailed) {
+        CancelRefresh();
         return false;
     }
-    plan.lookupMask = lookupSize - 1;
-    plan.sentRoom = (int32_t)total;
-    Current = plan;
+    Current.lookupMask = lookupSize - 1;
+    Current.sentRoom = (int32_t)total * (Current.retries + 1);
 
     in_addr_t broadcasts[32];
     int broadcastCount = so_broadcastaddresses(broadcasts, 32);
@@ -357,6 +376,40 @@ bool SendRequest(int32_t index) {
     return true;
 }
 
+// Sends the repeats that are due, round by round, while slots are free:
+// again to each address and port that has not answered, and to every
+// broadcast. A repeat that can't be sent is passed over without a box (the
+// first request of that address went out). *sentNow counts the slice.
+void SendRepeats(int32_t* sentNow) {
+    int64_t now = MonotonicNs();
+    for (int32_t round = 1; round <= Current.retries; round++) {
+        int32_t& request = Current.repeatNext[round];
+        while (request < Current.next && Current.holding < InFlightWindow && *sentNow < SliceLimit) {
+            if (Current.requestRounds[request] < round) break;  // the round before has not reached it
+            if (now - Current.requestSentNs[request] < RepeatAfterNs) break;  // later ones went out later
+            const Endpoint& endpoint = Current.endpoints[Current.order[request]];
+            if (!Current.requestFailed[request] && (endpoint.broadcast || !endpoint.answered)) {
+                (*sentNow)++;
+                if (SendRequest(Current.order[request])) {
+                    if (!Current.firstRepeatNs) Current.firstRepeatNs = now;
+                    Current.requestSentNs[request] = now;
+                }
+            }
+            Current.requestRounds[request] = (uint8_t)(round + 1);
+            request++;
+        }
+    }
+}
+
+// True while a first request or a repeat is still to go out.
+bool SendingLeft() {
+    if (!Current.order) return false;
+    if (Current.next < Current.orderCount) return true;
+    for (int32_t round = 1; round <= Current.retries; round++)
+        if (Current.repeatNext[round] < Current.orderCount) return true;
+    return false;
+}
+
 bool SlotsAndRequestsLeft() {
     return Current.order && Current.next < Current.orderCount && Current.holding < InFlightWindow;
 }
@@ -369,10 +422,14 @@ void SendSlice() {
     if (BoxOpen || QuerySocket < 0 || !Current.order) return;
     ExpireSlots(MonotonicNs());
     int32_t sentNow = 0;
+    SendRepeats(&sentNow);
     while (SlotsAndRequestsLeft() && sentNow < SliceLimit) {
-        int32_t index = Current.order[Current.next++];
+        int32_t request = Current.next++;
         sentNow++;
-        if (SendRequest(index)) continue;
+        Current.requestRounds[request] = 1;
+        Current.requestSentNs[request] = MonotonicNs();
+        if (SendRequest(Current.order[request])) continue;
+        Current.requestFailed[request] = true;
         BoxOpen = true;
         ShowMessage(MSG_BAD_HOST);
         BoxOpen = false;
@@ -410,6 +467,40 @@ int32_t NoteAnswer(const Arrival& arrival) {
     }
     if (best < 0) return -1;
     return (int32_t)((arrival.arrivedNs - best) / 1000000);
+}
+
+// Notes that address and port answered in this refresh: true when they had
+// answered before. When the set can't grow, the answer counts as new.
+bool AnsweredBefore(in_addr_t address, unsigned short port) {
+    uint64_t key = ((uint64_t)address << 16 | port) + 1;
+    if (Current.sourceCount + 1 > (Current.sourceMask + 1) / 2) {
+        uint32_t size = Current.sourceMask ? (Current.sourceMask + 1) * 2 : 1024;
+        uint64_t* grown = static_cast<uint64_t*>(calloc(size, sizeof(uint64_t)));
+        if (!grown) return false;
+        for (uint32_t i = 0; Current.sources && i <= Current.sourceMask; i++) {
+            if (!Current.sources[i]) continue;
+            uint32_t at = (uint32_t)(Current.sources[i] * 0x9E3779B97F4A7C15ull >> 32) & (size - 1);
+            while (grown[at]) at = (at + 1) & (size - 1);
+            grown[at] = Current.sources[i];
+        }
+        free(Current.sources);
+        Current.sources = grown;
+        Current.sourceMask = size - 1;
+    }
+    uint32_t at = (uint32_t)(key * 0x9E3779B97F4A7C15ull >> 32) & Current.sourceMask;
+    for (; Current.sources[at]; at = (at + 1) & Current.sourceMask)
+        if (Current.sources[at] == key) return true;
+    Current.sources[at] = key;
+    Current.sourceCount++;
+    return false;
+}
+
+// An answer that came after the refresh's first repeat from an address and
+// port that had answered already: a repeat's echo, not another server.
+bool RepeatedAnswer(const Arrival& arrival) {
+    if (Current.retries == 0) return false;
+    bool before = AnsweredBefore(arrival.address, arrival.port);
+    return before && Current.firstRepeatNs && arrival.arrivedNs >= Current.firstRepeatNs;
 }
 
 }  // namespace
@@ -496,6 +587,10 @@ int TakeDatagram(char** text, unsigned short* sourcePort, int32_t* pingMs) {
     Arrival arrival;
     while (TakeArrival(&arrival)) {
         int32_t ping = NoteAnswer(arrival);
+        if (RepeatedAnswer(arrival)) {
+            free(arrival.text);
+            continue;
+        }
         if (ServerTable.Count() >= REFRESH_ROW_LIMIT) {
             free(arrival.text);
             Dropped++;
@@ -529,7 +624,7 @@ void HandleDatagrams() {
         WakeWindow(ReceiverWindow, true);
     else if (SlotsAndRequestsLeft() && !BoxOpen)
         WakeWindow(ReceiverWindow);
-    if (!Current.order || Current.next >= Current.orderCount) StopSendTimer();
+    if (!SendingLeft()) StopSendTimer();
 }
 
 uint32_t DroppedDatagrams() { return Dropped.load(); }

@@ -126,10 +126,14 @@ protected:
         SockRecordSends(false);
         ServerTable.Clear();
         ReleaseConfig();
+        Retries = 2;
     }
 
-    void Configure(const std::vector<unsigned short>& ports, const std::vector<const char*>& addresses) {
+    // Retries 0 unless asked: one request each, as the counts of most tests expect.
+    void Configure(const std::vector<unsigned short>& ports, const std::vector<const char*>& addresses,
+                   int32_t retries = 0) {
         ReleaseConfig();
+        Retries = retries;
         PortList = new PtrVector<unsigned short>(5);
         for (unsigned short port : ports) PortList->Add(new unsigned short(port));
         AddressList = new PtrVector<AddressEntry>(5);
@@ -465,8 +469,6 @@ public:
         return (int)ports.size() == count;
     }
     std::vector<unsigned short> ports;
-
-private:
     testsupport::Child child;
 };
 
@@ -608,6 +610,124 @@ TEST_F(Transport, StoppingFreesWhatWaitsUnread) {
     unsigned short port = 0;
     int32_t ping = 0;
     EXPECT_EQ(TakeDatagram(&text, &port, &ping), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The number of requests the responder has received so far.
+long RequestsReceived(testsupport::Child& child) {
+    child.WriteStdin("count\n");
+    if (!child.WaitForStdout("requests ", 5000)) return -1;
+    for (int i = 0; i < 100; i++) {
+        std::string out = child.Stdout(10);
+        size_t at = out.rfind("requests ");
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos) return atol(out.c_str() + at + 9);
+    }
+    return -1;
+}
+
+class Repeats : public Transport {};
+
+// Every other server ignores its first request: with repeats each is
+// listed once within one refresh, with the round trip from the repeat, and
+// no repeat goes to one that answered; without them only the others are.
+TEST_F(Repeats, AServerWhoseFirstAnswerIsLostIsAskedAgainAndListedOnce) {
+    struct Case {
+        const char* name;
+        int32_t retries;
+        int listed;
+        long requests;
+    } cases[] = {
+        {"no repeats", 0, 20, 40},
+        {"two repeats", 2, 40, 40 + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Servers servers;
+        ASSERT_TRUE(servers.Start(40, {"--ignore-first-every", "2"}));
+        const std::vector<unsigned short>& ports = servers.ports;
+        Configure(ports, {"127.0.0.1"}, c.retries);
+        Listing = true;
+        OpenAndReceive();
+        RefreshServers();
+        Pump(1200);  // past both repeats
+        EXPECT_EQ(ServerTable.Count(), c.listed);
+        std::vector<int> rows(65536, 0);
+        for (int32_t i = 0; i < ServerTable.Count(); i++) {
+            const ServerRecord* record = ServerTable.At(i);
+            rows[record->port]++;
+            EXPECT_GE(record->ping, 0);
+            EXPECT_LT(record->ping, 250) << "counted from the repeat it answered";
+        }
+        for (size_t p = 0; p < ports.size(); p++)
+            EXPECT_EQ(rows[ports[p]], c.retries ? 1 : (p % 2 ? 1 : 0)) << "server " << p;
+        EXPECT_EQ(RequestsReceived(servers.child), c.requests);
+        EXPECT_EQ(StopReceiver(), 1);
+        receiving = false;
+        CloseQuerySocket();
+        ServerTable.Clear();
+    }
+}
+
+// A silent server is asked once and then once per repeat, about 300 ms
+// apart; a new refresh cancels the old one's repeats.
+TEST_F(Repeats, ASilentServerGetsOneRequestAndEachRepeatUntilANewRefresh) {
+    Udp silent, other;
+    Configure({silent.Port()}, {"127.0.0.1"}, 2);
+    Listing = true;
+    OpenAndReceive();
+    SockRecordSends(true);
+    RefreshServers();
+    Pump(1000);
+    EXPECT_EQ(SockSentCount(), 3);
+    std::string bytes;
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(silent.Receive(bytes, 1000)) << "request " << i;
+
+    SockRecordSends(true);
+    RefreshServers();
+    Configure({other.Port()}, {"127.0.0.1"}, 2);
+    Pump(100);
+    RefreshServers();
+    Pump(900);
+    int toSilent = 0;
+    for (int i = 0; i < SockSentCount(); i++) {
+        SOCKSENT sent;
+        ASSERT_TRUE(SockSentAt(i, &sent));
+        if (sent.port == silent.Port()) toSilent++;
+    }
+    EXPECT_EQ(toSilent, 1) << "no repeat of the cancelled refresh";
+    EXPECT_EQ(SockSentCount(), 1 + 3);
+}
+
+// Before the first repeat the same server answering twice stands twice;
+// after it, an answer from an address and port that answered already adds
+// no row, while one from a new source still does.
+TEST_F(Repeats, AfterTheFirstRepeatAnAnswerFromASourceThatAnsweredAddsNoRow) {
+    Udp twice, silent, stranger;
+    Configure({twice.Port(), silent.Port()}, {"127.0.0.1"}, 1);
+    Listing = true;
+    OpenAndReceive();
+    RefreshServers();
+    std::string bytes;
+    ASSERT_TRUE(twice.Receive(bytes, 1000));
+    ASSERT_TRUE(twice.SendTo(clientPort, StatusReply));
+    ASSERT_TRUE(twice.SendTo(clientPort, StatusReply));
+    int wanted = 2;
+    ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 5000));
+    ASSERT_TRUE(silent.Receive(bytes, 1000));
+    Pump(450);
+    ASSERT_TRUE(silent.Receive(bytes, 100)) << "the repeat to the silent one";
+    ASSERT_TRUE(twice.SendTo(clientPort, StatusReply));
+    ASSERT_TRUE(stranger.SendTo(clientPort, StatusReply));
+    Pump(200);
+    ASSERT_EQ(ServerTable.Count(), 3);
+    EXPECT_EQ(ServerTable.At(0)->port, twice.Port());
+    EXPECT_EQ(ServerTable.At(1)->port, twice.Port());
+    EXPECT_EQ(ServerTable.At(2)->port, stranger.Port());
+    EXPECT_EQ(ServerTable.At(2)->ping, -1) << "no request went to it";
+    EXPECT_FALSE(twice.Receive(bytes, 50)) << "no repeat to the one that answered";
 }
 
 }  // namespace
