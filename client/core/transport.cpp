@@ -42,15 +42,17 @@ const int BytesPerAnswer = 1536;
 const int32_t SmallestWindow = 32;
 const int32_t LargestWindow = 4096;
 
-// Requests sent in one go before the window gets its turn again.
+// Requests sent in one go before the window gets its turn again; the
+// first slice of a refresh is smaller, so that the first rows come soon.
 const int32_t SliceLimit = 64;
+const int32_t FirstSliceLimit = 16;
 
 // A request holds its slot until its answer is taken, or this long: a
 // silent server never holds up the others for more.
 const int64_t SlotTimeoutNs = 20 * 1000 * 1000;
 
 // How long HandleDatagrams lists before it lets the window have its turn.
-const int64_t ListingBudgetNs = 4 * 1000 * 1000;
+const int64_t ListingBudgetNs = 8 * 1000 * 1000;
 
 const ULONG SendTimerMs = 5;
 
@@ -418,12 +420,12 @@ bool SlotsAndRequestsLeft() {
 // failed one shows "Bad host lookup."; while that box is open no slice
 // goes out. Its loop may run the window's close (then nothing more goes
 // out) or a new refresh (whose requests then follow).
-void SendSlice() {
+void SendSlice(int32_t limit = SliceLimit) {
     if (BoxOpen || QuerySocket < 0 || !Current.order) return;
     ExpireSlots(MonotonicNs());
     int32_t sentNow = 0;
     SendRepeats(&sentNow);
-    while (SlotsAndRequestsLeft() && sentNow < SliceLimit) {
+    while (SlotsAndRequestsLeft() && sentNow < limit) {
         int32_t request = Current.next++;
         sentNow++;
         Current.requestRounds[request] = 1;
@@ -580,7 +582,8 @@ void RefreshServers() {
     if (!PortList || !AddressList || QuerySocket < 0) return;
     if (!PlanRefresh()) return;
     StartSendTimer();
-    SendSlice();
+    SendSlice(FirstSliceLimit);
+    WakeWindow(ReceiverWindow);  // the next slice follows once the window has had its turn
 }
 
 int TakeDatagram(char** text, unsigned short* sourcePort, int32_t* pingMs) {
