@@ -56,8 +56,8 @@ bool EscapePressed() {
 }
 
 // Receives, logs and answers datagrams until Escape. Returns decoyd's exit
-// code: the result of closing the socket after Escape, or 2 when a reply
-// cannot be sent (the socket is then left to the process's end).
+// code: the result of closing the socket after Escape. A reply that cannot
+// be sent is reported and the next datagram served.
 int Serve(int s) {
     // One byte stays free so the text always ends inside the buffer.
     char buffer[FAKESERVER_BUFFER];
@@ -88,10 +88,9 @@ int Serve(int s) {
         to.sin_family = AF_INET;
         to.sin_port = client.sin_port;
         to.sin_addr = client.sin_addr;
-        if (sendto(s, buffer, (size_t)length, 0, (sockaddr*)&to, sizeof to) < 0) {
-            psock_errno("sendto()");
-            return 2;
-        }
+        // One reply that can't be sent (to port 0, say) must not end the
+        // service for everyone else: report it and serve the next datagram.
+        if (sendto(s, buffer, (size_t)length, 0, (sockaddr*)&to, sizeof to) < 0) psock_errno("sendto()");
     }
     return soclose(s);
 }

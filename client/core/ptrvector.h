@@ -20,10 +20,11 @@ public:
     // When the slot array can't be allocated the vector starts empty with no
     // slots, and the first Add tries to allocate again.
     explicit PtrVector(int32_t initialCapacity)
-        : items(nullptr), elementSize((int32_t)sizeof(T)), count(0), growBy(initialCapacity), capacity(0) {
+        : items(nullptr), elementSize((int32_t)sizeof(T)), count(0), growBy(initialCapacity), capacity(0),
+          reserved(0) {
         if (initialCapacity > 0) {
             items = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)initialCapacity));
-            if (items) capacity = initialCapacity;
+            if (items) capacity = reserved = initialCapacity;
         }
     }
     ~PtrVector() { Clear(); }
@@ -56,6 +57,7 @@ public:
         items = nullptr;
         count = 0;
         capacity = 0;
+        reserved = 0;
         return 0;
     }
 
@@ -65,16 +67,31 @@ public:
 private:
     // Adds growBy slots: the new capacity, or INT_MAX when it would reach
     // INT_MAX, go negative, or can't be allocated (the vector is unchanged).
+    // The slots are reserved ahead, doubling, so that filling a long table
+    // copies each slot a bounded number of times; capacity still reports
+    // growth by growBy. When the doubled array can't be had, just the
+    // slots asked for are tried.
     int32_t Grow() {
         int64_t wanted = (int64_t)capacity + (int64_t)growBy;
         if (wanted < 0 || wanted >= INT_MAX || growBy <= 0) return INT_MAX;
         if ((uint64_t)wanted > SIZE_MAX / sizeof(T*)) return INT_MAX;
-        T** grown = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)wanted));
+        if (wanted <= reserved) {
+            capacity = (int32_t)wanted;
+            return capacity;
+        }
+        int64_t ahead = (int64_t)capacity * 2;
+        if (ahead < wanted || ahead >= INT_MAX || (uint64_t)ahead > SIZE_MAX / sizeof(T*)) ahead = wanted;
+        T** grown = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)ahead));
+        if (!grown && ahead > wanted) {
+            ahead = wanted;
+            grown = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)ahead));
+        }
         if (!grown) return INT_MAX;
-        for (int32_t i = 0; i < capacity; i++) grown[i] = items[i];
+        for (int32_t i = 0; i < count; i++) grown[i] = items[i];
         std::free(items);
         items = grown;
         capacity = (int32_t)wanted;
+        reserved = (int32_t)ahead;
         return capacity;
     }
 
@@ -83,6 +100,7 @@ private:
     int32_t count;
     int32_t growBy;
     int32_t capacity;
+    int32_t reserved;  // slots really allocated in items, capacity or more
 
     friend struct PtrVectorProbe;  // tests set count near INT_MAX
 };

@@ -152,11 +152,16 @@ void Close(HWND dialog) {
     ReleaseSettings();
 }
 
-// The text is ours: hand it to the table, then free it. After the close
-// there is no table work to do.
+// Without a text, answers wait in the transport's hand-over. A text is
+// ours: hand it to the table, then free it. After the close there is no
+// table work to do.
 void Datagram(MPARAM mp1, MPARAM mp2) {
     char* text = (char*)PVOIDFROMMP(mp1);
-    if (text && !Closing) AddServer(text, SHORT1FROMMP(mp2), -1);
+    if (!text) {
+        if (!Closing) HandleDatagrams();
+        return;
+    }
+    if (!Closing) AddServer(text, SHORT1FROMMP(mp2), -1);
     free(text);
 }
 
@@ -171,6 +176,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) RefreshServers();
+        if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) HandleDatagrams();
         return MRFROMLONG(0);
     case WM_CONTROL:
         return Control(hwnd, mp1, mp2);

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <map>
 #include <mutex>
 #include <new>
@@ -67,7 +66,10 @@ struct StartRecord {
 // locals of the frames it left stay marked and trip the sanitizer's own
 // calls later (at the next landing pad, at thread exit). So once the
 // unwinding reaches the thread's start, the stack below is unmarked again.
-// These frames carry no guard bytes of their own.
+// These frames carry no guard bytes of their own. The unwinding is caught
+// with "...": it carries no exception object, so a handler that names its
+// type would bind a reference to nothing (the undefined-behaviour sanitizer
+// reports that).
 thread_local char* StackLow = nullptr;
 
 NOT_ASAN_CHECKED void NoteStackLow() {
@@ -83,7 +85,7 @@ NOT_ASAN_CHECKED void RunThread(PFNTHREAD function, ULONG argument) {
     NoteStackLow();
     try {
         function(argument);
-    } catch (abi::__forced_unwind&) {
+    } catch (...) {
         char* here = static_cast<char*>(__builtin_frame_address(0));
         if (StackLow && here > StackLow) __asan_unpoison_memory_region(StackLow, (size_t)(here - StackLow));
         throw;  // cancellation must go on to its end

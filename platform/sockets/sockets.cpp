@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <mutex>
 #include <pthread.h>
 #include <vector>
@@ -18,6 +20,7 @@
 #undef setsockopt
 #undef sendto
 #undef recvfrom
+#undef recvmmsg
 
 namespace {
 
@@ -29,6 +32,7 @@ struct Seam {
     std::atomic<int> error{0};
 };
 Seam Seams[SOCKSEAM_COUNT];
+std::atomic<int> ReceiveBufferCap{0};
 
 std::mutex SentLock;
 bool RecordingSends = false;
@@ -131,6 +135,8 @@ void SockResetSeams() {
     for (Seam& seam : Seams) seam.count = 0;
 }
 
+void SockCapReceiveBuffer(int bytes) { ReceiveBufferCap = bytes < 0 ? 0 : bytes; }
+
 void SockRecordSends(bool on) {
     std::lock_guard<std::mutex> guard(SentLock);
     RecordingSends = on;
@@ -163,6 +169,19 @@ void psock_errno(const char* text) {
 
 unsigned short bswap(unsigned short value) { return (unsigned short)((value << 8) | (value >> 8)); }
 
+int so_broadcastaddresses(in_addr_t* addresses, int room) {
+    ifaddrs* interfaces = nullptr;
+    if (!addresses || room <= 0 || getifaddrs(&interfaces) != 0) return 0;
+    int filled = 0;
+    for (ifaddrs* at = interfaces; at && filled < room; at = at->ifa_next) {
+        if (!(at->ifa_flags & IFF_BROADCAST) || !at->ifa_broadaddr || at->ifa_broadaddr->sa_family != AF_INET)
+            continue;
+        addresses[filled++] = reinterpret_cast<const sockaddr_in*>(at->ifa_broadaddr)->sin_addr.s_addr;
+    }
+    freeifaddrs(interfaces);
+    return filled;
+}
+
 int so_socket(int domain, int type, int protocol) {
     if (SeamFails(SOCKSEAM_SOCKET)) return Track(-1);
     return Track(socket(domain, type | SOCK_CLOEXEC, protocol));
@@ -175,6 +194,13 @@ int so_bind(int s, const struct sockaddr* address, socklen_t length) {
 
 int so_setsockopt(int s, int level, int option, const void* value, socklen_t length) {
     if (SeamFails(SOCKSEAM_SETSOCKOPT)) return Track(-1);
+    int cap = ReceiveBufferCap.load();
+    if (cap > 0 && level == SOL_SOCKET && option == SO_RCVBUF && value && length == sizeof(int)) {
+        // The system doubles what it is asked for (for its bookkeeping).
+        int asked = *static_cast<const int*>(value);
+        if (asked > cap / 2) asked = cap / 2;
+        return Track(setsockopt(s, level, option, &asked, length));
+    }
     return Track(setsockopt(s, level, option, value, length));
 }
 
@@ -197,6 +223,18 @@ ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockad
     static thread_local int previous = 0;
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
     ssize_t result = recvfrom(s, buffer, length, flags, from, fromLength);
+    int saved = errno;
+    pthread_setcancelstate(previous, nullptr);
+    errno = saved;
+    return Track(result);
+}
+
+// Like the single receive: cancellable only while it waits.
+int so_recvmmsg(int s, struct mmsghdr* messages, unsigned int count, int flags, struct timespec* timeout) {
+    if (SeamFails(SOCKSEAM_RECVMMSG)) return Track(-1);
+    static thread_local int previous = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
+    int result = recvmmsg(s, messages, count, flags, timeout);
     int saved = errno;
     pthread_setcancelstate(previous, nullptr);
     errno = saved;

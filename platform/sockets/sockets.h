@@ -1,7 +1,7 @@
 // The socket library's names on BSD sockets, for brisvue and decoyd.
 // BSD sockets are that library's API, so the host's headers and constants
 // serve as they are; this adds the library's own calls (sock_init, soclose,
-// sock_errno, psock_errno, bswap) and routes the five calls the programs make
+// sock_errno, psock_errno, bswap) and routes the six calls the programs make
 // through the layer, which creates sockets close-on-exec, keeps the thread's
 // last socket error in the library's numbering and offers a failure seam.
 #pragma once
@@ -26,6 +26,10 @@ int soclose(int s);
 int sock_errno();                    // the calling thread's last socket error
 void psock_errno(const char* text);  // "text: description" on standard error
 unsigned short bswap(unsigned short value);
+// Fills addresses with the broadcast addresses (network order) of the local
+// IPv4 interfaces, at most room of them; the number filled (0 when the
+// interfaces can't be listed).
+int so_broadcastaddresses(in_addr_t* addresses, int room);
 
 int so_socket(int domain, int type, int protocol);
 int so_bind(int s, const struct sockaddr* address, socklen_t length);
@@ -34,9 +38,14 @@ ssize_t so_sendto(int s, const void* data, size_t length, int flags, const struc
                   socklen_t toLength);
 ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
                     socklen_t* fromLength);
+// Receives up to count datagrams in one call (the host's recvmmsg): with
+// MSG_WAITFORONE it waits for the first and then takes what is waiting.
+// The number received, or -1 with the socket error set.
+int so_recvmmsg(int s, struct mmsghdr* messages, unsigned int count, int flags, struct timespec* timeout);
 
 #define socket(d, t, p) so_socket((d), (t), (p))
 #define bind(s, a, l) so_bind((s), (a), (l))
 #define setsockopt(s, lv, o, v, l) so_setsockopt((s), (lv), (o), (v), (l))
 #define sendto(s, d, n, f, a, l) so_sendto((s), (d), (n), (f), (a), (l))
 #define recvfrom(s, b, n, f, a, l) so_recvfrom((s), (b), (n), (f), (a), (l))
+#define recvmmsg(s, m, n, f, t) so_recvmmsg((s), (m), (n), (f), (t))

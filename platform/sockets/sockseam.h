@@ -3,11 +3,16 @@
 #pragma once
 
 enum SOCKSEAM { SOCKSEAM_SOCKET, SOCKSEAM_BIND, SOCKSEAM_SETSOCKOPT, SOCKSEAM_SENDTO, SOCKSEAM_RECVFROM,
-                SOCKSEAM_COUNT };
+                SOCKSEAM_RECVMMSG, SOCKSEAM_COUNT };
 
 // `count` calls fail, after `skip` calls of that kind have gone through.
 void SockFailNext(SOCKSEAM call, int bsdErrno, int count = 1, int skip = 0);
 void SockResetSeams();
+
+// Caps what SO_RCVBUF asks for, so that the system grants a receive buffer
+// of at most `bytes` (as getsockopt reports it), as on a system whose limit
+// is that low. 0 removes the cap. For benchmarks and tests.
+void SockCapReceiveBuffer(int bytes);
 
 // Recorder of the datagrams that sendto handed to the system, for tests that
 // check where a refresh sends and what. Starting discards earlier records.

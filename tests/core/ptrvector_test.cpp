@@ -20,6 +20,7 @@ struct PtrVectorProbe {
         v.capacity = capacity;
         v.growBy = growBy;
     }
+    template <typename T> static const void* Slots(const PtrVector<T>& v) { return v.items; }
 };
 
 TEST(PtrVector, GrowsByItsInitialCapacity) {
@@ -33,6 +34,24 @@ TEST(PtrVector, GrowsByItsInitialCapacity) {
     EXPECT_EQ(v.Add(new unsigned short(10)), 10);
     EXPECT_EQ(v.Capacity(), 15);
     for (int i = 0; i <= 10; i++) EXPECT_EQ(*v.At(i), i) << "slot " << i << " survived the growth";
+}
+
+// A table of 65,535 records reports growth by its step all the way, while
+// its slot array moves only a few times: each added record costs the same.
+TEST(PtrVector, LongTablesGrowByTheirStepWithoutCopyingAtEachStep) {
+    PtrVector<unsigned short> v(10);
+    unsigned short element = 0;
+    int moves = 0;
+    const void* slots = PtrVectorProbe::Slots(v);
+    for (int32_t i = 0; i < 65535; i++) {
+        ASSERT_EQ(v.Add(&element), i);
+        ASSERT_EQ(v.Capacity(), (i / 10 + 1) * 10) << "after " << i + 1 << " elements";
+        if (PtrVectorProbe::Slots(v) != slots) moves++;
+        slots = PtrVectorProbe::Slots(v);
+    }
+    EXPECT_LE(moves, 17) << "the slot array doubles ahead of the reported capacity";
+    for (int32_t i = 0; i < 65535; i++) ASSERT_EQ(v.At(i), &element);
+    PtrVectorProbe::Set(v, 0, 0, 10);  // the elements are not the vector's to release
 }
 
 TEST(PtrVector, AtIsBounded) {

@@ -43,15 +43,29 @@ std::vector<Posted> PostedTexts;
 std::atomic<size_t> PostedCount{0};  // PostedTexts.size(), for other threads
 
 // A dialog of the program's own resources stands in for the main window:
-// it takes each DatagramText over and frees it, as the main window does.
+// on each wake-up it takes the waiting DatagramTexts over and frees them.
+// With Listing set it lists them as the main window does instead.
+bool Listing = false;
+std::vector<int32_t> Pings;
 MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == UM_DATAGRAM) {
-        char* text = static_cast<char*>(PVOIDFROMMP(mp1));
-        PostedTexts.push_back({text, SHORT1FROMMP(mp2)});
-        PostedCount = PostedTexts.size();
-        free(text);
+    bool sendTimer = msg == WM_TIMER && SHORT1FROMMP(mp1) == ID_SEND_TIMER;
+    if (Listing && ((msg == UM_DATAGRAM && !mp1) || sendTimer)) {
+        HandleDatagrams();
         return 0;
     }
+    if (msg == UM_DATAGRAM && !mp1) {
+        char* text = nullptr;
+        unsigned short port = 0;
+        int32_t ping = -1;
+        while (TakeDatagram(&text, &port, &ping)) {
+            PostedTexts.push_back({text, port});
+            Pings.push_back(ping);
+            PostedCount = PostedTexts.size();
+            free(text);
+        }
+        return 0;
+    }
+    if (sendTimer) return 0;
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
@@ -93,6 +107,8 @@ protected:
         Boxes.clear();
         PostedTexts.clear();
         PostedCount = 0;
+        Pings.clear();
+        Listing = false;
         listrecorder::Reset();
         listrecorder::OnClear = [] {
             TableCountAtClear = ServerTable.Count();
@@ -113,10 +129,14 @@ protected:
         SockRecordSends(false);
         ServerTable.Clear();
         ReleaseConfig();
+        Retries = 2;
     }
 
-    void Configure(const std::vector<unsigned short>& ports, const std::vector<const char*>& addresses) {
+    // Retries 0 unless asked: one request each, as the counts of most tests expect.
+    void Configure(const std::vector<unsigned short>& ports, const std::vector<const char*>& addresses,
+                   int32_t retries = 0) {
         ReleaseConfig();
+        Retries = retries;
         PortList = new PtrVector<unsigned short>(5);
         for (unsigned short port : ports) PortList->Add(new unsigned short(port));
         AddressList = new PtrVector<AddressEntry>(5);
@@ -134,6 +154,15 @@ protected:
 
     static bool HasPosted(void* wanted) { return PostedTexts.size() >= *static_cast<size_t*>(wanted); }
     bool WaitForPosted(size_t count) { return WinPumpUntil(HasPosted, &count, 10000) != FALSE; }
+
+    // Configures one silent loopback server per port and receives, listing.
+    void ListenTo(std::vector<Udp>& silent) {
+        std::vector<unsigned short> ports;
+        for (Udp& server : silent) ports.push_back(server.Port());
+        Configure(ports, {"127.0.0.1"});
+        Listing = true;
+        OpenAndReceive();
+    }
 
     static HMQ Queue;
     HWND window = NULLHANDLE;
@@ -322,7 +351,7 @@ TEST_F(Transport, AFailedReceiveIsReportedAndTheThreadReceivesAgain) {
         int bsdErrno;
         std::string report;
     } cases[] = {
-        {"connection reset", 54, "recvfrom(): Connection reset by peer\n"},
+        {"connection reset", 54, "recvmmsg(): Connection reset by peer\n"},
         {"would block", 35, ""},
     };
     OpenAndReceive();
@@ -333,7 +362,7 @@ TEST_F(Transport, AFailedReceiveIsReportedAndTheThreadReceivesAgain) {
         testing::internal::CaptureStderr();
         // The receive after the one now waiting fails: before or after "A",
         // either way between "A" and "B".
-        SockFailNext(SOCKSEAM_RECVFROM, c.bsdErrno);
+        SockFailNext(SOCKSEAM_RECVMMSG, c.bsdErrno);
         ASSERT_TRUE(responder.SendTo(clientPort, "A"));
         ASSERT_TRUE(WaitForPosted(1));
         ASSERT_TRUE(responder.SendTo(clientPort, "B"));
@@ -453,6 +482,289 @@ TEST_F(Transport, TextsForAWindowThatIsGoneAreFreed) {
     receiving = false;
     Pump(20);
     EXPECT_TRUE(PostedTexts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The responder program: `count` loopback servers, their ports in order.
+class Servers {
+public:
+    bool Start(int count, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> argv = {testsupport::BuiltProgram("tests/bench/responder"), std::to_string(count)};
+        argv.insert(argv.end(), options.begin(), options.end());
+        if (!child.Start(argv) || !child.WaitForStdout("ready\n", 10000)) return false;
+        std::string out = child.Stdout();
+        for (size_t at = 0; at < out.size();) {
+            size_t end = out.find('\n', at);
+            if (end == std::string::npos) break;
+            std::string line = out.substr(at, end - at);
+            if (line != "ready") ports.push_back((unsigned short)atoi(line.c_str()));
+            at = end + 1;
+        }
+        return (int)ports.size() == count;
+    }
+    std::vector<unsigned short> ports;
+    testsupport::Child child;
+};
+
+bool TableHolds(void* wanted) { return ServerTable.Count() >= *static_cast<int*>(wanted); }
+bool SentReach(void* wanted) { return SockSentCount() >= *static_cast<int*>(wanted); }
+
+// Every one of a few hundred servers is listed once, with its round trip,
+// also with the receive buffer of a stock system.
+TEST_F(Transport, ARefreshOfHundredsOfServersListsEveryOne) {
+    Servers servers;
+    ASSERT_TRUE(servers.Start(600));
+    for (int cap : {0, 212992}) {
+        SCOPED_TRACE(cap ? "receive buffer capped" : "receive buffer as granted");
+        SockCapReceiveBuffer(cap);
+        Configure(servers.ports, {"127.0.0.1"});
+        Listing = true;
+        OpenAndReceive();
+        listrecorder::Reset();
+        RefreshServers();
+        int wanted = 600;
+        EXPECT_TRUE(WinPumpUntil(TableHolds, &wanted, 20000));
+        Pump(100);
+        ASSERT_EQ(ServerTable.Count(), 600);
+        EXPECT_EQ(listrecorder::Rows.size(), 600u);
+        EXPECT_EQ(DroppedDatagrams(), 0u);
+        std::vector<bool> seen(65536, false);
+        for (int32_t i = 0; i < ServerTable.Count(); i++) {
+            const ServerRecord* record = ServerTable.At(i);
+            EXPECT_FALSE(seen[record->port]) << "port " << record->port << " twice";
+            seen[record->port] = true;
+            EXPECT_GE(record->ping, 0) << "an answer to a request of this refresh";
+            EXPECT_LT(record->ping, 5000);
+        }
+        EXPECT_EQ(StopReceiver(), 1);
+        receiving = false;
+        CloseQuerySocket();
+        ServerTable.Clear();
+        SockCapReceiveBuffer(0);
+    }
+}
+
+// Requests go out a slice at a time; a silent server's slot frees after its
+// time-out, so every request still goes out; a new refresh cancels the
+// requests the old one had not sent yet.
+TEST_F(Transport, RequestsGoOutInSlicesAndANewRefreshCancelsTheRest) {
+    std::vector<Udp> silent(400);
+    ListenTo(silent);
+    SockRecordSends(true);
+    RefreshServers();
+    int firstSlice = SockSentCount();
+    EXPECT_GT(firstSlice, 0);
+    EXPECT_LE(firstSlice, 64) << "the window gets its turn after a slice";
+    int all = 400;
+    EXPECT_TRUE(WinPumpUntil(SentReach, &all, 10000)) << "silent servers free their slots";
+    EXPECT_EQ(SockSentCount(), 400);
+
+    SockRecordSends(true);
+    RefreshServers();
+    firstSlice = SockSentCount();
+    Configure({silent[0].Port()}, {"127.0.0.1"});
+    RefreshServers();
+    Pump(300);
+    EXPECT_EQ(SockSentCount(), firstSlice + 1) << "nothing more of the cancelled refresh";
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// While "Bad host lookup." is open no request goes out; once it is closed
+// the rest follow, and each failed request has its box.
+int SentWhenShown = -1, SentWhenClosed = -1;
+BOOL PumpWhileShown(PCSZ title, PCSZ text, ULONG) {
+    Boxes.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
+    SentWhenShown = SockSentCount();
+    WinPumpUntil(nullptr, nullptr, 150);
+    SentWhenClosed = SockSentCount();
+    return TRUE;
+}
+
+TEST_F(Transport, NoRequestGoesOutWhileTheBadHostBoxIsOpen) {
+    std::vector<Udp> silent(200);
+    ListenTo(silent);
+    WinSetMessageBoxHook(PumpWhileShown);
+    SockRecordSends(true);
+    SockFailNext(SOCKSEAM_SENDTO, 22, 1, 9);
+    RefreshServers();
+    int rest = 199;
+    EXPECT_TRUE(WinPumpUntil(SentReach, &rest, 10000));
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Error: Bad host lookup."});
+    EXPECT_EQ(SentWhenShown, 9);
+    EXPECT_EQ(SentWhenClosed, 9) << "the slices paused";
+    Pump(100);
+    EXPECT_EQ(SockSentCount(), 199);
+}
+
+// A window that does not keep up: at most HANDOVER_LIMIT answers wait, the
+// rest are dropped, counted, and the count is written at close.
+TEST_F(Transport, AFullHandOverDropsAndCountsInsteadOfQueueing) {
+    OpenAndReceive();
+    Udp flood;
+    const int sent = HANDOVER_LIMIT + 700;
+    for (int i = 0; i < sent; i++) {
+        ASSERT_TRUE(flood.SendTo(clientPort, "x"));
+        // Never more in the socket than a stock receive buffer holds.
+        if (i % 100 == 99)
+            for (int wait = 0; wait < 5000 && Pending(QuerySocket) > 0; wait++) usleep(200);
+    }
+    for (int wait = 0; wait < 5000 && DroppedDatagrams() < 700; wait++) usleep(1000);
+    EXPECT_EQ(DroppedDatagrams(), 700u);
+    size_t posted = 0;
+    char* text = nullptr;
+    unsigned short port = 0;
+    int32_t ping = 0;
+    while (TakeDatagram(&text, &port, &ping)) {
+        posted++;
+        free(text);
+        EXPECT_EQ(ping, -1) << "no request of a refresh was answered";
+    }
+    EXPECT_EQ(posted, (size_t)HANDOVER_LIMIT);
+    EXPECT_EQ(StopReceiver(), 1);
+    receiving = false;
+    testing::internal::CaptureStderr();
+    CloseQuerySocket();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brisvue: 700 answers dropped: they came faster than the window could list them\n");
+}
+
+// Stopped with a full hand-over: every waiting text is freed unread (the
+// address sanitizer build reports a leak otherwise).
+TEST_F(Transport, StoppingFreesWhatWaitsUnread) {
+    OpenAndReceive();
+    Udp flood;
+    for (int i = 0; i < 3000; i++) {
+        flood.SendTo(clientPort, "waiting");
+        if (i % 100 == 99)
+            for (int wait = 0; wait < 5000 && Pending(QuerySocket) > 0; wait++) usleep(200);
+    }
+    EXPECT_EQ(StopReceiver(), 1);
+    receiving = false;
+    char* text = nullptr;
+    unsigned short port = 0;
+    int32_t ping = 0;
+    EXPECT_EQ(TakeDatagram(&text, &port, &ping), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The number of requests the responder has received so far.
+long RequestsReceived(testsupport::Child& child) {
+    child.WriteStdin("count\n");
+    if (!child.WaitForStdout("requests ", 5000)) return -1;
+    for (int i = 0; i < 100; i++) {
+        std::string out = child.Stdout(10);
+        size_t at = out.rfind("requests ");
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos) return atol(out.c_str() + at + 9);
+    }
+    return -1;
+}
+
+class Repeats : public Transport {};
+
+// Every other server ignores its first request: with repeats each is
+// listed once within one refresh, with the round trip from the repeat, and
+// no repeat goes to one that answered; without them only the others are.
+TEST_F(Repeats, AServerWhoseFirstAnswerIsLostIsAskedAgainAndListedOnce) {
+    struct Case {
+        const char* name;
+        int32_t retries;
+        int listed;
+        long requests;
+    } cases[] = {
+        {"no repeats", 0, 20, 40},
+        {"two repeats", 2, 40, 40 + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Servers servers;
+        ASSERT_TRUE(servers.Start(40, {"--ignore-first-every", "2"}));
+        const std::vector<unsigned short>& ports = servers.ports;
+        Configure(ports, {"127.0.0.1"}, c.retries);
+        Listing = true;
+        OpenAndReceive();
+        RefreshServers();
+        Pump(1200);  // past both repeats
+        EXPECT_EQ(ServerTable.Count(), c.listed);
+        std::vector<int> rows(65536, 0);
+        for (int32_t i = 0; i < ServerTable.Count(); i++) {
+            const ServerRecord* record = ServerTable.At(i);
+            rows[record->port]++;
+            EXPECT_GE(record->ping, 0);
+            EXPECT_LT(record->ping, 250) << "counted from the repeat it answered";
+        }
+        for (size_t p = 0; p < ports.size(); p++)
+            EXPECT_EQ(rows[ports[p]], c.retries ? 1 : (p % 2 ? 1 : 0)) << "server " << p;
+        EXPECT_EQ(RequestsReceived(servers.child), c.requests);
+        EXPECT_EQ(StopReceiver(), 1);
+        receiving = false;
+        CloseQuerySocket();
+        ServerTable.Clear();
+    }
+}
+
+// A silent server is asked once and then once per repeat, about 300 ms
+// apart; a new refresh cancels the old one's repeats.
+TEST_F(Repeats, ASilentServerGetsOneRequestAndEachRepeatUntilANewRefresh) {
+    Udp silent, other;
+    Configure({silent.Port()}, {"127.0.0.1"}, 2);
+    Listing = true;
+    OpenAndReceive();
+    SockRecordSends(true);
+    RefreshServers();
+    Pump(1000);
+    EXPECT_EQ(SockSentCount(), 3);
+    std::string bytes;
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(silent.Receive(bytes, 1000)) << "request " << i;
+
+    SockRecordSends(true);
+    RefreshServers();
+    Configure({other.Port()}, {"127.0.0.1"}, 2);
+    Pump(100);
+    RefreshServers();
+    Pump(900);
+    int toSilent = 0;
+    for (int i = 0; i < SockSentCount(); i++) {
+        SOCKSENT sent;
+        ASSERT_TRUE(SockSentAt(i, &sent));
+        if (sent.port == silent.Port()) toSilent++;
+    }
+    EXPECT_EQ(toSilent, 1) << "no repeat of the cancelled refresh";
+    EXPECT_EQ(SockSentCount(), 1 + 3);
+}
+
+// Before the first repeat the same server answering twice stands twice;
+// after it, an answer from an address and port that answered already adds
+// no row, while one from a new source still does.
+TEST_F(Repeats, AfterTheFirstRepeatAnAnswerFromASourceThatAnsweredAddsNoRow) {
+    Udp twice, silent, stranger;
+    Configure({twice.Port(), silent.Port()}, {"127.0.0.1"}, 1);
+    Listing = true;
+    OpenAndReceive();
+    RefreshServers();
+    std::string bytes;
+    ASSERT_TRUE(twice.Receive(bytes, 1000));
+    ASSERT_TRUE(twice.SendTo(clientPort, StatusReply));
+    ASSERT_TRUE(twice.SendTo(clientPort, StatusReply));
+    int wanted = 2;
+    ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 5000));
+    ASSERT_TRUE(silent.Receive(bytes, 1000));
+    Pump(450);
+    ASSERT_TRUE(silent.Receive(bytes, 100)) << "the repeat to the silent one";
+    ASSERT_TRUE(twice.SendTo(clientPort, StatusReply));
+    ASSERT_TRUE(stranger.SendTo(clientPort, StatusReply));
+    Pump(200);
+    ASSERT_EQ(ServerTable.Count(), 3);
+    EXPECT_EQ(ServerTable.At(0)->port, twice.Port());
+    EXPECT_EQ(ServerTable.At(1)->port, twice.Port());
+    EXPECT_EQ(ServerTable.At(2)->port, stranger.Port());
+    EXPECT_EQ(ServerTable.At(2)->ping, -1) << "no request went to it";
+    EXPECT_FALSE(twice.Receive(bytes, 50)) << "no repeat to the one that answered";
 }
 
 }  // namespace
