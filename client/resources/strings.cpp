@@ -28,6 +28,7 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_NO_ABOUT_WINDOW, "Could Not Create About Window"},
     {MSG_NO_INFO_WINDOW, "Could Not Create Full Info Window"},
     {MSG_NO_RECORD_MEMORY, "Don't allocate memory for a container record. ErrId=%d"},
+    {MSG_NO_GAME_PATH, "No game to start: set Quake2Fullpath in brisvue.cfg to the path of the Quake II program."},
 };
 
 constexpr bool EntriesFit() {

@@ -12,10 +12,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace uitest {
 
@@ -65,7 +70,14 @@ Client::~Client() {
     WinResetSeams();
 }
 
-int Client::Start(const std::string& config) {
+void UseConfigFolder(const std::string& folder) {
+    mkdir(folder.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", folder.c_str(), 1);
+}
+
+int Client::Start(const std::string& config, const std::string& configHome) {
+    UseConfigFolder(configHome.empty() ? dir.File("config") : configHome);
     WinSetMessageBoxHook(RecordBox);
     ClearBoxes();
     dir.Write("brisvue.cfg", config);
@@ -99,18 +111,28 @@ void Pump(int milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
 }
 
-Rows ListRows(ULONG listId) {
+Rows ListRows(ULONG listId, int columns) {
     Rows rows;
     QAbstractItemView* view = ListView(listId);
     if (!view || !view->model()) return rows;
     QAbstractItemModel* model = view->model();
+    int count = columns < 0 ? model->columnCount() : std::min(columns, model->columnCount());
     for (int r = 0; r < model->rowCount(); r++) {
         std::vector<std::string> cells;
-        for (int c = 0; c < model->columnCount(); c++)
+        for (int c = 0; c < count; c++)
             cells.push_back(model->data(model->index(r, c)).toString().toStdString());
         rows.push_back(cells);
     }
     return rows;
+}
+
+void ExpectPingCell(const std::string& cell, int32_t ping) {
+    if (ping < 0) {
+        EXPECT_EQ(cell, "");
+        return;
+    }
+    EXPECT_EQ(cell, std::to_string(ping));
+    EXPECT_LT(ping, 1000) << "a round trip on loopback";
 }
 
 std::vector<std::string> ListTitles(ULONG listId) {

@@ -170,12 +170,15 @@ TEST_F(Launcher, TheGamesDefaultPortIsLeftOut) {
     EXPECT_EQ(client.Close(), 0);
 }
 
-TEST_F(Launcher, NothingStartsWithoutAGamePath) {
+// Without a game the box names the setting to add; nothing starts.
+TEST_F(Launcher, ConnectWithoutAGamePathNamesTheSetting) {
     StartListed(Config(decoy.Port(), 1, "0", "Quake2Arguments +set skill 1\n"));
     ClickRow(IDC_SERVERS, 0);
     Connect();
     EXPECT_EQ(RunsAfterAWhile(), 0u);
-    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].title, "Error");
+    EXPECT_NE(Boxes()[0].text.find("Quake2Fullpath"), std::string::npos) << Boxes()[0].text;
     EXPECT_EQ(client.Close(), 0);
 }
 

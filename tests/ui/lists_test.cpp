@@ -38,7 +38,8 @@ TEST_F(ListsTest, SelectingARowShowsThatServersPlayers) {
 
     // A later answer adds only its row.
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
-    EXPECT_EQ(ListRows(IDC_SERVERS)[1], (std::vector<std::string>{"Other", "base1", "1/8"}));
+    EXPECT_EQ(ListRows(IDC_SERVERS, 4)[1],
+              (std::vector<std::string>{"Other", "base1", "1/8", "127.0.0.1:" + std::to_string(other.Port())}));
 
     struct Step {
         const char* name;

@@ -31,6 +31,7 @@ using namespace uitest;
 
 namespace {
 
+// decoyd's row without its Address and Ping cells.
 const Rows DecoyServer = {{"OSP Tourney DM", "q4dm25", "2/255"}};
 const Rows DecoyPlayers = {{"Tervo", "10", "22"}, {"Lucky", "-1", "50"}};
 
@@ -50,25 +51,26 @@ protected:
 
 TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
     StartListed();
-    EXPECT_EQ(ListTitles(IDC_SERVERS), (std::vector<std::string>{"Host", "Map", "Users"}));
+    EXPECT_EQ(ListTitles(IDC_SERVERS), (std::vector<std::string>{"Host", "Map", "Users", "Address", "Ping"}));
     EXPECT_EQ(ListTitles(IDC_PLAYERS), (std::vector<std::string>{"User", "Frags", "Ping"}));
-    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client.Close(), 0);
 }
 
-// The selected row goes with the old rows: one row again, nothing selected.
+// The selected row goes with the old rows, and the new row of the same
+// server is selected again when it answers.
 TEST_F(MainWindowTest, RefreshButtonEmptiesBothListsAndListsTheServerAgain) {
     StartListed();
     ClickRow(IDC_SERVERS, 0);
     ASSERT_EQ(SelectedServer(), 0);
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_PLAYERS).size() == 2; }));
-    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    ASSERT_TRUE(PumpUntil([] { return SelectedServer() == 0; }));
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
-    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(SelectedServer(), 0);
 }
 
 TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
@@ -76,7 +78,7 @@ TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
     ASSERT_TRUE(PumpUntil([&] { return decoy.Received() >= 3; }, 10000));
     Pump(300);
     // Three answers, but each refresh emptied the list before its own.
-    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
 }
 
@@ -97,7 +99,7 @@ TEST_F(MainWindowTest, IntervalOutOfTheTimersRangeStartsNoTimer) {
 
 TEST_F(MainWindowTest, TwoAnswersFromOneHostGiveTwoRows) {
     StartListed("0", 2);
-    EXPECT_EQ(ListRows(IDC_SERVERS), (Rows{DecoyServer[0], DecoyServer[0]}));
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), (Rows{DecoyServer[0], DecoyServer[0]}));
 }
 
 TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
@@ -164,10 +166,10 @@ TEST_F(MainWindowTest, AboutThatCannotBeCreatedIsReported) {
     EXPECT_TRUE(WinWidget(MainWindow)->isVisible());
 }
 
-// The popup menu follows the mouse pointer, not the list that asked: it
-// opens only while the pointer is over the server list, and then with
-// Connect active. It is loaded once and reused.
-TEST_F(MainWindowTest, ContextMenuOpensOnlyOverTheServerList) {
+// Asked with the mouse, the popup menu opens only while the pointer is over
+// the server list; asked from the keyboard, it opens wherever the pointer
+// is. Connect is active; the menu is loaded once and reused.
+TEST_F(MainWindowTest, ContextMenuFromThePointerOverTheServerListOrFromTheKeyboard) {
     StartListed();
     struct Case {
         const char* name;
@@ -182,7 +184,7 @@ TEST_F(MainWindowTest, ContextMenuOpensOnlyOverTheServerList) {
         {"menu key in the player list, pointer over the servers", IDC_SERVERS, IDC_PLAYERS,
          QContextMenuEvent::Keyboard, true},
         {"menu key in the server list, pointer elsewhere", IDC_REFRESH, IDC_SERVERS, QContextMenuEvent::Keyboard,
-         false},
+         true},
     };
     QMenu* first = nullptr;
     for (const Case& c : cases) {
@@ -272,6 +274,7 @@ TEST_F(MainWindowTest, ClosingWhileRepliesStreamInIsClean) {
 // own body.
 TEST(StartupTest, MissingConfigurationShowsItsBoxAndEndsWithOne) {
     testsupport::TempDir empty;
+    UseConfigFolder(empty.File("config"));
     WinSetMessageBoxHook([](PCSZ title, PCSZ text, ULONG) {
         EXPECT_STREQ(title, "Error");
         EXPECT_EQ(std::string(text).rfind("Error: config '", 0), 0u) << text;
@@ -283,6 +286,7 @@ TEST(StartupTest, MissingConfigurationShowsItsBoxAndEndsWithOne) {
 
 TEST(StartupTest, SocketThatCannotBeOpenedShowsItsErrorAndEndsWithZero) {
     testsupport::TempDir dir;
+    UseConfigFolder(dir.File("config"));
     dir.Write("brisvue.cfg", Config(testsupport::FreeUdpPort()));
     static std::vector<std::string> texts;
     texts.clear();
