@@ -1,6 +1,7 @@
 // See clientharness.h.
 #include "clientharness.h"
 
+#include "core/servertable.h"
 #include "core/transport.h"
 #include "resources/ids.h"
 #include "ui/maindlg.h"
@@ -9,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -149,6 +151,34 @@ void ClickRow(ULONG listId, int row) {
     if (!view || !view->model()) return;
     QRect cell = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void ClickTitle(ULONG listId, int column) {
+    auto* view = qobject_cast<QTableView*>(ListView(listId));
+    if (!view) return;
+    QHeaderView* header = view->horizontalHeader();
+    QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+int SortColumn(ULONG listId, bool* descending) {
+    auto* view = qobject_cast<QTableView*>(ListView(listId));
+    if (!view || !view->horizontalHeader()->isSortIndicatorShown()) return -1;
+    if (descending) *descending = view->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+    return view->horizontalHeader()->sortIndicatorSection();
+}
+
+int SelectedRows(ULONG listId) {
+    QAbstractItemView* view = ListView(listId);
+    return view && view->selectionModel() ? (int)view->selectionModel()->selectedRows().size() : 0;
+}
+
+void AddReply(const std::string& infoLine, const std::string& playerLines, unsigned short sourcePort,
+              int32_t pingMs) {
+    std::string text = "127.0.0.1\n\xff\xff\xff\xffprint\n" + infoLine + "\n" + playerLines;
+    std::vector<char> writable(text.begin(), text.end());
+    writable.push_back('\0');
+    AddServer(writable.data(), sourcePort, pingMs);
 }
 
 QWidget* Control(ULONG id) {

@@ -81,6 +81,16 @@ std::vector<std::string> ListTitles(ULONG listId);
 // Selects a row of a list with a mouse click, as a person would.
 void ClickRow(ULONG listId, int row);
 QWidget* Control(ULONG id);
+// Clicks a column title of a list, as a person would.
+void ClickTitle(ULONG listId, int column);
+// The title a list's rows are sorted by (-1: none) and whether downwards.
+int SortColumn(ULONG listId, bool* descending = nullptr);
+// The rows that have the selected state in the list's own view.
+int SelectedRows(ULONG listId);
+// Adds a server straight through AddServer, as a datagram from 127.0.0.1
+// at sourcePort with the round trip pingMs would be.
+void AddReply(const std::string& infoLine, const std::string& playerLines, unsigned short sourcePort,
+              int32_t pingMs);
 
 // The local port of the client's query socket.
 unsigned short ClientPort();
