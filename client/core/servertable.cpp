@@ -136,6 +136,8 @@ void ReleaseElement(ServerRecord* record) {
     free(record->host);
     free(record->map);
     free(record->users);
+    free(record->address);
+    free(record->pingText);
     delete record;
 }
 
@@ -194,7 +196,19 @@ void AddServer(char* text, unsigned short sourcePort, int32_t pingMs) {
     snprintf(users, sizeof users, "%d/%s", (int)record->players->Count(), ValueOr(record->info, "maxclients"));
     record->users = DupString(users);
 
+    // The address as the reply came: the sender's dotted address (the first
+    // pair) and the port it answered from.
+    char column[UsersBufferSize];
+    const InfoPair* sender = record->info->Count() > 0 ? record->info->At(0) : nullptr;
+    const char* dotted = sender && sender->value ? sender->value : "";
+    if (record->port != 0) snprintf(column, sizeof column, "%s:%u", dotted, (unsigned)record->port);
+    else snprintf(column, sizeof column, "%s", dotted);
+    record->address = DupString(column);
+    if (record->ping >= 0) snprintf(column, sizeof column, "%d", (int)record->ping);
+    else column[0] = '\0';
+    record->pingText = DupString(column);
+
     // A row points at these texts; without them the record stays unlisted.
-    if (!record->host || !record->map || !record->users) return;
+    if (!record->host || !record->map || !record->users || !record->address || !record->pingText) return;
     AddServerRow(serverIndex);
 }

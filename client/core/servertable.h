@@ -23,7 +23,7 @@ struct PlayerEntry {
 };
 void ReleaseElement(PlayerEntry* entry);
 
-// Every record in the table has both vectors. host, map and users are set
+// Every record in the table has both vectors. The five column texts are set
 // once the record has its row; a record whose texts could not be allocated
 // stays in the table (owned, released by Clear) without a row.
 struct ServerRecord {
@@ -34,6 +34,8 @@ struct ServerRecord {
     char* users;
     unsigned short port;              // the reply's source port in host order; 0 when unknown
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
+    char* address;                    // the Address column: "a.b.c.d:port" (no port when unknown)
+    char* pingText;                   // the Ping column: ping in decimal, empty when unknown
 };
 void ReleaseElement(ServerRecord* record);
 

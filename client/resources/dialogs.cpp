@@ -13,8 +13,11 @@ namespace {
 
 constexpr USHORT CodePage850 = 850;
 
-// Every dialog frame: fixed size with a dialog border.
+// Every dialog frame: fixed size with a dialog border, or, for the two
+// windows a user may enlarge, a sizing border whose smallest size is the
+// template's.
 constexpr ULONG DialogFrameStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_NOBYTEALIGN | FS_DLGBORDER;
+constexpr ULONG SizableFrameStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_NOBYTEALIGN | FS_SIZEBORDER;
 constexpr ULONG ListStyle = WS_VISIBLE | WS_TABSTOP | CCS_SINGLESEL | CCS_AUTOPOSITION | CCS_READONLY;
 constexpr ULONG NoticeStyle = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_CENTER;
 
@@ -31,20 +34,24 @@ const PRESPARAM ButtonFont[] = {
 
 // ---------------------------------------------------------------------------
 // Main window: server list on the left two thirds, player list on the right
-// third, the Refresh button at the right end of the strip below them.
+// third, the Refresh button at the right end of the strip below them. The
+// lists' texts are the names screen readers give them; F5 refreshes.
 
 const DLGITEM MainItems[] = {
-    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 312, 130, DialogFrameStyle,
-     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON, DialogFont, COUNT(DialogFont), nullptr,
+    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 312, 130, SizableFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
+     DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 200, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
      0},
-    {WC_CONTAINER, IDC_SERVERS, nullptr, 2, 20, 200, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr, 0},
-    {WC_CONTAINER, IDC_PLAYERS, nullptr, 208, 20, 102, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr, 0},
+    {WC_CONTAINER, IDC_PLAYERS, "Players", 208, 20, 102, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
+     0},
     {WC_BUTTON, IDC_REFRESH, "Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0},
 };
 
 // ---------------------------------------------------------------------------
-// Full Info: one read-only text field without word wrap.
+// Full Info: one read-only text field without word wrap, which fills the
+// window as it grows.
 
 // The entry field's 32-byte control data in its fixed layout.
 struct MleControlData {
@@ -63,8 +70,8 @@ static_assert(sizeof(MleControlData) == 32, "the entry field's control data is 3
 const MleControlData InfoTextData = {32, 0, -1, 0, 0, 0, 0, 0, 0};
 
 const DLGITEM FullInfoItems[] = {
-    {WC_FRAME, IDD_FULLINFO, "Full Info about Q2 Server", 10, 30, 310, 130, DialogFrameStyle,
-     FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_FRAME, IDD_FULLINFO, "Full Info about Q2 Server", 10, 30, 310, 130, SizableFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_MAXBUTTON | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_MLE, IDC_INFOTEXT, nullptr, 10, 10, 290, 110,
      WS_VISIBLE | WS_TABSTOP | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_IGNORETAB, 0, nullptr, 0,
      &InfoTextData, sizeof InfoTextData},
@@ -112,7 +119,17 @@ const DLGTEMPLATE AboutDialog = {IDD_ABOUT, CodePage850, AboutItems, COUNT(About
 
 const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog};
 
+// The main window's keys: F5 is the Refresh button.
+const ACCEL MainAccels[] = {
+    {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
+};
+const ACCELTABLE MainAccelTable = {IDD_MAIN, CodePage850, MainAccels, COUNT(MainAccels)};
+const ACCELTABLE* const AccelTables[] = {&MainAccelTable};
+
 }  // namespace
+
+const ACCELTABLE* const* const AppAccelTables = AccelTables;
+const int AppAccelTableCount = COUNT(AccelTables);
 
 const DLGTEMPLATE* const* const AppDialogs = Dialogs;
 const int AppDialogCount = COUNT(Dialogs);

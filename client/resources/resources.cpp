@@ -3,4 +3,5 @@
 
 const RESOURCES AppResources = {
     AppStrings, AppStringCount, AppDialogs, AppDialogCount, AppMenus, AppMenuCount, AppPointers, AppPointerCount,
+    AppAccelTables, AppAccelTableCount,
 };

@@ -10,6 +10,9 @@ extern const int AppStringCount;
 extern const DLGTEMPLATE* const* const AppDialogs;  // IDD_MAIN, IDD_FULLINFO, IDD_ABOUT
 extern const int AppDialogCount;
 
+extern const ACCELTABLE* const* const AppAccelTables;  // IDD_MAIN's keys
+extern const int AppAccelTableCount;
+
 extern const MENUTEMPLATE* const* const AppMenus;   // IDM_POPUP
 extern const int AppMenuCount;
 

@@ -36,6 +36,32 @@ void ImportInFront(HWND dialog, char* line, ULONG length) {
     WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_IMPORT, MPFROMP(&insertion), MPFROMLONG(length));
 }
 
+// The window keeps its size and place from one opening to the next.
+PCSZ const PlacesApp = "brisvue";
+PCSZ const PlacesKey = "FullInfo";
+
+// The text field's margins in the template, in pixels: it keeps them as
+// the window grows.
+LONG MarginLeft = 0, MarginBottom = 0, MarginRight = 0, MarginTop = 0;
+
+void NoteMargins(HWND dialog) {
+    SWP frame, field;
+    if (!WinQueryWindowPos(dialog, &frame) || !WinQueryWindowPos(WinWindowFromID(dialog, IDC_INFOTEXT), &field))
+        return;
+    MarginLeft = field.x;
+    MarginBottom = field.y;
+    MarginRight = frame.cx - field.x - field.cx;
+    MarginTop = frame.cy - field.y - field.cy;
+}
+
+void FillWindow(HWND dialog, LONG cx, LONG cy) {
+    LONG width = cx - MarginLeft - MarginRight;
+    LONG height = cy - MarginBottom - MarginTop;
+    if (width < 1 || height < 1) return;
+    WinSetWindowPos(WinWindowFromID(dialog, IDC_INFOTEXT), NULLHANDLE, MarginLeft, MarginBottom, width, height,
+                    SWP_MOVE | SWP_SIZE);
+}
+
 }  // namespace
 
 void ShowFullInfo(int32_t serverIndex) {
@@ -69,6 +95,14 @@ void ShowFullInfo(int32_t serverIndex) {
 MRESULT FullInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
+        NoteMargins(hwnd);
+        WinRestoreWindowPos(PlacesApp, PlacesKey, hwnd);
+        return MRFROMLONG(0);
+    case WM_SIZE:
+        FillWindow(hwnd, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        return MRFROMLONG(0);
+    case WM_SAVEAPPLICATION:
+        WinStoreWindowPos(PlacesApp, PlacesKey, hwnd);
         return MRFROMLONG(0);
     case WM_COMMAND:
         WinDismissDlg(hwnd, 1);

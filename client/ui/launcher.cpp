@@ -59,10 +59,15 @@ bool BuildArgumentBlock(char* block, size_t size, const char* address) {
 
 }  // namespace
 
+// With nothing selected there is nothing to join, and nothing is shown;
+// without a game the user is told which setting is missing.
 void LaunchGame() {
-    if (!GamePath) return;
     char address[DATAGRAM_TEXT_LIMIT + 8];
     if (!SelectedServerAddress(address, sizeof address)) return;
+    if (!GamePath) {
+        ShowMessage(MSG_NO_GAME_PATH);
+        return;
+    }
 
     char argumentBlock[ArgumentBlockSize];
     char failName[FailNameSize];

@@ -1,5 +1,6 @@
 // The server and player lists: column set-up, one row per answer, the player
-// list of one server, emptying on refresh and the selected server.
+// list of one server, emptying on refresh, the selected server (kept across
+// a refresh) and the order of the rows when a column title is clicked.
 #include "ui/lists.h"
 
 #include "core/messages.h"
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -18,20 +20,31 @@ namespace {
 HWND ListsDialog = NULLHANDLE;
 
 const ULONG RowFlData = CFA_STRING | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_LEFT;
-const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the three text pointers
+const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the text pointers
 
-PCSZ const ServerTitles[3] = {"Host", "Map", "Users"};
-PCSZ const PlayerTitles[3] = {"User", "Frags", "Ping"};
+const int ServerColumns = 5;
+const int PlayerColumns = 3;
+PCSZ const ServerTitles[ServerColumns] = {"Host", "Map", "Users", "Address", "Ping"};
+PCSZ const PlayerTitles[PlayerColumns] = {"User", "Frags", "Ping"};
 
-// Defines the three columns of one list and its detail view. A list whose
-// FIELDINFOs can't be allocated keeps no columns and is not touched further.
-void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[3]) {
+const char UnknownText[] = "Unknow";
+
+// The server selected before the latest refresh emptied the list, by its
+// Address text, and where the list was scrolled then (the top of the rows
+// shown, in the list's workspace). Empty when none is to be selected again.
+char ReselectAddress[64] = "";
+LONG ReselectTop = 0;
+
+// Defines the columns of one list, its detail view and its sort. A list
+// whose FIELDINFOs can't be allocated keeps no columns and is not touched
+// further.
+void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count) {
     PFIELDINFO first = (PFIELDINFO)PVOIDFROMMR(
-        WinSendDlgItemMsg(dialog, listId, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(3), MPVOID));
+        WinSendDlgItemMsg(dialog, listId, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(count), MPVOID));
     if (!first) return;
 
     PFIELDINFO field = first;
-    for (int column = 0; column < 3 && field; column++, field = field->pNextFieldInfo) {
+    for (int column = 0; column < count && field; column++, field = field->pNextFieldInfo) {
         field->cb = sizeof(FIELDINFO);
         field->flData = RowFlData;
         field->flTitle = CFA_LEFT;
@@ -43,14 +56,74 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[3]) {
     insert.cb = sizeof insert;
     insert.pFieldInfoOrder = (PFIELDINFO)CMA_FIRST;
     insert.fInvalidateFieldInfo = TRUE;
-    insert.cFieldInfoInsert = 3;
+    insert.cFieldInfoInsert = (ULONG)count;
     WinSendDlgItemMsg(dialog, listId, CM_INSERTDETAILFIELDINFO, MPFROMP(first), MPFROMP(&insert));
 
     CNRINFO info = {};
     info.cb = sizeof info;
     info.pszCnrTitle = nullptr;
     info.flWindowAttr = CV_DETAIL | CA_DETAILSVIEWTITLES | CA_TITLESEPARATOR;
-    WinSendDlgItemMsg(dialog, listId, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_CNRTITLE | CMA_FLWINDOWATTR));
+    info.pSortRecord = (PVOID)CompareRows;
+    WinSendDlgItemMsg(dialog, listId, CM_SETCNRINFO, MPFROMP(&info),
+                      MPFROMLONG(CMA_CNRTITLE | CMA_FLWINDOWATTR | CMA_PSORTRECORD));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+// Compares the digit runs at *a and *b by value, whatever their length, and
+// moves both past them.
+int CompareDigitRuns(const char** a, const char** b) {
+    while (**a == '0' && IsDigit((*a)[1])) (*a)++;
+    while (**b == '0' && IsDigit((*b)[1])) (*b)++;
+    const char* startA = *a;
+    const char* startB = *b;
+    while (IsDigit(**a)) (*a)++;
+    while (IsDigit(**b)) (*b)++;
+    size_t lengthA = (size_t)(*a - startA), lengthB = (size_t)(*b - startB);
+    if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
+    int order = memcmp(startA, startB, lengthA);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// Texts in natural order: runs of digits by their value (a leading minus
+// makes the first one negative), everything else character by character,
+// ASCII letters without regard to case. -1, 0 or 1.
+int NaturalCompare(const char* a, const char* b) {
+    bool negativeA = a[0] == '-' && IsDigit(a[1]);
+    bool negativeB = b[0] == '-' && IsDigit(b[1]);
+    if (negativeA != negativeB) return negativeA ? -1 : 1;
+    int sign = negativeA ? -1 : 1;
+    if (negativeA) {
+        a++;
+        b++;
+    }
+    while (*a && *b) {
+        if (IsDigit(*a) && IsDigit(*b)) {
+            int order = CompareDigitRuns(&a, &b);
+            if (order != 0) return sign * order;
+            sign = 1;  // only the first number carries the minus
+            continue;
+        }
+        if (IsDigit(*a) != IsDigit(*b)) return IsDigit(*a) ? -1 : 1;  // numbers before letters
+        char ca = AsciiLower(*a), cb = AsciiLower(*b);
+        if (ca != cb) return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
+        a++;
+        b++;
+    }
+    if (*a || *b) return *a ? 1 : -1;
+    return 0;
+}
+
+bool IsMissing(const char* text) { return !text || !*text || strcmp(text, UnknownText) == 0; }
+
+// The text of a row's cell through the column's place in the row, as the
+// list itself reads it.
+const char* CellText(PRECORDCORE row, const FIELDINFO* field) {
+    size_t first = offsetof(ListRow, texts);
+    size_t offset = field->offStruct;
+    if (offset < first || offset >= sizeof(ListRow) || (offset - first) % sizeof(PSZ) != 0) return nullptr;
+    return ((const ListRow*)row)->texts[(offset - first) / sizeof(PSZ)];
 }
 
 // Message 22 with the window system's last error code; waits for the user.
@@ -103,12 +176,41 @@ void FillRow(ListRow* row, PSZ index, PSZ first, PSZ second, PSZ third) {
     row->texts[2] = third;
 }
 
+// Selects the row of the server that was selected before the refresh, if
+// this is it and the user has not chosen another meanwhile; the list goes
+// back to where it was scrolled. The selection's notification shows its
+// players.
+void SelectAgain(ListRow* row, const ServerRecord* server) {
+    if (!ReselectAddress[0] || !server->address || strcmp(server->address, ReselectAddress) != 0) return;
+    if (SelectedServer() != INT_MAX) return;  // the user chose a row meanwhile: it is the one noted now
+    ReselectAddress[0] = '\0';
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
+                      MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+    RECTL shown = {0, 0, 0, 0};
+    if (LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYVIEWPORTRECT, MPFROMP(&shown),
+                                     MPFROM2SHORT(CMA_WORKSPACE, FALSE))))
+        WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL),
+                          (MPARAM)(intptr_t)(shown.yTop - ReselectTop));
+}
+
 }  // namespace
+
+SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
+    const CNRSORTINFO* sort = (const CNRSORTINFO*)pStorage;
+    if (!sort || !sort->pFieldInfo || !p1 || !p2) return 0;
+    const char* a = CellText(p1, sort->pFieldInfo);
+    const char* b = CellText(p2, sort->pFieldInfo);
+    bool missingA = IsMissing(a), missingB = IsMissing(b);
+    if (missingA || missingB) return (SHORT)(missingA == missingB ? 0 : (missingA ? 1 : -1));
+    int order = NaturalCompare(a, b);
+    return (SHORT)(sort->fDescending ? -order : order);
+}
 
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
-    SetupListColumns(dialog, IDC_SERVERS, ServerTitles);
-    SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles);
+    ReselectAddress[0] = '\0';
+    SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
+    SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
     return 1;
 }
 
@@ -118,7 +220,11 @@ void AddServerRow(int32_t serverIndex) {
     ListRow* row = AllocRow(IDC_SERVERS);
     if (!row) return;
     FillRow(row, (PSZ)(intptr_t)serverIndex, server->host, server->map, server->users);
-    if (InsertRow(IDC_SERVERS, row) && serverIndex == 0) ShowPlayers(0);
+    row->texts[3] = server->address;
+    row->texts[4] = server->pingText;
+    if (!InsertRow(IDC_SERVERS, row)) return;
+    if (serverIndex == 0) ShowPlayers(0);
+    SelectAgain(row, server);
 }
 
 void ShowPlayers(int32_t serverIndex) {
@@ -134,9 +240,25 @@ void ShowPlayers(int32_t serverIndex) {
     }
 }
 
+// The selection noted last (NoteSelectedServer) is to be selected again
+// when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
+    RECTL shown = {0, 0, 0, 0};
+    if (ReselectAddress[0] &&
+        LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYVIEWPORTRECT, MPFROMP(&shown),
+                                     MPFROM2SHORT(CMA_WORKSPACE, FALSE))))
+        ReselectTop = shown.yTop;
+    else
+        ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
+}
+
+void NoteSelectedServer() {
+    int32_t index = SelectedServer();
+    ServerRecord* server = index != INT_MAX ? ServerTable.At(index) : nullptr;
+    if (server && server->address) snprintf(ReselectAddress, sizeof ReselectAddress, "%s", server->address);
+    else ReselectAddress[0] = '\0';
 }
 
 int32_t SelectedServer() {

@@ -9,17 +9,32 @@
 #include <cstdint>
 
 // A row of either list: the container's record followed by one text pointer
-// per column, in column order. A server row's pszText holds its server index.
+// per column, in column order (a player row uses the first three). A server
+// row's pszText holds its server index.
 struct ListRow {
     RECORDCORE core;
-    PSZ texts[3];
+    PSZ texts[5];
 };
 
-// Defines the three detail columns of both lists of dialog and switches them
-// to detail view with column titles. Runs in WM_INITDLG, before MainWindow is
-// set; the other operations address the lists of this dialog. Always 1; a
-// list whose columns can't be allocated is left as it is.
+// Defines the detail columns of both lists of dialog (Host, Map, Users,
+// Address, Ping; User, Frags, Ping), switches them to detail view with
+// column titles and lets their titles sort them (CompareRows). Runs in
+// WM_INITDLG, before MainWindow is set; the other operations address the
+// lists of this dialog. Always 1; a list whose columns can't be allocated is
+// left as it is.
 int SetupColumns(HWND dialog);
+
+// The order of two rows by one column (pStorage: a CNRSORTINFO), for the
+// lists' title clicks: numbers as numbers wherever they stand in the text
+// (so Users by the player count, an address by its numbers, then its port),
+// letters without regard to case, and "Unknow" and empty cells last in
+// either direction. 0 for a tie, which keeps arrival order.
+SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
+
+// Notes which server is selected now, by its address and port, so that a
+// refresh can select it again when it answers (AddServerRow). Called on
+// every selection change of the server list.
+void NoteSelectedServer();
 
 // Replaces the player list's rows by the players of the server at
 // serverIndex; an index outside ServerTable leaves the list empty.

@@ -34,6 +34,38 @@ HWND PopupMenu = NULLHANDLE;
 
 const ULONG PopupFlags = PU_SELECTITEM | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD;
 
+// Where the window's size, place, column widths and sorts are kept.
+PCSZ const PlacesApp = "brisvue";
+PCSZ const PlacesKey = "MainWindow";
+
+// Whether the latest context-menu request came from the keyboard: the
+// WM_CONTEXTMENU that precedes every container's CN_CONTEXTMENU says so.
+bool MenuFromKeyboard = false;
+
+// The controls as the template places them, in pixels, and the window's
+// size then: WM_SIZE hands the extra room out from these.
+SWP TemplateFrame, TemplateServers, TemplatePlayers, TemplateRefresh;
+
+void NoteTemplatePlaces(HWND dialog) {
+    WinQueryWindowPos(dialog, &TemplateFrame);
+    WinQueryWindowPos(WinWindowFromID(dialog, IDC_SERVERS), &TemplateServers);
+    WinQueryWindowPos(WinWindowFromID(dialog, IDC_PLAYERS), &TemplatePlayers);
+    WinQueryWindowPos(WinWindowFromID(dialog, IDC_REFRESH), &TemplateRefresh);
+}
+
+// Both lists grow in height; the server list takes the extra width, so the
+// player list and the Refresh button move right with the window's edge.
+void LayOut(HWND dialog, LONG cx, LONG cy) {
+    LONG dx = cx > TemplateFrame.cx ? cx - TemplateFrame.cx : 0;
+    LONG dy = cy > TemplateFrame.cy ? cy - TemplateFrame.cy : 0;
+    WinSetWindowPos(WinWindowFromID(dialog, IDC_SERVERS), NULLHANDLE, TemplateServers.x, TemplateServers.y,
+                    TemplateServers.cx + dx, TemplateServers.cy + dy, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(WinWindowFromID(dialog, IDC_PLAYERS), NULLHANDLE, TemplatePlayers.x + dx, TemplatePlayers.y,
+                    TemplatePlayers.cx, TemplatePlayers.cy + dy, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(WinWindowFromID(dialog, IDC_REFRESH), NULLHANDLE, TemplateRefresh.x + dx, TemplateRefresh.y,
+                    TemplateRefresh.cx, TemplateRefresh.cy, SWP_MOVE | SWP_SIZE);
+}
+
 void ReleaseSettings() {
     free(ProgramPath);
     ProgramPath = nullptr;
@@ -60,7 +92,10 @@ void StartRefreshTimer(HWND dialog) {
 MRESULT InitDialog(HWND dialog) {
     Closing = false;
     PopupMenu = NULLHANDLE;
+    MenuFromKeyboard = false;
     SetupColumns(dialog);
+    NoteTemplatePlaces(dialog);
+    WinRestoreWindowPos(PlacesApp, PlacesKey, dialog);  // nothing kept yet, or damaged: the template's
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
         // is released here, since no close follows.
@@ -111,8 +146,37 @@ void Command(HWND dialog, USHORT id) {
     }
 }
 
-// The menu opens only while the pointer is over the server list, at the
-// pointer, and acts on the selected server whatever row it is over.
+void OpenMenu(HWND dialog, HWND list, LONG x, LONG y) {
+    if (!PopupMenu) PopupMenu = WinLoadMenu(dialog, 0, IDM_POPUP);
+    if (!PopupMenu) return;
+    WinPopupMenu(list, dialog, PopupMenu, x, y, IDM_CONNECT, PopupFlags);
+}
+
+// Asked from the keyboard, the menu opens on the server list wherever the
+// pointer is: at the selected row's lower left when it is in sight, at the
+// list's upper left otherwise.
+void ShowKeyboardMenu(HWND dialog) {
+    HWND list = WinWindowFromID(dialog, IDC_SERVERS);
+    RECTL area = {0, 0, 0, 0};
+    if (!WinQueryWindowRect(list, &area)) return;
+    POINTL at = {area.xLeft, area.yTop - 1};
+    PRECORDCORE selected = (PRECORDCORE)PVOIDFROMMR(
+        WinSendMsg(list, CM_QUERYRECORDEMPHASIS, MPFROMP(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+    if (selected) {
+        RECTL row = {0, 0, 0, 0};
+        QUERYRECORDRECT query = {sizeof query, selected, FALSE, 0};
+        POINTL corner = {0, 0};
+        if (LONGFROMMR(WinSendMsg(list, CM_QUERYRECORDRECT, MPFROMP(&row), MPFROMP(&query)))) {
+            corner = {row.xLeft, row.yBottom};
+            if (WinPtInRect(WinQueryAnchorBlock(list), &area, &corner)) at = corner;
+        }
+    }
+    OpenMenu(dialog, list, at.x, at.y);
+}
+
+// Asked with the pointer, the menu opens only while the pointer is over the
+// server list, at the pointer, and acts on the selected server whatever row
+// it is over.
 void ShowContextMenu(HWND dialog) {
     HWND list = WinWindowFromID(dialog, IDC_SERVERS);
     POINTL point = {0, 0};
@@ -121,9 +185,14 @@ void ShowContextMenu(HWND dialog) {
     RECTL rect = {0, 0, 0, 0};
     WinQueryWindowRect(list, &rect);
     if (!WinPtInRect(WinQueryAnchorBlock(list), &rect, &point)) return;
-    if (!PopupMenu) PopupMenu = WinLoadMenu(dialog, 0, IDM_POPUP);
-    if (!PopupMenu) return;
-    WinPopupMenu(list, dialog, PopupMenu, point.x, point.y, IDM_CONNECT, PopupFlags);
+    OpenMenu(dialog, list, point.x, point.y);
+}
+
+// The keyboard's request opens the menu at once, from whichever control
+// has the focus; the notification a list sends after it adds nothing.
+void ContextMenuRequest(HWND dialog, MPARAM mp2) {
+    MenuFromKeyboard = !SHORT1FROMMP(mp2);
+    if (MenuFromKeyboard && !Closing) ShowKeyboardMenu(dialog);
 }
 
 MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
@@ -134,10 +203,19 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
         // selection passes as well as the one that gained it.
         const NOTIFYRECORDEMPHASIS* note = (const NOTIFYRECORDEMPHASIS*)PVOIDFROMMP(mp2);
         if (code == CN_EMPHASIS && id == IDC_SERVERS && note && note->pRecord &&
-            (note->fEmphasisMask & CRA_SELECTED))
+            (note->fEmphasisMask & CRA_SELECTED)) {
             ShowPlayers((int32_t)(intptr_t)note->pRecord->pszText);
-        else if (code == CN_CONTEXTMENU)
+            NoteSelectedServer();
+        } else if (code == CN_CONTEXTMENU && !MenuFromKeyboard) {
             ShowContextMenu(dialog);
+        } else if (code == CN_ENTER && id == IDC_SERVERS) {
+            // Enter or a double-click on a server: Connect. The list keeps
+            // the key, so that Enter does not also press Refresh.
+            const NOTIFYRECORDENTER* enter = (const NOTIFYRECORDENTER*)PVOIDFROMMP(mp2);
+            if (enter && enter->pRecord) LaunchGame();
+            WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
+            return MRFROMLONG(TRUE);
+        }
     }
     return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
 }
@@ -180,6 +258,15 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case WM_CONTROL:
         return Control(hwnd, mp1, mp2);
+    case WM_CONTEXTMENU:
+        ContextMenuRequest(hwnd, mp2);
+        return MRFROMLONG(0);
+    case WM_SIZE:
+        LayOut(hwnd, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        return MRFROMLONG(0);
+    case WM_SAVEAPPLICATION:
+        WinStoreWindowPos(PlacesApp, PlacesKey, hwnd);
+        return MRFROMLONG(0);
     case WM_CLOSE:
         Close(hwnd);
         return MRFROMLONG(0);

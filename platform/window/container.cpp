@@ -8,7 +8,16 @@
 // Notifications go to the dialog's procedure as WM_CONTROL. A selection
 // change sends CN_EMPHASIS for each row that lost the selection, then for the
 // row that gained it. Rows that are removed leave the selection silently: no
-// notification ever names a record that is being or has been freed.
+// notification ever names a record that is being or has been freed. Enter
+// and a double-click send CN_ENTER; the list keeps Enter only when the
+// procedure answers TRUE, otherwise the dialog's default button gets it. A
+// context-menu request first reaches the procedure as WM_CONTEXTMENU with the
+// pointer flag (keyboard or pointer), then as CN_CONTEXTMENU.
+//
+// The layer's own additions: column widths can be dragged, a title click
+// sorts by the program's comparison function (CNRINFO's pSortRecord), a cell
+// whose text does not fit shows it whole as a tooltip, and the widths and
+// the sort can be read and set for WinStoreWindowPos and WinRestoreWindowPos.
 #include "window/layer.h"
 
 #include <QAbstractTableModel>
@@ -17,8 +26,11 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +66,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    using QAbstractTableModel::changePersistentIndexList;
+    using QAbstractTableModel::persistentIndexList;
     using QAbstractTableModel::beginInsertColumns;
     using QAbstractTableModel::beginInsertRows;
     using QAbstractTableModel::beginRemoveRows;
@@ -74,23 +88,38 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 };
 
 class ContainerWindow : public Window {
 public:
-    ContainerWindow(USHORT i, ULONG style, QWidget* parent);
+    ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* parent);
     MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2) override;
     void Release() override;
 
     QString CellText(int row, int column) const;
     QString Title(int column) const;
     RECORDCORE* RecordAtRow(int row) const { return row >= 0 && row < int(rows.size()) ? rows[size_t(row)] : nullptr; }
-    void RequestContextMenu(RECORDCORE* record);
+    // pointer: the right button asked, at `at` in the view's viewport;
+    // otherwise the keyboard, for the cursored row.
+    void RequestContextMenu(RECORDCORE* record, bool pointer, QPoint at);
+    MRESULT Enter(RECORDCORE* record, bool key);
+    void TitleClicked(int column);
+    void ScheduleFit();
+    void FitColumns();
+    void Places(ContainerPlaces& places) const;
+    void SetPlaces(const ContainerPlaces& places);
 
     std::vector<RECORDCORE*> rows;     // in display order
+    std::vector<RECORDCORE*> unsorted; // in insertion order
     std::vector<FIELDINFO*> columns;   // in display order
+    bool headerPressed = false;        // the user is working a column title
+    bool userWidths = false;           // set once widths were dragged or restored
 
 private:
     MRESULT AllocRecord(ULONG extra, ULONG count);
@@ -101,16 +130,24 @@ private:
     MRESULT AllocFieldInfo(ULONG count);
     MRESULT InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT* insert);
     MRESULT SetCnrInfo(const CNRINFO* info, ULONG flags);
+    MRESULT SetRecordEmphasis(RECORDCORE* record, bool on, ULONG emphasis);
+    MRESULT QueryViewportRect(RECTL* rect, ULONG which);
+    MRESULT ScrollWindow(ULONG direction, LONG pixels);
+    MRESULT QueryRecordRect(RECTL* rect, const QUERYRECORDRECT* query);
 
     bool Owns(RECORDCORE* record) const { return records.count(record) != 0; }
     void FreeOne(RECORDCORE* record);
     int RowOf(RECORDCORE* record) const;
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
-    void Notify(USHORT code, PVOID mp2);
+    MRESULT Notify(USHORT code, PVOID mp2);
     void ColumnsChanged();
-    void ScheduleFit();
-    void FitColumns();
+    bool Before(RECORDCORE* a, RECORDCORE* b) const;
+    int SortedPosition(RECORDCORE* record, bool afterTies) const;
+    void ApplyOrder();
+    void ShowSortIndicator();
+    void ResizeColumn(int column, int width);
+    bool Sorted() const { return compare != nullptr && sortColumn >= 0 && sortColumn < int(columns.size()); }
 
     View* view;
     Model* model;
@@ -120,6 +157,11 @@ private:
     uint64_t nextSerial = 1;
     bool silent = false;                       // set while rows are taken out
     bool fitPending = false;
+    bool resizing = false;                     // set while the layer sizes columns
+    bool named = false;                        // the template gave the list a name
+    PFNCNRSORT compare = nullptr;              // the program's, from CNRINFO
+    int sortColumn = -1;                       // -1: insertion order
+    bool descending = false;
 };
 
 int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cnr->rows.size()); }
@@ -155,26 +197,72 @@ void View::mousePressEvent(QMouseEvent* e) {
     QTableView::mousePressEvent(e);
 }
 
+// A double-click on a row selects it (the first click did) and sends
+// CN_ENTER for it.
+void View::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTableView::mouseDoubleClickEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    RECORDCORE* record = cnr->RecordAtRow(indexAt(e->position().toPoint()).row());
+    if (record != nullptr) cnr->Enter(record, false);
+}
+
 void View::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     if (e->reason() == QContextMenuEvent::Mouse)
-        cnr->RequestContextMenu(cnr->RecordAtRow(indexAt(e->pos()).row()));
+        cnr->RequestContextMenu(cnr->RecordAtRow(indexAt(e->pos()).row()), true, e->pos());
     else
-        cnr->RequestContextMenu(cnr->RecordAtRow(currentIndex().row()));
+        cnr->RequestContextMenu(cnr->RecordAtRow(currentIndex().row()), false, QPoint());
 }
 
 // Shift+F10 and the menu key ask for the context menu of the cursored row.
+// Enter goes to the procedure as CN_ENTER; unless it takes the key, the
+// dialog's default button does.
 void View::keyPressEvent(QKeyEvent* e) {
-    bool shiftF10 = e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+    Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+    bool shiftF10 = e->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
     if (shiftF10 || e->key() == Qt::Key_Menu) {
         e->accept();
-        cnr->RequestContextMenu(cnr->RecordAtRow(currentIndex().row()));
+        cnr->RequestContextMenu(cnr->RecordAtRow(currentIndex().row()), false, QPoint());
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        if (LONGFROMMR(cnr->Enter(cnr->RecordAtRow(currentIndex().row()), true))) e->accept();
+        else e->ignore();
         return;
     }
     QTableView::keyPressEvent(e);
 }
 
-ContainerWindow::ContainerWindow(USHORT i, ULONG style, QWidget* parent) : Window(Kind::Container, i) {
+void View::resizeEvent(QResizeEvent* e) {
+    QTableView::resizeEvent(e);
+    cnr->ScheduleFit();
+}
+
+// A cell whose text is cut shows it whole as a tooltip; one that fits shows
+// none.
+bool View::viewportEvent(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QTableView::viewportEvent(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    QModelIndex index = indexAt(help->pos());
+    QString text = index.isValid() ? cnr->CellText(index.row(), index.column()) : QString();
+    QRect cell = visualRect(index);
+    // The delegate leaves a margin on either side of the text.
+    int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) + 2 * margin > cell.width())
+        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+// Tells a width the user drags from one the layer sets.
+bool View::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) cnr->headerPressed = true;
+    else if (e->type() == QEvent::MouseButtonRelease) cnr->headerPressed = false;
+    return QTableView::eventFilter(watched, e);
+}
+
+ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* parent) : Window(Kind::Container, i) {
     view = new View(this, parent);
     model = new Model(this);
     model->setParent(view);
@@ -191,13 +279,28 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, QWidget* parent) : Windo
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
-    view->horizontalHeader()->hide();
-    view->horizontalHeader()->setSectionsClickable(false);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    view->horizontalHeader()->setStretchLastSection(false);
+    QHeaderView* header = view->horizontalHeader();
+    header->hide();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    header->setSortIndicatorShown(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->viewport()->installEventFilter(view);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A list named in its template is known by that name; otherwise by its
+    // column titles (ColumnsChanged).
+    if (text != nullptr && *text != '\0') {
+        view->setAccessibleName(PlainLabel(text));
+        named = true;
+    }
     widget = view;
+    QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { TitleClicked(column); });
+    QObject::connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
+        if (!resizing && headerPressed) userWidths = true;
+    });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this](const QItemSelection& s, const QItemSelection& d) { SelectionChanged(s, d); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -240,6 +343,14 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return InsertFieldInfo(static_cast<FIELDINFO*>(mp1), static_cast<const FIELDINFOINSERT*>(mp2));
     case CM_SETCNRINFO:
         return SetCnrInfo(static_cast<const CNRINFO*>(mp1), LONGFROMMP(mp2));
+    case CM_SETRECORDEMPHASIS:
+        return SetRecordEmphasis(static_cast<RECORDCORE*>(mp1), SHORT1FROMMP(mp2) != 0, SHORT2FROMMP(mp2));
+    case CM_QUERYVIEWPORTRECT:
+        return QueryViewportRect(static_cast<RECTL*>(mp1), SHORT1FROMMP(mp2));
+    case CM_SCROLLWINDOW:
+        return ScrollWindow(LONGFROMMP(mp1), LONG(intptr_t(mp2)));
+    case CM_QUERYRECORDRECT:
+        return QueryRecordRect(static_cast<RECTL*>(mp1), static_cast<const QUERYRECORDRECT*>(mp2));
     default:
         return 0;
     }
@@ -309,29 +420,98 @@ MRESULT ContainerWindow::InsertRecord(RECORDCORE* first, const RECORDINSERT* ins
         chain.push_back(record);
         record = record->preccNextRecord;
     }
+    // The place asked for is a place in insertion order; a sorted list
+    // shows each record where its sort puts it, after the ties.
     int position;
     PVOID order = insert->pRecordOrder;
     if (order == CMA_END) {
-        position = int(rows.size());
+        position = int(unsorted.size());
     } else if (order == CMA_FIRST) {
         position = 0;
     } else {
-        int after = Owns(static_cast<RECORDCORE*>(order)) ? RowOf(static_cast<RECORDCORE*>(order)) : -1;
-        if (after < 0) {
+        auto* previous = static_cast<RECORDCORE*>(order);
+        auto it = Owns(previous) ? std::find(unsorted.begin(), unsorted.end(), previous) : unsorted.end();
+        if (it == unsorted.end()) {
             SetError(PMERR_INVALID_PARAMETER);
             return 0;
         }
-        position = after + 1;
+        position = int(it - unsorted.begin()) + 1;
     }
-    model->beginInsertRows(QModelIndex(), position, position + int(chain.size()) - 1);
-    rows.insert(rows.begin() + position, chain.begin(), chain.end());
+    unsorted.insert(unsorted.begin() + position, chain.begin(), chain.end());
     for (RECORDCORE* r : chain) {
         HeaderOf(r)->inserted = true;
         r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
     }
-    model->endInsertRows();
+    if (Sorted()) {
+        for (RECORDCORE* r : chain) {
+            int at = SortedPosition(r, order != CMA_FIRST);
+            model->beginInsertRows(QModelIndex(), at, at);
+            rows.insert(rows.begin() + at, r);
+            model->endInsertRows();
+        }
+    } else {
+        model->beginInsertRows(QModelIndex(), position, position + int(chain.size()) - 1);
+        rows.insert(rows.begin() + position, chain.begin(), chain.end());
+        model->endInsertRows();
+    }
     ScheduleFit();
     return MRFROMLONG(rows.size());
+}
+
+// Whether a comes strictly before b in the chosen sort.
+bool ContainerWindow::Before(RECORDCORE* a, RECORDCORE* b) const {
+    CNRSORTINFO info = {sizeof(CNRSORTINFO), columns[size_t(sortColumn)], ULONG(descending ? TRUE : FALSE)};
+    return compare(a, b, &info) < 0;
+}
+
+// Where a record goes among the sorted rows: after its ties, or before them.
+int ContainerWindow::SortedPosition(RECORDCORE* record, bool afterTies) const {
+    auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
+    auto it = afterTies ? std::upper_bound(rows.begin(), rows.end(), record, before)
+                        : std::lower_bound(rows.begin(), rows.end(), record, before);
+    return int(it - rows.begin());
+}
+
+// Puts the rows in the chosen order; the selection, the cursored row and
+// the scroll position stay with their records, and nothing is notified.
+void ContainerWindow::ApplyOrder() {
+    std::vector<RECORDCORE*> order = unsorted;
+    if (Sorted()) std::stable_sort(order.begin(), order.end(), [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); });
+    emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QModelIndexList from = model->persistentIndexList();
+    std::vector<RECORDCORE*> held;
+    for (const QModelIndex& index : from) held.push_back(RecordAtRow(index.row()));
+    rows = order;
+    QModelIndexList to;
+    for (size_t i = 0; i < held.size(); i++) {
+        int row = held[i] != nullptr ? RowOf(held[i]) : -1;
+        to << (row >= 0 ? model->index(row, from[int(i)].column()) : QModelIndex());
+    }
+    model->changePersistentIndexList(from, to);
+    emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ContainerWindow::ShowSortIndicator() {
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionsClickable(compare != nullptr);
+    header->setSortIndicatorShown(Sorted());
+    header->setSortIndicator(Sorted() ? sortColumn : -1, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+// Ascending, then descending, then insertion order again.
+void ContainerWindow::TitleClicked(int column) {
+    if (compare == nullptr || column < 0 || column >= int(columns.size())) return;
+    if (sortColumn != column) {
+        sortColumn = column;
+        descending = false;
+    } else if (!descending) {
+        descending = true;
+    } else {
+        sortColumn = -1;
+        descending = false;
+    }
+    ShowSortIndicator();
+    ApplyOrder();
 }
 
 // mp1 null with a count of 0 removes every record; otherwise mp1 lists
@@ -358,12 +538,14 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
     if (gone.size() == rows.size()) {
         model->beginResetModel();
         rows.clear();
+        unsorted.clear();
         model->endResetModel();
     } else {
         for (RECORDCORE* r : gone) {
             int row = RowOf(r);
             model->beginRemoveRows(QModelIndex(), row, row);
             rows.erase(rows.begin() + row);
+            unsorted.erase(std::find(unsorted.begin(), unsorted.end(), r));
             model->endRemoveRows();
         }
     }
@@ -472,23 +654,31 @@ MRESULT ContainerWindow::InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT
     return MRFROMLONG(columns.size());
 }
 
-// The first column takes the room that is left; the others fit their titles
-// and texts (FitColumns) unless the program gave a width. A list is named
-// after its column titles, so that a screen reader tells two lists apart.
+// Until the user drags a width, the first column takes the room that is
+// left and the others fit their titles and texts (FitColumns), unless the
+// program gave a width. A list without a name of its own is named after its
+// column titles, so that a screen reader tells two lists apart.
 void ContainerWindow::ColumnsChanged() {
-    QHeaderView* header = view->horizontalHeader();
     bool separators = false;
     QStringList titles;
     for (size_t i = 0; i < columns.size(); i++) {
         const FIELDINFO* f = columns[i];
-        header->setSectionResizeMode(int(i), i == 0 && f->cxWidth == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
-        if (f->cxWidth > 0) header->resizeSection(int(i), int(f->cxWidth));
+        view->horizontalHeader()->setSectionResizeMode(int(i), QHeaderView::Interactive);
+        if (f->cxWidth > 0) ResizeColumn(int(i), int(f->cxWidth));
         separators = separators || (f->flData & (CFA_SEPARATOR | CFA_HORZSEPARATOR));
         titles << Title(int(i));
     }
     view->setShowGrid(separators);
-    view->setAccessibleName(titles.join(QStringLiteral(", ")));
+    if (!named) view->setAccessibleName(titles.join(QStringLiteral(", ")));
+    if (sortColumn >= int(columns.size())) sortColumn = -1;
+    ShowSortIndicator();
     ScheduleFit();
+}
+
+void ContainerWindow::ResizeColumn(int column, int width) {
+    resizing = true;
+    view->horizontalHeader()->resizeSection(column, width);
+    resizing = false;
 }
 
 // Rows come one at a time; the columns are fitted once the loop is idle
@@ -503,14 +693,46 @@ void ContainerWindow::ScheduleFit() {
 }
 
 // A fitted column never takes more than a third of the list, so that the
-// first one keeps room.
+// first one keeps room; the first takes what is left. Widths the user chose
+// stay as they are.
 void ContainerWindow::FitColumns() {
+    if (userWidths || columns.empty()) return;
     QHeaderView* header = view->horizontalHeader();
-    int most = view->viewport()->width() / 3;
+    int room = view->viewport()->width();
+    int most = room / 3;
+    int used = 0;
     for (size_t i = 1; i < columns.size(); i++) {
-        if (columns[i]->cxWidth > 0) continue;
+        if (columns[i]->cxWidth > 0) {
+            used += header->sectionSize(int(i));
+            continue;
+        }
         int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(int(i)), header->sectionSizeHint(int(i)));
-        header->resizeSection(int(i), most > 0 ? std::min(wanted, most) : wanted);
+        int width = most > 0 ? std::min(wanted, most) : wanted;
+        ResizeColumn(int(i), width);
+        used += width;
+    }
+    if (columns[0]->cxWidth == 0) ResizeColumn(0, std::max(header->sectionSizeHint(0), room - used));
+}
+
+void ContainerWindow::Places(ContainerPlaces& places) const {
+    places.widths.clear();
+    for (size_t i = 0; i < columns.size(); i++) places.widths.push_back(view->horizontalHeader()->sectionSize(int(i)));
+    places.sortColumn = Sorted() ? sortColumn : -1;
+    places.descending = descending;
+}
+
+// Widths are taken only for the same number of columns; a sort only for a
+// column there is, in a list that can sort.
+void ContainerWindow::SetPlaces(const ContainerPlaces& places) {
+    if (!places.widths.empty() && places.widths.size() == columns.size()) {
+        for (size_t i = 0; i < columns.size(); i++) ResizeColumn(int(i), places.widths[i]);
+        userWidths = true;
+    }
+    if (compare != nullptr && places.sortColumn >= -1 && places.sortColumn < int(columns.size())) {
+        sortColumn = places.sortColumn;
+        descending = sortColumn >= 0 && places.descending;
+        ShowSortIndicator();
+        ApplyOrder();
     }
 }
 
@@ -521,12 +743,84 @@ MRESULT ContainerWindow::SetCnrInfo(const CNRINFO* info, ULONG flags) {
     }
     // Only the detail view exists here; its titles show when asked for.
     if (flags & CMA_FLWINDOWATTR) view->horizontalHeader()->setVisible((info->flWindowAttr & CA_DETAILSVIEWTITLES) != 0);
+    if (flags & CMA_PSORTRECORD) {
+        compare = reinterpret_cast<PFNCNRSORT>(info->pSortRecord);
+        if (compare == nullptr) sortColumn = -1;
+        ShowSortIndicator();
+        ApplyOrder();
+    }
     return MRFROMLONG(TRUE);
 }
 
-void ContainerWindow::Notify(USHORT code, PVOID mp2) {
-    if (destroyed || dialog == nullptr || dialog->destroyed) return;
-    WinSendMsg(dialog->handle, WM_CONTROL, MPFROM2SHORT(id, code), mp2);
+// Selection goes through the view's selection model, so that the
+// notifications are those of a selection by the user.
+MRESULT ContainerWindow::SetRecordEmphasis(RECORDCORE* record, bool on, ULONG emphasis) {
+    int row = Owns(record) ? RowOf(record) : -1;
+    if (row < 0 || (emphasis & ~(CRA_SELECTED | CRA_CURSORED)) != 0) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return MRFROMLONG(FALSE);
+    }
+    QItemSelectionModel* selection = view->selectionModel();
+    QModelIndex index = model->index(row, 0);
+    if (emphasis & CRA_CURSORED) {
+        if (on) selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        else if (view->currentIndex().row() == row) selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    if (emphasis & CRA_SELECTED) {
+        auto how = on ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect;
+        selection->select(index, how | QItemSelectionModel::Rows);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT ContainerWindow::QueryViewportRect(RECTL* rect, ULONG which) {
+    if (rect == nullptr || (which != CMA_WINDOW && which != CMA_WORKSPACE)) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return MRFROMLONG(FALSE);
+    }
+    QWidget* port = view->viewport();
+    if (which == CMA_WINDOW) {
+        QPoint topLeft = port->mapTo(view, QPoint(0, 0));
+        int bottom = view->height() - (topLeft.y() + port->height());
+        *rect = {topLeft.x(), bottom, topLeft.x() + port->width(), bottom + port->height()};
+    } else {
+        int x = view->horizontalScrollBar()->value();
+        int y = view->verticalScrollBar()->value();
+        *rect = {x, -(y + port->height()), x + port->width(), -y};
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT ContainerWindow::ScrollWindow(ULONG direction, LONG pixels) {
+    QScrollBar* bar = direction == CMA_VERTICAL ? view->verticalScrollBar()
+                      : direction == CMA_HORIZONTAL ? view->horizontalScrollBar() : nullptr;
+    if (bar == nullptr) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return MRFROMLONG(FALSE);
+    }
+    long long target = (long long)bar->value() + pixels;
+    bar->setValue(int(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT ContainerWindow::QueryRecordRect(RECTL* rect, const QUERYRECORDRECT* query) {
+    int row = query != nullptr && Owns(query->pRecord) ? RowOf(query->pRecord) : -1;
+    if (rect == nullptr || row < 0) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return MRFROMLONG(FALSE);
+    }
+    QWidget* port = view->viewport();
+    int top = view->rowViewportPosition(row);
+    int height = view->rowHeight(row);
+    QPoint topLeft = port->mapTo(view, QPoint(0, top));
+    int bottom = view->height() - (topLeft.y() + height);
+    *rect = {topLeft.x(), bottom, topLeft.x() + port->width(), bottom + height};
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT ContainerWindow::Notify(USHORT code, PVOID mp2) {
+    if (destroyed || dialog == nullptr || dialog->destroyed) return 0;
+    return WinSendMsg(dialog->handle, WM_CONTROL, MPFROM2SHORT(id, code), mp2);
 }
 
 // The procedure may run a modal loop during a notification, and rows may be
@@ -567,12 +861,36 @@ void ContainerWindow::CurrentChanged(const QModelIndex& current, const QModelInd
     if (now != nullptr) now->flRecordAttr |= CRA_CURSORED;
 }
 
-void ContainerWindow::RequestContextMenu(RECORDCORE* record) { Notify(CN_CONTEXTMENU, record); }
+// WM_CONTEXTMENU carries the point in the dialog's coordinates: the
+// pointer's, or for the keyboard the cursored row's lower left (the list's
+// upper left when no row is cursored). The record may be freed by the time
+// CN_CONTEXTMENU is due (the procedure may run a modal loop): it is checked.
+void ContainerWindow::RequestContextMenu(RECORDCORE* record, bool pointer, QPoint at) {
+    if (destroyed || dialog == nullptr || dialog->destroyed || dialog->widget == nullptr) return;
+    if (!pointer) {
+        int row = RecordAtRow(view->currentIndex().row()) != nullptr ? view->currentIndex().row() : -1;
+        at = row >= 0 ? QPoint(0, view->rowViewportPosition(row) + view->rowHeight(row) - 1) : QPoint(0, 0);
+        if (row < 0) at = view->viewport()->mapFrom(view, QPoint(0, 0));
+    }
+    QPoint inDialog = view->viewport()->mapTo(dialog->widget, at);
+    uint64_t serial = record != nullptr ? HeaderOf(record)->serial : 0;
+    SendContextMenu(dialog, inDialog, pointer);
+    if (destroyed) return;
+    if (record != nullptr && (!Owns(record) || HeaderOf(record)->serial != serial || !HeaderOf(record)->inserted))
+        record = nullptr;
+    Notify(CN_CONTEXTMENU, record);
+}
+
+MRESULT ContainerWindow::Enter(RECORDCORE* record, bool key) {
+    NOTIFYRECORDENTER notify = {handle, ULONG(key ? TRUE : FALSE), record};
+    return Notify(CN_ENTER, &notify);
+}
 
 void ContainerWindow::Release() {
     silent = true;
     model->beginResetModel();
     rows.clear();
+    unsorted.clear();
     columns.clear();
     model->endResetModel();
     for (RECORDCORE* r : records) std::free(HeaderOf(r));
@@ -584,6 +902,19 @@ void ContainerWindow::Release() {
 
 }  // namespace
 
-Window* CreateContainer(USHORT id, ULONG style, QWidget* parent) { return new ContainerWindow(id, style, parent); }
+Window* CreateContainer(USHORT id, ULONG style, PCSZ text, QWidget* parent) {
+    return new ContainerWindow(id, style, text, parent);
+}
+
+bool QueryContainerPlaces(Window* window, ContainerPlaces& places) {
+    if (window == nullptr || window->kind != Kind::Container || window->destroyed) return false;
+    static_cast<ContainerWindow*>(window)->Places(places);
+    return true;
+}
+
+void RestoreContainerPlaces(Window* window, const ContainerPlaces& places) {
+    if (window == nullptr || window->kind != Kind::Container || window->destroyed) return;
+    static_cast<ContainerWindow*>(window)->SetPlaces(places);
+}
 
 }  // namespace pmqt

@@ -1,9 +1,17 @@
-// Dialogs from templates: the frame (title, icon, fixed size, minimise and
-// close buttons), push buttons and static texts, the modal loop and the
-// default dialog procedure. Containers and entry fields come from their own
-// files. Dialog units follow the dialog font: a quarter of its average
-// character width across, an eighth of its height up; positions count from the
-// lower left of the parent.
+// Dialogs from templates: the frame (title, icon, minimise, maximise and
+// close buttons, a fixed size or a sizing border whose smallest size is the
+// template's, an accelerator table), push buttons and static texts, the modal
+// loop and the default dialog procedure. Containers and entry fields come
+// from their own files. Dialog units follow the dialog font: a quarter of its
+// average character width across, an eighth of its height up; positions
+// count from the lower left of the parent.
+//
+// A frame with a sizing border sends WM_SIZE to its procedure whenever its
+// size changes (after WM_INITDLG); the procedure places the controls. A
+// frame that is dismissed while shown first gets WM_SAVEAPPLICATION, so that
+// it can store its place. The menu key and Shift+F10 anywhere in a dialog
+// send WM_CONTEXTMENU with the pointer flag FALSE; the right button on a
+// part of the frame that is no list sends it with TRUE.
 #include "window/layer.h"
 
 #include <QApplication>
@@ -13,8 +21,12 @@
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +50,8 @@ public:
     PFNWP proc = nullptr;
     QEventLoop* loop = nullptr;     // while WinProcessDlg runs
     bool dismissed = false;
+    bool initialized = false;       // WM_INITDLG has been delivered
+    bool sizable = false;
     ULONG result = 0;
 };
 
@@ -56,6 +70,29 @@ protected:
     void reject() override {
         if (window != nullptr && !window->destroyed)
             Post(window->handle, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QDialog::resizeEvent(e);
+        if (window == nullptr || window->destroyed || !window->sizable || !window->initialized) return;
+        QSize old = e->oldSize().isValid() ? e->oldSize() : e->size();
+        WinSendMsg(window->handle, WM_SIZE, MPFROM2SHORT(old.width(), old.height()),
+                   MPFROM2SHORT(e->size().width(), e->size().height()));
+    }
+    // Requests that no control took: the keyboard's from a button, the
+    // pointer's over the frame itself.
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        e->accept();
+        if (window == nullptr || window->destroyed) return;
+        bool pointer = e->reason() == QContextMenuEvent::Mouse;
+        SendContextMenu(window, pointer ? mapFromGlobal(e->globalPos()) : QPoint(0, 0), pointer);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            e->accept();
+            if (window != nullptr && !window->destroyed) SendContextMenu(window, QPoint(0, 0), false);
+            return;
+        }
+        QDialog::keyPressEvent(e);
     }
 };
 
@@ -112,11 +149,11 @@ Window* CreateControl(const DLGITEM& item, QWidget* parent) {
     if (IsClass(item.cls, WC_BUTTON)) return CreateButton(item, parent);
     if (IsClass(item.cls, WC_STATIC)) return CreateStatic(item, parent);
     if (IsClass(item.cls, WC_MLE)) return CreateMle(item.id, item.style, parent);
-    if (IsClass(item.cls, WC_CONTAINER)) return CreateContainer(item.id, item.style, parent);
+    if (IsClass(item.cls, WC_CONTAINER)) return CreateContainer(item.id, item.style, item.text, parent);
     return nullptr;
 }
 
-Qt::WindowFlags FrameFlags(ULONG fcf) {
+Qt::WindowFlags FrameFlags(ULONG fcf, bool sizable) {
     // A frame in the window list, or one that can be minimised, is a main
     // window to the desktop; the others are dialogs of their owner.
     Qt::WindowFlags flags = (fcf & (FCF_TASKLIST | FCF_MINBUTTON)) ? Qt::Window : Qt::Dialog;
@@ -124,7 +161,44 @@ Qt::WindowFlags FrameFlags(ULONG fcf) {
     if (fcf & FCF_TITLEBAR) flags |= Qt::WindowTitleHint;
     if (fcf & (FCF_SYSMENU | FCF_CLOSEBUTTON)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (fcf & FCF_MINBUTTON) flags |= Qt::WindowMinimizeButtonHint;
+    if ((fcf & FCF_MAXBUTTON) && sizable) flags |= Qt::WindowMaximizeButtonHint;
     return flags;
+}
+
+// Qt's name of an accelerator's key, or an empty sequence for one this layer
+// does not know.
+QKeySequence AccelKey(const ACCEL& accel) {
+    int key = 0;
+    if (accel.fs & AF_VIRTUALKEY) {
+        if (accel.key >= VK_F1 && accel.key < VK_F1 + 24) key = Qt::Key_F1 + (accel.key - VK_F1);
+    } else if (accel.key > ' ' && accel.key < 0x7F) {
+        key = QChar(accel.key).toUpper().unicode();
+    }
+    if (key == 0) return {};
+    if (accel.fs & AF_SHIFT) key |= Qt::ShiftModifier;
+    if (accel.fs & AF_CONTROL) key |= Qt::ControlModifier;
+    if (accel.fs & AF_ALT) key |= Qt::AltModifier;
+    return QKeySequence(key);
+}
+
+// The frame's accelerator table (the one with its id): each key posts
+// WM_COMMAND with its command while the frame is the active window.
+void LoadAccelerators(FrameWindow* frame, QWidget* widget) {
+    const ACCELTABLE* table =
+        FindTemplate(AppResources.accelTables, AppResources.accelTableCount, 0, frame->id);
+    if (table == nullptr || table->accels == nullptr) return;
+    for (int i = 0; i < table->accelCount; i++) {
+        const ACCEL& accel = table->accels[i];
+        QKeySequence sequence = AccelKey(accel);
+        if (sequence.isEmpty()) continue;
+        auto* shortcut = new QShortcut(sequence, widget);
+        shortcut->setContext(Qt::WindowShortcut);
+        USHORT command = accel.cmd;
+        QObject::connect(shortcut, &QShortcut::activated, frame, [frame, command] {
+            if (!frame->destroyed)
+                Post(frame->handle, WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        });
+    }
 }
 
 // The frame's place: dialog units from the lower left of its parent (the
@@ -164,7 +238,8 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
     auto* frame = new FrameWindow(item.id);
     frame->proc = proc;
     frame->owner = ownerWindow != nullptr ? owner : nullptr;
-    auto* widget = new DialogFrame(frame, ownerWidget, FrameFlags(item.frameFlags));
+    frame->sizable = (item.style & FS_SIZEBORDER) || (item.frameFlags & FCF_SIZEBORDER);
+    auto* widget = new DialogFrame(frame, ownerWidget, FrameFlags(item.frameFlags, frame->sizable));
     frame->widget = widget;
     ApplyPresParams(widget, item.presParams, item.presParamCount);
     widget->setWindowTitle(FromCp850(item.text));
@@ -173,7 +248,9 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
 
     Units units = DialogUnits(widget->font());
     QRect client = ToPixels(units, item, 0);
-    widget->setFixedSize(client.size());
+    // The template's size is the smallest a sizing border allows.
+    if (frame->sizable) widget->setMinimumSize(client.size());
+    else widget->setFixedSize(client.size());
     // The client area is placed, not the window manager's frame around it, so
     // that a dialog at the bottom of the screen stays whole.
     widget->setGeometry(QRect(FramePosition(parent, client.left(), -client.bottom() - 1, client.height()), client.size()));
@@ -211,6 +288,7 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
         if (control->kind == Kind::Mle) w->setAccessibleName(widget->windowTitle());
     }
     SetTabOrder(frame);
+    if (item.frameFlags & FCF_ACCELTABLE) LoadAccelerators(frame, widget);
 
     // A frame asking for its icon gets the pointer resource of its own id.
     if (item.frameFlags & FCF_ICON) {
@@ -228,6 +306,13 @@ Window* FirstTabStop(Window* frame) {
 }
 
 }  // namespace
+
+void SendContextMenu(Window* dialog, QPoint at, bool pointer) {
+    if (dialog == nullptr || dialog->destroyed || dialog->widget == nullptr) return;
+    int height = dialog->widget->height();
+    WinSendMsg(dialog->handle, WM_CONTEXTMENU, MPFROM2SHORT(at.x(), height - 1 - at.y()),
+               MPFROM2SHORT(pointer ? TRUE : FALSE, 0));
+}
 
 bool FrameSetIcon(Window* frame, HPOINTER pointer) {
     QIcon icon;
@@ -265,6 +350,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG id
     Window* focus = FirstTabStop(frame);
     MRESULT focusSet = Deliver(frame, WM_INITDLG, focus != nullptr ? focus->handle : NULLHANDLE, createParams);
     if (guard == nullptr || frame->destroyed) return NULLHANDLE;
+    frame->initialized = true;
     if (!LONGFROMMR(focusSet) && focus != nullptr && focus->widget != nullptr) focus->widget->setFocus();
     if ((t->items[0].style & WS_VISIBLE) && !frame->dismissed) frame->widget->show();
     return hwnd;
@@ -297,6 +383,13 @@ BOOL WinDismissDlg(HWND dlg, ULONG result) {
     if (frame == nullptr) {
         SetError(PMERR_INVALID_HWND);
         return FALSE;
+    }
+    // A window the user has seen may keep its place; one dismissed before it
+    // was ever shown has none.
+    if (!frame->dismissed && frame->widget != nullptr && frame->widget->isVisible()) {
+        QPointer<FrameWindow> guard(frame);
+        Deliver(frame, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+        if (guard == nullptr || frame->destroyed) return TRUE;
     }
     frame->result = result;
     frame->dismissed = true;

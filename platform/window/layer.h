@@ -87,7 +87,19 @@ bool ToGlobal(HWND hwnd, POINTL point, QPoint& global);
 bool FromGlobal(HWND hwnd, QPoint global, POINTL& point);
 
 // ---- Pieces the dialog builder asks of the control files.
-Window* CreateContainer(USHORT id, ULONG style, QWidget* parent);
+Window* CreateContainer(USHORT id, ULONG style, PCSZ text, QWidget* parent);
+// A container's column widths and sort, for WinStoreWindowPos and
+// WinRestoreWindowPos (sortColumn -1: insertion order).
+struct ContainerPlaces {
+    std::vector<int> widths;
+    int sortColumn = -1;
+    bool descending = false;
+};
+bool QueryContainerPlaces(Window* container, ContainerPlaces& places);
+void RestoreContainerPlaces(Window* container, const ContainerPlaces& places);
+// Sends WM_CONTEXTMENU to a dialog's procedure; `at` in the dialog widget's
+// own (Qt) coordinates.
+void SendContextMenu(Window* dialog, QPoint at, bool pointer);
 Window* CreateMle(USHORT id, ULONG style, QWidget* parent);
 bool PointerIcon(HPOINTER pointer, class QIcon& icon);  // pointer.cpp
 HPOINTER LoadPointerResource(HMODULE module, ULONG id);  // WinLoadPointer without its seam

@@ -54,12 +54,15 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define PVOIDFROMMR(mr) ((PVOID)(mr))
 
 // Window messages.
+#define WM_SIZE 0x0007           // mp1: old cx, cy; mp2: new cx, cy (pixels, low and high word)
 #define WM_COMMAND 0x0020
 #define WM_TIMER 0x0024
 #define WM_CLOSE 0x0029
 #define WM_CONTROL 0x0030
 #define WM_INITDLG 0x003B
+#define WM_SAVEAPPLICATION 0x003E  // a shown frame is about to be dismissed: store what is to be kept
 #define WM_SETICON 0x0050
+#define WM_CONTEXTMENU 0x0404     // mp1: the point (x, y); mp2: low word TRUE when the pointer asked
 #define WM_USER 0x1000
 
 // Command ids of the standard dialog buttons.
@@ -84,12 +87,16 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 
 // Frame styles and frame creation flags.
 #define FS_NOBYTEALIGN 0x00000004UL
+#define FS_SIZEBORDER 0x00000008UL
 #define FS_DLGBORDER 0x00000080UL
 #define FCF_TITLEBAR 0x00000001UL
 #define FCF_SYSMENU 0x00000002UL
+#define FCF_SIZEBORDER 0x00000008UL
 #define FCF_MINBUTTON 0x00000010UL
+#define FCF_MAXBUTTON 0x00000020UL
 #define FCF_TASKLIST 0x00000800UL
 #define FCF_ICON 0x00004000UL
+#define FCF_ACCELTABLE 0x00008000UL
 #define FCF_CLOSEBUTTON 0x04000000UL
 
 // Button, static and entry-field styles.
@@ -155,6 +162,7 @@ typedef RECTL* PRECTL;
 #define CM_REMOVERECORD 0x0341
 #define CM_SETCNRINFO 0x0346
 
+#define CN_ENTER 106
 #define CN_EMPHASIS 108
 #define CN_CONTEXTMENU 119
 
@@ -254,6 +262,58 @@ struct NOTIFYRECORDEMPHASIS {
     ULONG fEmphasisMask;
 };
 
+// CN_ENTER: Enter on the cursored record (fKey TRUE) or a double-click on a
+// record (fKey FALSE); pRecord null when there is none.
+struct NOTIFYRECORDENTER {
+    HWND hwndCnr;
+    ULONG fKey;
+    PRECORDCORE pRecord;
+};
+
+// ---------------------------------------------------------------------------
+// Placing windows: positions in pixels from the lower left of the parent
+// (the desktop for a frame).
+
+#define SWP_SIZE 0x0001UL
+#define SWP_MOVE 0x0002UL
+
+struct SWP {
+    ULONG fl;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    HWND hwndInsertBehind;
+    HWND hwnd;
+};
+typedef SWP* PSWP;
+
+// ---------------------------------------------------------------------------
+// Accelerator tables: keys that send WM_COMMAND (source CMDSRC_ACCELERATOR)
+// to the frame that loads the table with FCF_ACCELTABLE (table id = frame id).
+
+#define AF_CHAR 0x0001
+#define AF_VIRTUALKEY 0x0002
+#define AF_SHIFT 0x0008
+#define AF_CONTROL 0x0010
+#define AF_ALT 0x0020
+#define VK_F1 0x20
+#define VK_F5 0x24
+#define VK_F10 0x29
+
+struct ACCEL {
+    USHORT fs;                   // AF_ flags
+    USHORT key;                  // a VK_ code with AF_VIRTUALKEY, else a character
+    USHORT cmd;
+};
+
+struct ACCELTABLE {
+    USHORT id;
+    USHORT codepage;
+    const ACCEL* accels;
+    int accelCount;
+};
+
 // ---------------------------------------------------------------------------
 // Multi-line entry field.
 
@@ -339,6 +399,8 @@ struct RESOURCES {
     int menuCount;
     const POINTERTEMPLATE* const* pointers;
     int pointerCount;
+    const ACCELTABLE* const* accelTables;
+    int accelTableCount;
 };
 
 extern const RESOURCES AppResources;
@@ -369,6 +431,15 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds);
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 HWND WinWindowFromID(HWND parent, ULONG id);
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
+BOOL WinQueryWindowPos(HWND hwnd, PSWP swp);
+// Keep and bring back a frame's size and place (where the window system lets
+// programs place windows; the size only under Wayland), and the column
+// widths and sort of its containers, under the key in a file of the user's
+// configuration folder ($XDG_CONFIG_HOME/app/, ~/.config/app/ by default).
+// A missing or damaged entry restores nothing and answers FALSE.
+BOOL WinStoreWindowPos(PCSZ app, PCSZ key, HWND frame);
+BOOL WinRestoreWindowPos(PCSZ app, PCSZ key, HWND frame);
 BOOL WinQueryPointerPos(HWND desktop, PPOINTL point);
 BOOL WinMapWindowPoints(HWND from, HWND to, PPOINTL points, LONG count);
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect);
@@ -390,6 +461,47 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
 #define CMDSRC_OTHER 0
 #define CMDSRC_PUSHBUTTON 1
 #define CMDSRC_MENU 2
+#define CMDSRC_ACCELERATOR 3
+
+// Container messages beyond the list's basics.
+// mp1: a record; mp2: low word TRUE to set, FALSE to clear; high word the
+// emphasis (CRA_SELECTED, CRA_CURSORED). Sends CN_EMPHASIS as the user's
+// selection does. Answers TRUE.
+#define CM_SETRECORDEMPHASIS 0x0347
+// mp1: a RECTL to fill; mp2: low word CMA_WINDOW (the record area in the
+// container's window coordinates) or CMA_WORKSPACE (the part of the rows
+// shown: their top edge is y 0, the rows lie below it at negative y).
+#define CM_QUERYVIEWPORTRECT 0x0348
+// mp1: CMA_VERTICAL or CMA_HORIZONTAL; mp2: pixels (positive: down or right).
+#define CM_SCROLLWINDOW 0x0349
+// mp1: a RECTL to fill; mp2: a QUERYRECORDRECT. The record's row in the
+// container's window coordinates; FALSE for a record that is not listed.
+#define CM_QUERYRECORDRECT 0x034A
+#define CMA_WINDOW 0x0001UL
+#define CMA_WORKSPACE 0x0002UL
+#define CMA_HORIZONTAL 0x0004UL
+#define CMA_VERTICAL 0x0008UL
+struct QUERYRECORDRECT {
+    ULONG cb;
+    PRECORDCORE pRecord;
+    ULONG fRightSplitWindow;
+    ULONG fsExtent;
+};
+
+// Sorting by column titles, the layer's own addition: a click on a title of
+// a container whose CNRINFO names a comparison function (pSortRecord, set
+// with CMA_PSORTRECORD) sorts its rows by that column, a second click
+// reverses the order, a third returns to insertion order; later rows land
+// in their sorted place. The function orders two records (negative: p1
+// first, 0: tie, which keeps insertion order) by the column and direction
+// that pStorage, a CNRSORTINFO, names.
+#define CMA_PSORTRECORD 0x0100UL
+struct CNRSORTINFO {
+    ULONG cb;
+    PFIELDINFO pFieldInfo;
+    ULONG fDescending;
+};
+typedef SHORT (*PFNCNRSORT)(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
 // WinMessageBox's answer when no box could be shown.
 #define MBID_ERROR 0xFFFF

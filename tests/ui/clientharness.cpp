@@ -1,6 +1,7 @@
 // See clientharness.h.
 #include "clientharness.h"
 
+#include "core/servertable.h"
 #include "core/transport.h"
 #include "resources/ids.h"
 #include "ui/maindlg.h"
@@ -9,13 +10,19 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace uitest {
 
@@ -65,7 +72,14 @@ Client::~Client() {
     WinResetSeams();
 }
 
-int Client::Start(const std::string& config) {
+void UseConfigFolder(const std::string& folder) {
+    mkdir(folder.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", folder.c_str(), 1);
+}
+
+int Client::Start(const std::string& config, const std::string& configHome) {
+    UseConfigFolder(configHome.empty() ? dir.File("config") : configHome);
     WinSetMessageBoxHook(RecordBox);
     ClearBoxes();
     dir.Write("brisvue.cfg", config);
@@ -99,18 +113,28 @@ void Pump(int milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
 }
 
-Rows ListRows(ULONG listId) {
+Rows ListRows(ULONG listId, int columns) {
     Rows rows;
     QAbstractItemView* view = ListView(listId);
     if (!view || !view->model()) return rows;
     QAbstractItemModel* model = view->model();
+    int count = columns < 0 ? model->columnCount() : std::min(columns, model->columnCount());
     for (int r = 0; r < model->rowCount(); r++) {
         std::vector<std::string> cells;
-        for (int c = 0; c < model->columnCount(); c++)
+        for (int c = 0; c < count; c++)
             cells.push_back(model->data(model->index(r, c)).toString().toStdString());
         rows.push_back(cells);
     }
     return rows;
+}
+
+void ExpectPingCell(const std::string& cell, int32_t ping) {
+    if (ping < 0) {
+        EXPECT_EQ(cell, "");
+        return;
+    }
+    EXPECT_EQ(cell, std::to_string(ping));
+    EXPECT_LT(ping, 1000) << "a round trip on loopback";
 }
 
 std::vector<std::string> ListTitles(ULONG listId) {
@@ -127,6 +151,34 @@ void ClickRow(ULONG listId, int row) {
     if (!view || !view->model()) return;
     QRect cell = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void ClickTitle(ULONG listId, int column) {
+    auto* view = qobject_cast<QTableView*>(ListView(listId));
+    if (!view) return;
+    QHeaderView* header = view->horizontalHeader();
+    QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+int SortColumn(ULONG listId, bool* descending) {
+    auto* view = qobject_cast<QTableView*>(ListView(listId));
+    if (!view || !view->horizontalHeader()->isSortIndicatorShown()) return -1;
+    if (descending) *descending = view->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+    return view->horizontalHeader()->sortIndicatorSection();
+}
+
+int SelectedRows(ULONG listId) {
+    QAbstractItemView* view = ListView(listId);
+    return view && view->selectionModel() ? (int)view->selectionModel()->selectedRows().size() : 0;
+}
+
+void AddReply(const std::string& infoLine, const std::string& playerLines, unsigned short sourcePort,
+              int32_t pingMs) {
+    std::string text = "127.0.0.1\n\xff\xff\xff\xffprint\n" + infoLine + "\n" + playerLines;
+    std::vector<char> writable(text.begin(), text.end());
+    writable.push_back('\0');
+    AddServer(writable.data(), sourcePort, pingMs);
 }
 
 QWidget* Control(ULONG id) {

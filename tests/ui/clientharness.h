@@ -7,6 +7,7 @@
 #include "support/support.h"
 #include "window/pmwin.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ class Client {
 public:
     ~Client();
     // Writes brisvue.cfg and starts up: StartBrisvue's result (0: running).
-    int Start(const std::string& config);
+    // The user's configuration folder (where window places are kept) is
+    // configHome, or a folder of this client's own when it is empty.
+    int Start(const std::string& config, const std::string& configHome = "");
     // Closes the main window as the close button does and runs the loop to
     // its end: RunBrisvue's result.
     int Close();
@@ -54,6 +57,10 @@ private:
     bool running = false;
 };
 
+// Points XDG_CONFIG_HOME and XDG_CONFIG_DIRS at folder, so that no
+// configuration of the user or the system is read or written.
+void UseConfigFolder(const std::string& folder);
+
 // "Address 127.0.0.1" once per address and "Port n", with the interval.
 std::string Config(unsigned short port, int addresses = 1, const std::string& interval = "0",
                    const std::string& extra = "");
@@ -62,14 +69,28 @@ std::string Config(unsigned short port, int addresses = 1, const std::string& in
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 void Pump(int milliseconds);
 
-// The rows of a list of the main window, each its three cell texts.
+// The rows of a list of the main window, each its cell texts (the first
+// `columns` of them, or all).
 typedef std::vector<std::vector<std::string>> Rows;
-Rows ListRows(ULONG listId);
+Rows ListRows(ULONG listId, int columns = -1);
+// The Ping cell of a server: whole milliseconds as the record holds them,
+// small on loopback; empty when the round trip is unknown.
+void ExpectPingCell(const std::string& cell, int32_t ping);
 // Column titles of a list.
 std::vector<std::string> ListTitles(ULONG listId);
 // Selects a row of a list with a mouse click, as a person would.
 void ClickRow(ULONG listId, int row);
 QWidget* Control(ULONG id);
+// Clicks a column title of a list, as a person would.
+void ClickTitle(ULONG listId, int column);
+// The title a list's rows are sorted by (-1: none) and whether downwards.
+int SortColumn(ULONG listId, bool* descending = nullptr);
+// The rows that have the selected state in the list's own view.
+int SelectedRows(ULONG listId);
+// Adds a server straight through AddServer, as a datagram from 127.0.0.1
+// at sourcePort with the round trip pingMs would be.
+void AddReply(const std::string& infoLine, const std::string& playerLines, unsigned short sourcePort,
+              int32_t pingMs);
 
 // The local port of the client's query socket.
 unsigned short ClientPort();

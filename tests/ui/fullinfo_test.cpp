@@ -81,8 +81,10 @@ TEST_F(FullInfoTest, InfoShowsEveryVariableOfTheSelectedServerInReplyOrder) {
 
 // Servers of the test's own, put straight into the table.
 int32_t AddRecord(const std::vector<std::pair<std::string, std::string>>& pairs) {
-    auto* record = new ServerRecord{new PtrVector<InfoPair>(20), new PtrVector<PlayerEntry>(16), nullptr, nullptr,
-                                    nullptr, 0};
+    auto* record = new ServerRecord{};
+    record->info = new PtrVector<InfoPair>(20);
+    record->players = new PtrVector<PlayerEntry>(16);
+    record->ping = -1;
     for (const auto& [key, value] : pairs)
         record->info->Add(new InfoPair{DupString(key.c_str()), DupString(value.c_str())});
     return ServerTable.Add(record);

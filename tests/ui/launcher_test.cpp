@@ -8,6 +8,9 @@
 #include "ui/lists.h"
 #include "ui/maindlg.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -170,12 +173,44 @@ TEST_F(Launcher, TheGamesDefaultPortIsLeftOut) {
     EXPECT_EQ(client.Close(), 0);
 }
 
-TEST_F(Launcher, NothingStartsWithoutAGamePath) {
+// Enter on the selected server row (the list has the focus) and a
+// double-click on a row start the game as Connect does; Enter does not also
+// press Refresh.
+TEST_F(Launcher, EnterAndDoubleClickOnAServerConnect) {
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
+    QWidget* list = Control(IDC_SERVERS);
+    auto* view = qobject_cast<QAbstractItemView*>(list);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       view->visualRect(view->model()->index(0, 0)).center());
+    EXPECT_EQ(Args(NextRun()), (std::vector<std::string>{"+connect", Address()}));
+
+    QApplication::setActiveWindow(list->window());
+    list->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return list->hasFocus(); }));
+    const int asked = decoy.Received();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(Args(NextRun()), (std::vector<std::string>{"+connect", Address()}));
+    Pump(200);
+    EXPECT_EQ(decoy.Received(), asked) << "Enter in the server list is no Refresh";
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
+// Without a game the box names the setting to add; nothing starts.
+TEST_F(Launcher, ConnectWithoutAGamePathNamesTheSetting) {
     StartListed(Config(decoy.Port(), 1, "0", "Quake2Arguments +set skill 1\n"));
     ClickRow(IDC_SERVERS, 0);
     Connect();
     EXPECT_EQ(RunsAfterAWhile(), 0u);
-    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].title, "Error");
+    EXPECT_NE(Boxes()[0].text.find("Quake2Fullpath"), std::string::npos) << Boxes()[0].text;
+    // From the keyboard the same.
+    ClearBoxes();
+    QTest::keyClick(Control(IDC_SERVERS), Qt::Key_Return);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(RunsAfterAWhile(), 0u);
     EXPECT_EQ(client.Close(), 0);
 }
 

@@ -8,7 +8,14 @@
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
 
 #include <climits>
 
@@ -38,7 +45,8 @@ TEST_F(ListsTest, SelectingARowShowsThatServersPlayers) {
 
     // A later answer adds only its row.
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
-    EXPECT_EQ(ListRows(IDC_SERVERS)[1], (std::vector<std::string>{"Other", "base1", "1/8"}));
+    EXPECT_EQ(ListRows(IDC_SERVERS, 4)[1],
+              (std::vector<std::string>{"Other", "base1", "1/8", "127.0.0.1:" + std::to_string(other.Port())}));
 
     struct Step {
         const char* name;
@@ -111,6 +119,174 @@ TEST_F(ListsTest, RefusedInsertionLeavesNoRowAndTheNextAnswerIsListed) {
     // The unlisted first server does not fill the player list either.
     EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The Address cell is the address and port each reply came from; the Ping
+// cell holds the record's round trip in whole milliseconds, or nothing.
+TEST_F(ListsTest, AddressAndPingCellsOfEachRow) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    testsupport::Udp second, third;
+    SendReply(second, "\\hostname\\Second", "");
+    SendReply(third, "\\hostname\\Third", "");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 3; }));
+    const unsigned short ports[] = {decoy.Port(), second.Port(), third.Port()};
+    Rows rows = ListRows(IDC_SERVERS);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].size(), 5u);
+        EXPECT_EQ(rows[i][3], "127.0.0.1:" + std::to_string(ports[i]));
+        ExpectPingCell(rows[i][4], ServerTable.At(i)->ping);
+    }
+    struct Case {
+        const char* name;
+        int32_t ping;
+        const char* cell;
+    };
+    const Case cases[] = {{"measured", 23, "23"}, {"zero", 0, "0"}, {"unknown", -1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddReply("\\hostname\\Measured", "", 27910, c.ping);
+        EXPECT_EQ(ListRows(IDC_SERVERS).back()[3], "127.0.0.1:27910");
+        EXPECT_EQ(ListRows(IDC_SERVERS).back()[4], c.cell);
+    }
+}
+
+// Numbers by value wherever they stand, letters without case, "Unknow" and
+// empty cells last both ways.
+TEST(CompareRowsTest, OrdersCellsAsAPersonReadsThem) {
+    struct Case {
+        const char* name;
+        const char* a;
+        const char* b;
+        int ascending;  // -1: a first
+    };
+    const Case cases[] = {
+        {"users by the player count", "2/255", "10/8", -1},
+        {"same count: by the maximum", "2/8", "2/16", -1},
+        {"ping by value", "9", "35", -1},
+        {"negative frags", "-1", "0", -1},
+        {"two negatives", "-10", "-2", -1},
+        {"address by its numbers", "127.0.0.9:27910", "127.0.0.10:27910", -1},
+        {"then the port", "10.0.0.1:27911", "10.0.0.1:27910", 1},
+        {"letters without case", "arena", "Base", -1},
+        {"numbers within names", "Server 9", "Server 10", -1},
+        {"leading zeros", "007", "7", 0},
+        {"equal", "same", "same", 0},
+        {"Unknow last", "Unknow", "zzz", 1},
+        {"empty last", "", "0", 1},
+        {"two missing", "Unknow", "", 0},
+    };
+    FIELDINFO field = {};
+    field.offStruct = offsetof(ListRow, texts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListRow a = {}, b = {};
+        a.texts[0] = const_cast<PSZ>(c.a);
+        b.texts[0] = const_cast<PSZ>(c.b);
+        CNRSORTINFO up = {sizeof(CNRSORTINFO), &field, FALSE};
+        CNRSORTINFO down = {sizeof(CNRSORTINFO), &field, TRUE};
+        int order = CompareRows(&a.core, &b.core, &up);
+        EXPECT_EQ(order < 0 ? -1 : (order > 0 ? 1 : 0), c.ascending) << c.a << " vs " << c.b;
+        bool missing = std::string(c.a).empty() || std::string(c.a) == "Unknow" || std::string(c.b).empty() ||
+                       std::string(c.b) == "Unknow";
+        int reversed = CompareRows(&a.core, &b.core, &down);
+        int expected = missing ? c.ascending : -c.ascending;
+        EXPECT_EQ(reversed < 0 ? -1 : (reversed > 0 ? 1 : 0), expected) << "descending";
+    }
+}
+
+class SortedListsTest : public ListsTest {
+protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+        ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+        AddReply("\\hostname\\beta\\maxclients\\16", "1 5 \"a\"\n2 6 \"b\"\n3 7 \"c\"\n", 27911, 40);
+        AddReply("\\hostname\\Alpha\\maxclients\\8", "", 27912, 7);
+        AddReply("\\mapname\\nohost\\maxclients\\10", "1 1 \"x\"\n", 27913, -1);
+    }
+    std::vector<std::string> Column(int column) {
+        std::vector<std::string> cells;
+        for (const auto& row : ListRows(IDC_SERVERS)) cells.push_back(row[column]);
+        return cells;
+    }
+};
+
+TEST_F(SortedListsTest, TitlesSortByHostUsersAndPingAndReverse) {
+    const std::vector<std::string> arrival = {"OSP Tourney DM", "beta", "Alpha", "Unknow"};
+    ASSERT_EQ(Column(0), arrival);
+    struct Step {
+        const char* name;
+        int column;
+        std::vector<std::string> hosts;
+    };
+    const Step steps[] = {
+        {"host up", 0, {"Alpha", "beta", "OSP Tourney DM", "Unknow"}},
+        {"host down", 0, {"OSP Tourney DM", "beta", "Alpha", "Unknow"}},
+        {"host: arrival again", 0, arrival},
+        {"users up: 0/8 1/10 2/255 3/16", 2, {"Alpha", "Unknow", "OSP Tourney DM", "beta"}},
+        {"users down", 2, {"beta", "OSP Tourney DM", "Unknow", "Alpha"}},
+        {"users: arrival again", 2, arrival},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ClickTitle(IDC_SERVERS, step.column);
+        EXPECT_EQ(Column(0), step.hosts);
+    }
+    // Ping: 7 before 40; the unmeasured ones last.
+    ClickTitle(IDC_SERVERS, 4);
+    std::vector<std::string> pings = Column(4);
+    EXPECT_EQ(Column(0)[0], "Alpha");
+    EXPECT_EQ(Column(0)[1], "beta");
+    EXPECT_EQ(pings[0], "7");
+    EXPECT_EQ(pings[1], "40");
+    bool descending = true;
+    EXPECT_EQ(SortColumn(IDC_SERVERS, &descending), 4);
+    EXPECT_FALSE(descending);
+}
+
+// The chosen order holds for rows that come later and for the next refresh.
+TEST_F(SortedListsTest, LaterRowsAndRefreshesKeepTheOrder) {
+    ClickTitle(IDC_SERVERS, 0);
+    AddReply("\\hostname\\Gamma", "", 27914, 3);
+    AddReply("\\hostname\\aardvark", "", 27915, 3);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"aardvark", "Alpha", "beta", "Gamma", "OSP Tourney DM", "Unknow"}));
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    AddReply("\\hostname\\Zulu", "", 27911, 3);
+    AddReply("\\hostname\\Echo", "", 27912, 3);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Echo", "OSP Tourney DM", "Zulu"}));
+    EXPECT_EQ(SortColumn(IDC_SERVERS), 0);
+}
+
+TEST_F(SortedListsTest, PlayerListSortsByFragsAsNumbers) {
+    ClickRow(IDC_SERVERS, 1);  // beta: frags 1, 2, 3
+    AddReply("\\hostname\\Frags", "10 1 \"ten\"\n-3 1 \"minus\"\n2 1 \"two\"\nbad\n", 27920, 1);
+    ClickRow(IDC_SERVERS, 4);
+    ClickTitle(IDC_PLAYERS, 1);
+    EXPECT_EQ(ListRows(IDC_PLAYERS, 2), (Rows{{"minus", "-3"}, {"two", "2"}, {"ten", "10"}, {"Unknow", "Unknow"}}));
+    ClickTitle(IDC_PLAYERS, 1);
+    EXPECT_EQ(ListRows(IDC_PLAYERS, 2), (Rows{{"ten", "10"}, {"two", "2"}, {"minus", "-3"}, {"Unknow", "Unknow"}}));
+    // Another server's players come in the same order.
+    ClickRow(IDC_SERVERS, 1);
+    EXPECT_EQ(ListRows(IDC_PLAYERS, 2), (Rows{{"c", "3"}, {"b", "2"}, {"a", "1"}}));
+}
+
+// A long host name is cut in its cell and shown whole as a tooltip.
+TEST_F(ListsTest, ACutHostNameShowsWholeAsATooltip) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    const std::string name = "Saturday LAN Party - Main Hall - Counter-Strike and Quake II all night long";
+    AddReply("\\hostname\\" + name, "", 27911, 5);
+    Pump(50);
+    auto* view = qobject_cast<QAbstractItemView*>(Control(IDC_SERVERS));
+    ASSERT_NE(view, nullptr);
+    QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), name);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -25,12 +29,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <thread>
 
 using namespace uitest;
 
 namespace {
 
+// decoyd's row without its Address and Ping cells.
 const Rows DecoyServer = {{"OSP Tourney DM", "q4dm25", "2/255"}};
 const Rows DecoyPlayers = {{"Tervo", "10", "22"}, {"Lucky", "-1", "50"}};
 
@@ -50,25 +57,26 @@ protected:
 
 TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
     StartListed();
-    EXPECT_EQ(ListTitles(IDC_SERVERS), (std::vector<std::string>{"Host", "Map", "Users"}));
+    EXPECT_EQ(ListTitles(IDC_SERVERS), (std::vector<std::string>{"Host", "Map", "Users", "Address", "Ping"}));
     EXPECT_EQ(ListTitles(IDC_PLAYERS), (std::vector<std::string>{"User", "Frags", "Ping"}));
-    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client.Close(), 0);
 }
 
-// The selected row goes with the old rows: one row again, nothing selected.
+// The selected row goes with the old rows, and the new row of the same
+// server is selected again when it answers.
 TEST_F(MainWindowTest, RefreshButtonEmptiesBothListsAndListsTheServerAgain) {
     StartListed();
     ClickRow(IDC_SERVERS, 0);
     ASSERT_EQ(SelectedServer(), 0);
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_PLAYERS).size() == 2; }));
-    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    ASSERT_TRUE(PumpUntil([] { return SelectedServer() == 0; }));
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
-    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(SelectedServer(), 0);
 }
 
 TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
@@ -76,7 +84,7 @@ TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
     ASSERT_TRUE(PumpUntil([&] { return decoy.Received() >= 3; }, 10000));
     Pump(300);
     // Three answers, but each refresh emptied the list before its own.
-    EXPECT_EQ(ListRows(IDC_SERVERS), DecoyServer);
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
 }
 
@@ -97,7 +105,7 @@ TEST_F(MainWindowTest, IntervalOutOfTheTimersRangeStartsNoTimer) {
 
 TEST_F(MainWindowTest, TwoAnswersFromOneHostGiveTwoRows) {
     StartListed("0", 2);
-    EXPECT_EQ(ListRows(IDC_SERVERS), (Rows{DecoyServer[0], DecoyServer[0]}));
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), (Rows{DecoyServer[0], DecoyServer[0]}));
 }
 
 TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
@@ -164,10 +172,10 @@ TEST_F(MainWindowTest, AboutThatCannotBeCreatedIsReported) {
     EXPECT_TRUE(WinWidget(MainWindow)->isVisible());
 }
 
-// The popup menu follows the mouse pointer, not the list that asked: it
-// opens only while the pointer is over the server list, and then with
-// Connect active. It is loaded once and reused.
-TEST_F(MainWindowTest, ContextMenuOpensOnlyOverTheServerList) {
+// Asked with the mouse, the popup menu opens only while the pointer is over
+// the server list; asked from the keyboard, it opens wherever the pointer
+// is. Connect is active; the menu is loaded once and reused.
+TEST_F(MainWindowTest, ContextMenuFromThePointerOverTheServerListOrFromTheKeyboard) {
     StartListed();
     struct Case {
         const char* name;
@@ -182,7 +190,7 @@ TEST_F(MainWindowTest, ContextMenuOpensOnlyOverTheServerList) {
         {"menu key in the player list, pointer over the servers", IDC_SERVERS, IDC_PLAYERS,
          QContextMenuEvent::Keyboard, true},
         {"menu key in the server list, pointer elsewhere", IDC_REFRESH, IDC_SERVERS, QContextMenuEvent::Keyboard,
-         false},
+         true},
     };
     QMenu* first = nullptr;
     for (const Case& c : cases) {
@@ -272,6 +280,7 @@ TEST_F(MainWindowTest, ClosingWhileRepliesStreamInIsClean) {
 // own body.
 TEST(StartupTest, MissingConfigurationShowsItsBoxAndEndsWithOne) {
     testsupport::TempDir empty;
+    UseConfigFolder(empty.File("config"));
     WinSetMessageBoxHook([](PCSZ title, PCSZ text, ULONG) {
         EXPECT_STREQ(title, "Error");
         EXPECT_EQ(std::string(text).rfind("Error: config '", 0), 0u) << text;
@@ -283,6 +292,7 @@ TEST(StartupTest, MissingConfigurationShowsItsBoxAndEndsWithOne) {
 
 TEST(StartupTest, SocketThatCannotBeOpenedShowsItsErrorAndEndsWithZero) {
     testsupport::TempDir dir;
+    UseConfigFolder(dir.File("config"));
     dir.Write("brisvue.cfg", Config(testsupport::FreeUdpPort()));
     static std::vector<std::string> texts;
     texts.clear();
@@ -295,6 +305,230 @@ TEST(StartupTest, SocketThatCannotBeOpenedShowsItsErrorAndEndsWithZero) {
     EXPECT_EQ(texts, (std::vector<std::string>{"socket() error: 10024"}));
     WinSetMessageBoxHook(nullptr);
     SockResetSeams();
+}
+
+// Controls' places in the platform's coordinates.
+SWP PosOf(ULONG id) {
+    SWP swp = {};
+    EXPECT_TRUE(WinQueryWindowPos(id == IDD_MAIN ? MainWindow : WinWindowFromID(MainWindow, id), &swp));
+    return swp;
+}
+
+// Both lists grow in height, the server list takes the extra width, and
+// Refresh keeps its distance from the lower right corner; the window never
+// gets smaller than its template.
+TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
+    StartListed();
+    SWP frame = PosOf(IDD_MAIN), servers = PosOf(IDC_SERVERS), players = PosOf(IDC_PLAYERS),
+        refresh = PosOf(IDC_REFRESH);
+    QWidget* window = WinWidget(MainWindow);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    ASSERT_TRUE(WinSetWindowPos(MainWindow, NULLHANDLE, 0, 0, frame.cx + 300, frame.cy + 200, SWP_SIZE));
+    ASSERT_TRUE(PumpUntil([&] { return PosOf(IDC_SERVERS).cy == servers.cy + 200; }));
+    SWP grownServers = PosOf(IDC_SERVERS), grownPlayers = PosOf(IDC_PLAYERS), grownRefresh = PosOf(IDC_REFRESH);
+    EXPECT_EQ(grownServers.x, servers.x);
+    EXPECT_EQ(grownServers.y, servers.y);
+    EXPECT_EQ(grownServers.cx, servers.cx + 300);
+    EXPECT_EQ(grownPlayers.cx, players.cx);
+    EXPECT_EQ(grownPlayers.cy, players.cy + 200);
+    EXPECT_EQ(grownPlayers.x, players.x + 300);
+    EXPECT_EQ(frame.cx + 300 - (grownRefresh.x + grownRefresh.cx), frame.cx - (refresh.x + refresh.cx));
+    EXPECT_EQ(grownRefresh.y, refresh.y);
+    EXPECT_EQ(grownRefresh.cx, refresh.cx);
+    // The server list's columns share the new width.
+    auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
+    int columns = 0;
+    for (int c = 0; c < view->model()->columnCount(); c++) columns += view->horizontalHeader()->sectionSize(c);
+    EXPECT_GE(columns, servers.cx + 250);
+
+    ASSERT_TRUE(WinSetWindowPos(MainWindow, NULLHANDLE, 0, 0, 50, 40, SWP_SIZE));
+    Pump(50);
+    EXPECT_EQ(PosOf(IDD_MAIN).cx, frame.cx);
+    EXPECT_EQ(PosOf(IDD_MAIN).cy, frame.cy);
+    EXPECT_EQ(PosOf(IDC_SERVERS).cx, servers.cx);
+    EXPECT_EQ(PosOf(IDC_REFRESH).x, refresh.x);
+}
+
+TEST_F(MainWindowTest, F5SendsANewRoundOfRequests) {
+    StartListed();
+    QWidget* window = WinWidget(MainWindow);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_F5);
+    EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+}
+
+// Enter outside the server list still presses Refresh.
+TEST_F(MainWindowTest, EnterOutsideTheServerListPressesRefresh) {
+    StartListed();
+    QTest::keyClick(Control(IDC_PLAYERS), Qt::Key_Return);
+    EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
+}
+
+// Shift+F10 from the player list or from the Refresh button, with the
+// pointer far from the server list: the menu opens on the server list, at
+// the selected row, or at the list's top left when none is selected.
+TEST_F(MainWindowTest, ShiftF10OpensTheMenuOnTheServerListWhereverThePointerIs) {
+    StartListed();
+    QWidget* servers = Control(IDC_SERVERS);
+    QWidget* refresh = Control(IDC_REFRESH);
+    QCursor::setPos(refresh->mapToGlobal(refresh->rect().center()));
+    auto* view = qobject_cast<QTableView*>(servers);
+    struct Case {
+        const char* name;
+        ULONG from;
+        bool select;
+    };
+    const Case cases[] = {
+        {"from the player list, nothing selected", IDC_PLAYERS, false},
+        {"from the Refresh button, a row selected", IDC_REFRESH, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.select) ClickRow(IDC_SERVERS, 0);
+        QCursor::setPos(refresh->mapToGlobal(refresh->rect().center()));
+        QTest::keyClick(Control(c.from), Qt::Key_F10, Qt::ShiftModifier);
+        Pump(50);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text().remove('&'), "Connect");
+        QPoint corner = menu->pos();
+        QRect expected = c.select ? QRect(view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).topLeft()),
+                                          view->visualRect(view->model()->index(0, 0)).size())
+                                  : QRect(servers->mapToGlobal(QPoint(0, 0)), QSize(4, 4));
+        EXPECT_LE(std::abs(corner.x() - expected.left()), 4) << "menu at x " << corner.x();
+        EXPECT_LE(std::abs(corner.y() - (c.select ? expected.bottom() : expected.top())), 4) << "menu at y " << corner.y();
+        menu->hide();
+        Pump(20);
+    }
+}
+
+// With nothing selected a refresh leaves nothing selected: no row has the
+// selected state, in the list or in its view.
+TEST_F(MainWindowTest, NoRowIsSelectedAfterARefreshWhenNoneWas) {
+    StartListed();
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 0);
+    Control(IDC_SERVERS)->setFocus();
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 2 && ListRows(IDC_SERVERS).size() == 1; }));
+    Pump(100);
+    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 0);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);  // the first server's players, as always
+}
+
+// A server selected far down the list is selected again when its answer
+// comes back after a refresh, with its players, and the list stays scrolled
+// where it was.
+TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefresh) {
+    StartListed();
+    std::vector<std::unique_ptr<testsupport::Udp>> others;
+    auto answerAll = [&] {
+        for (size_t i = 0; i < others.size(); i++)
+            SendReply(*others[i], "\\hostname\\Server " + std::to_string(i), std::to_string(i) + " 9 \"p" + std::to_string(i) + "\"\n");
+    };
+    for (int i = 0; i < 40; i++) others.push_back(std::make_unique<testsupport::Udp>());
+    answerAll();
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 41; }));
+    auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
+    view->scrollTo(view->model()->index(30, 0), QAbstractItemView::PositionAtTop);
+    ClickRow(IDC_SERVERS, 30);
+    ASSERT_EQ(ListRows(IDC_PLAYERS), (Rows{{"p29", "29", "9"}}));
+    const int scrolled = view->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    EXPECT_EQ(SelectedServer(), INT_MAX);
+    answerAll();
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 41; }));
+    ASSERT_NE(SelectedServer(), INT_MAX);
+    EXPECT_EQ(ServerTable.At(SelectedServer())->address, "127.0.0.1:" + std::to_string(others[29]->Port()));
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 1);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"p29", "29", "9"}}));
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(MainWindowTest, ListsAreNamedForScreenReaders) {
+    StartListed();
+    EXPECT_EQ(Control(IDC_SERVERS)->accessibleName(), "Servers");
+    EXPECT_EQ(Control(IDC_PLAYERS)->accessibleName(), "Players");
+    EXPECT_EQ(Control(IDC_REFRESH)->accessibleName(), "Refresh");
+    EXPECT_EQ(ListTitles(IDC_PLAYERS), (std::vector<std::string>{"User", "Frags", "Ping"}));
+}
+
+// Size, place, column widths and sorts come back at the next start; a
+// damaged settings file is ignored and the window comes up as its template.
+TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
+    testsupport::TempDir home;
+    ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    QWidget* window = WinWidget(MainWindow);
+    const QSize smallest = window->size();
+    const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
+    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(200, 100)));
+    auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
+    view->horizontalHeader()->resizeSection(1, 111);
+    ClickTitle(IDC_SERVERS, 2);
+    ClickTitle(IDC_SERVERS, 2);
+    ClickTitle(IDC_PLAYERS, 1);
+    Pump(50);
+    const QRect kept = window->geometry();
+    const int widthHost = view->horizontalHeader()->sectionSize(0);
+    ASSERT_EQ(client.Close(), 0);
+    ASSERT_TRUE(std::ifstream(home.File("brisvue/windowpos.ini")).good());
+
+    Client again;
+    ASSERT_EQ(again.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    Pump(50);
+    window = WinWidget(MainWindow);
+    EXPECT_EQ(window->geometry(), kept);
+    view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(0), widthHost);
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 111);
+    bool descending = false;
+    EXPECT_EQ(SortColumn(IDC_SERVERS, &descending), 2);
+    EXPECT_TRUE(descending);
+    EXPECT_EQ(SortColumn(IDC_PLAYERS, &descending), 1);
+    EXPECT_FALSE(descending);
+    // The lists were laid out for the restored size.
+    SWP players = PosOf(IDC_PLAYERS);
+    EXPECT_EQ(PosOf(IDD_MAIN).cx - (players.x + players.cx), rightGap);
+    ASSERT_EQ(again.Close(), 0);
+
+    home.Write("brisvue/windowpos.ini", std::string("[MainWindow]\nwidth=\x01\x02zz\nheight=-4\n[[[\n", 40));
+    Client damaged;
+    ASSERT_EQ(damaged.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    EXPECT_EQ(WinWidget(MainWindow)->size(), smallest);
+    EXPECT_EQ(SortColumn(IDC_SERVERS), -1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(damaged.Close(), 0);
+}
+
+// Full Info grows too, its text field filling the window.
+TEST_F(MainWindowTest, FullInfoTextFillsItsWindow) {
+    StartListed();
+    ClickRow(IDC_SERVERS, 0);
+    QSize field, grownField, frame;
+    EXPECT_TRUE(WithModal(
+        "Full Info about Q2 Server", [] { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_INFO), MPVOID); },
+        [&](QWidget* info) {
+            QWidget* text = info->findChild<QPlainTextEdit*>();
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(info->windowFlags() & Qt::WindowMaximizeButtonHint);
+            frame = info->size();
+            field = text->size();
+            info->resize(frame + QSize(150, 90));
+            QTimer::singleShot(50, info, [&, info, text] {
+                grownField = text->size();
+                QTest::keyClick(info, Qt::Key_Escape);
+            });
+        }));
+    EXPECT_EQ(grownField, field + QSize(150, 90));
 }
 
 }  // namespace

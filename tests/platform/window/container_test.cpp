@@ -6,10 +6,13 @@
 #include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -289,6 +292,263 @@ TEST_F(ContainerTest, ATextPointerOutsideTheRecordIsNotRead) {
     AddRow("a", "m", "u");
     EXPECT_EQ(Cell(0, 3), "");
     EXPECT_EQ(view->accessibleName(), "Host, Map, Users, Far");
+}
+
+// The comparison a program gives: by the column's text, "?" last in either
+// direction, as the layer's sort leaves missing values to the program.
+SHORT ByText(PRECORDCORE a, PRECORDCORE b, PVOID storage) {
+    auto* sort = static_cast<CNRSORTINFO*>(storage);
+    const char* x = *reinterpret_cast<PSZ*>(reinterpret_cast<char*>(a) + sort->pFieldInfo->offStruct);
+    const char* y = *reinterpret_cast<PSZ*>(reinterpret_cast<char*>(b) + sort->pFieldInfo->offStruct);
+    bool missingX = std::strcmp(x, "?") == 0, missingY = std::strcmp(y, "?") == 0;
+    if (missingX || missingY) return SHORT(missingX == missingY ? 0 : (missingX ? 1 : -1));
+    int order = std::strcmp(x, y);
+    order = order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return SHORT(sort->fDescending ? -order : order);
+}
+
+class SortingTest : public ContainerTest {
+public:
+    void SetUp() override {
+        ContainerTest::SetUp();
+        CNRINFO info = {};
+        info.cb = sizeof info;
+        info.pSortRecord = reinterpret_cast<PVOID>(ByText);
+        ASSERT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_PSORTRECORD))));
+    }
+    void ClickTitle(int column) {
+        QHeaderView* header = view->horizontalHeader();
+        QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    std::string Column(int column) {
+        std::string text;
+        for (int r = 0; r < view->model()->rowCount(); r++) text += Cell(r, column).toStdString() + " ";
+        return text;
+    }
+};
+
+// Ties keep insertion order (b1 before b2); "?" stays last both ways.
+TEST_F(SortingTest, TitleClicksSortUpDownAndBackToInsertionOrder) {
+    AddRow("c", "1", "u");
+    AddRow("b", "1", "u");
+    AddRow("?", "2", "u");
+    AddRow("a", "2", "u");
+    AddRow("b", "3", "u");
+    const std::string inserted = "c b ? a b ";
+    EXPECT_EQ(Column(0), inserted);
+    EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
+    struct Step {
+        const char* name;
+        std::string hosts, maps;
+        bool indicator;
+        Qt::SortOrder order;
+    };
+    const Step steps[] = {
+        {"first click: ascending", "a b b c ? ", "2 1 3 1 2 ", true, Qt::AscendingOrder},
+        {"second click: descending", "c b b a ? ", "1 1 3 2 2 ", true, Qt::DescendingOrder},
+        {"third click: insertion order", inserted, "1 1 2 2 3 ", false, Qt::AscendingOrder},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ClickTitle(0);
+        EXPECT_EQ(Column(0), step.hosts);
+        EXPECT_EQ(Column(1), step.maps);
+        EXPECT_EQ(view->horizontalHeader()->isSortIndicatorShown(), step.indicator);
+        if (step.indicator) {
+            EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), 0);
+            EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), step.order);
+        }
+    }
+}
+
+// The selection stays with its record through a sort, silently, and rows
+// that come later land in their sorted place, after their ties.
+TEST_F(SortingTest, LaterRowsLandInTheirPlaceAndTheSelectionStays) {
+    AddRow("m", "1", "u");
+    Row* z = AddRow("z", "1", "u");
+    AddRow("a", "1", "u");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(1));
+    ASSERT_EQ(Selected(), &z->core);
+    Log.clear();
+    ClickTitle(0);
+    EXPECT_EQ(Column(0), "a m z ");
+    EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+    EXPECT_EQ(Selected(), &z->core);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows()[0].row(), 2);
+    AddRow("n", "2", "u");
+    AddRow("?", "2", "u");
+    AddRow("b", "2", "u");
+    AddRow("m", "2", "u");
+    EXPECT_EQ(Column(0), "a b m m n z ? ");
+    EXPECT_EQ(Column(1), "1 2 1 2 2 1 2 ");
+    EXPECT_EQ(view->selectionModel()->selectedRows()[0].row(), 5);
+}
+
+TEST_F(ContainerTest, TitlesDoNotSortWithoutTheProgramsComparison) {
+    AddRow("b", "m", "u");
+    AddRow("a", "m", "u");
+    QHeaderView* header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionSize(0) / 2, header->height() / 2));
+    EXPECT_EQ(Cell(0, 0), "b");
+    EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+// Enter and a double-click send CN_ENTER; the list keeps Enter only when the
+// procedure answers TRUE, otherwise the default button is pressed.
+bool TakeEnter = false;
+MRESULT EnterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT answer = RecordingProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_ENTER) {
+        auto* enter = static_cast<NOTIFYRECORDENTER*>(mp2);
+        Log.back().emphasis = {enter->hwndCnr, enter->pRecord, enter->fKey};
+        return MRFROMLONG(TakeEnter);
+    }
+    return answer;
+}
+
+TEST_F(ContainerTest, EnterAndDoubleClickSendCnEnter) {
+    WinDestroyWindow(dialog);
+    loaded.clear();
+    dialog = Load(TD_LISTS, EnterProc);
+    list = WinWindowFromID(dialog, TC_SERVERS);
+    view = qobject_cast<QTableView*>(WinWidget(list));
+    SetupColumns();
+    AddRow("a", "m", "u");
+    Row* b = AddRow("b", "m", "u");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, RowCenter(1));
+    std::vector<Received> got = Notifications(CN_ENTER);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].emphasis.pRecord, &b->core);
+    EXPECT_EQ(got[0].emphasis.hwndCnr, list);
+    EXPECT_EQ(got[0].emphasis.fEmphasisMask, ULONG(FALSE));  // fKey: the pointer
+    EXPECT_EQ(Selected(), &b->core);
+
+    for (bool take : {true, false}) {
+        SCOPED_TRACE(take ? "procedure takes Enter" : "procedure leaves Enter");
+        TakeEnter = take;
+        Log.clear();
+        QTest::keyClick(view, Qt::Key_Return);
+        Pump(20);
+        got = Notifications(CN_ENTER);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].emphasis.pRecord, &b->core);
+        EXPECT_EQ(got[0].emphasis.fEmphasisMask, ULONG(TRUE));
+        bool refreshed = false;
+        for (const Received& r : Messages(WM_COMMAND)) refreshed = refreshed || SHORT1FROMMP(r.mp1) == TC_REFRESH;
+        EXPECT_EQ(refreshed, !take);
+    }
+    TakeEnter = false;
+}
+
+// The keyboard's request and the pointer's reach the procedure first as
+// WM_CONTEXTMENU with the pointer flag, then as CN_CONTEXTMENU.
+TEST_F(ContainerTest, ContextMenuRequestsTellKeyboardFromPointer) {
+    AddRow("a", "m", "u");
+    view->setCurrentIndex(view->model()->index(0, 0));
+    struct Case {
+        const char* name;
+        QContextMenuEvent::Reason reason;
+        bool pointer;
+    } cases[] = {
+        {"pointer", QContextMenuEvent::Mouse, true},
+        {"keyboard", QContextMenuEvent::Keyboard, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        QPoint at = RowCenter(0);
+        QContextMenuEvent request(c.reason, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &request);
+        ASSERT_EQ(Log.size(), 2u);
+        EXPECT_EQ(Log[0].msg, ULONG(WM_CONTEXTMENU));
+        EXPECT_EQ(SHORT1FROMMP(Log[0].mp2), c.pointer ? TRUE : FALSE);
+        EXPECT_EQ(Log[1].msg, ULONG(WM_CONTROL));
+        EXPECT_EQ(SHORT2FROMMP(Log[1].mp1), CN_CONTEXTMENU);
+    }
+    // The keyboard elsewhere in the dialog: WM_CONTEXTMENU alone.
+    Log.clear();
+    QWidget* button = WinWidget(WinWindowFromID(dialog, TC_REFRESH));
+    QTest::keyClick(button, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(Messages(WM_CONTEXTMENU).size(), 1u);
+    EXPECT_EQ(SHORT1FROMMP(Messages(WM_CONTEXTMENU)[0].mp2), FALSE);
+    EXPECT_TRUE(Notifications(CN_CONTEXTMENU).empty());
+}
+
+TEST_F(ContainerTest, CutCellsShowTheirTextAsATooltip) {
+    const char* longText = "Saturday LAN Party - Main Hall - Counter Strike Room Number Two";
+    AddRow(longText, "m", "u");
+    view->horizontalHeader()->resizeSection(0, 60);
+    auto ask = [&](int column) {
+        QPoint at = view->visualRect(view->model()->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+    };
+    ask(0);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), longText);
+    QToolTip::hideText();
+    Pump(50);
+    ask(1);  // "m" fits
+    Pump(50);
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == "m");
+}
+
+// A list the template names is known by that name; one without a name by
+// its column titles (ShowsColumnTitles...).
+TEST_F(ContainerTest, ATemplateNameNamesTheList) {
+    HWND sizable = Load(TD_SIZABLE);
+    QWidget* named = WinWidget(WinWindowFromID(sizable, TC_NAMED));
+    EXPECT_EQ(named->accessibleName(), "Servers");
+}
+
+// Emphasis set by the program notifies as the user's selection does; the
+// scroll position can be read and set.
+TEST_F(ContainerTest, ProgramSelectsAndScrolls) {
+    std::vector<Row*> rows;
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < 60; i++) names.push_back("row" + std::to_string(i));
+    for (const std::string& n : names) rows.push_back(AddRow(n.c_str(), "m", "u"));
+    Log.clear();
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(rows[3]), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED))));
+    EXPECT_EQ(Selected(), &rows[3]->core);
+    ASSERT_EQ(Notifications(CN_EMPHASIS).size(), 1u);
+    EXPECT_EQ(Notifications(CN_EMPHASIS)[0].emphasis.pRecord, &rows[3]->core);
+    Row stranger = {};
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(&stranger), MPFROM2SHORT(TRUE, CRA_SELECTED))));
+
+    RECTL shown = {};
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(list, CM_QUERYVIEWPORTRECT, MPFROMP(&shown), MPFROM2SHORT(CMA_WORKSPACE, FALSE))));
+    EXPECT_EQ(shown.yTop, 0);
+    EXPECT_GT(shown.yTop - shown.yBottom, 0);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL), reinterpret_cast<MPARAM>(intptr_t(50)))));
+    WinSendMsg(list, CM_QUERYVIEWPORTRECT, MPFROMP(&shown), MPFROM2SHORT(CMA_WORKSPACE, FALSE));
+    EXPECT_EQ(shown.yTop, -50);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 50);
+
+    RECTL row = {};
+    QUERYRECORDRECT query = {sizeof query, &rows[3]->core, FALSE, 0};
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(list, CM_QUERYRECORDRECT, MPFROMP(&row), MPFROMP(&query))));
+    EXPECT_EQ(row.yTop - row.yBottom, view->rowHeight(3));
+}
+
+// Once the user drags a width, the layer stops fitting the columns.
+TEST_F(ContainerTest, DraggedWidthsStay) {
+    AddRow("a", "m", "u");
+    Pump(20);
+    QHeaderView* header = view->horizontalHeader();
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
+    int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 40, header->height() / 2));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, header->height() / 2));
+    int dragged = header->sectionSize(1);
+    AddRow("a much longer text than before", "a much longer map name", "u");
+    WinWidget(dialog)->resize(WinWidget(dialog)->size() + QSize(0, 10));
+    Pump(50);
+    EXPECT_EQ(header->sectionSize(1), dragged);
 }
 
 }  // namespace

@@ -59,11 +59,28 @@ const DLGITEM BrokenItems[] = {
     {"#99", 1, "?", 0, 0, 10, 10, WS_VISIBLE, 0, nullptr, 0, nullptr, 0},
 };
 
+const DLGITEM SizableItems[] = {
+    {WC_FRAME, TD_SIZABLE, "Sizable", 0, 0, 200, 100, WS_VISIBLE | FS_SIZEBORDER,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ACCELTABLE, DialogFont,
+     COUNT(DialogFont), nullptr, 0},
+    {WC_CONTAINER, TC_NAMED, "Servers", 2, 20, 196, 78, ListStyle, 0, ListParams, COUNT(ListParams), nullptr, 0},
+    {WC_BUTTON, TC_CORNER, "Corner", 150, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0, nullptr,
+     0},
+};
+
 const DLGTEMPLATE Lists = {TD_LISTS, 850, ListsItems, COUNT(ListsItems)};
+const DLGTEMPLATE Sizable = {TD_SIZABLE, 850, SizableItems, COUNT(SizableItems)};
 const DLGTEMPLATE About = {TD_ABOUT, 850, AboutItems, COUNT(AboutItems)};
 const DLGTEMPLATE Text = {TD_TEXT, 850, TextItems, COUNT(TextItems)};
 const DLGTEMPLATE Broken = {TD_BROKEN, 850, BrokenItems, COUNT(BrokenItems)};
-const DLGTEMPLATE* const Dialogs[] = {&Lists, &About, &Text, &Broken};
+const DLGTEMPLATE* const Dialogs[] = {&Lists, &About, &Text, &Broken, &Sizable};
+
+const ACCEL SizableAccels[] = {
+    {AF_VIRTUALKEY, VK_F5, TA_F5},
+    {AF_CHAR | AF_CONTROL, 'r', TA_CTRL_R},
+};
+const ACCELTABLE SizableAccelTable = {TD_SIZABLE, 850, SizableAccels, COUNT(SizableAccels)};
+const ACCELTABLE* const AccelTables[] = {&SizableAccelTable};
 
 const MENUITEM PopupItems[] = {
     {TM_CONNECT, MIS_TEXT, 0, "~Connect"},
@@ -155,4 +172,5 @@ const STRINGENTRY Strings[] = {
 
 const RESOURCES AppResources = {
     Strings, COUNT(Strings), Dialogs, COUNT(Dialogs), Menus, COUNT(Menus), Pointers, COUNT(Pointers),
+    AccelTables, COUNT(AccelTables),
 };

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cstdlib>
+#include <filesystem>
+
 std::vector<Received> Log;
 std::function<void(HWND, ULONG, MPARAM, MPARAM)> OnMessage;
 
@@ -32,6 +35,11 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
 void Pump(int milliseconds) { WinPumpUntil(nullptr, nullptr, milliseconds); }
 
 void WindowTest::SetUp() {
+    char folder[] = "/tmp/windowtest-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    configHome = folder;
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_CONFIG_DIRS", folder, 1);
     hab = WinInitialize(0);
     ASSERT_NE(hab, nullptr);
     Log.clear();
@@ -45,6 +53,7 @@ void WindowTest::TearDown() {
     WinResetSeams();
     WinGetLastError(hab);
     Pump(1);
+    if (!configHome.empty()) std::filesystem::remove_all(configHome);
 }
 
 HWND WindowTest::Load(ULONG id, PFNWP proc, HWND owner) {

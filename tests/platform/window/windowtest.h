@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // Test resources (testresources.cpp).
@@ -20,6 +21,11 @@
 #define TD_TEXT 120       // dialog with a read-only entry field
 #define TC_TEXT 121
 #define TD_BROKEN 130     // holds a class the layer does not know
+#define TD_SIZABLE 140    // sizing border, maximise button, accelerators
+#define TC_NAMED 141      // a list named in the template
+#define TC_CORNER 142     // push button at the lower right
+#define TA_F5 150         // command of F5 in TD_SIZABLE
+#define TA_CTRL_R 151     // command of Ctrl+R
 #define TM_POPUP 300
 #define TM_CONNECT 301
 #define TM_INFO 302
@@ -61,4 +67,5 @@ protected:
 
     HAB hab = nullptr;
     std::vector<HWND> loaded;
+    std::string configHome;   // a fresh folder; XDG_CONFIG_HOME and XDG_CONFIG_DIRS point here
 };
