@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth x11-apps x11-utils imagemagick openbox
   qstat
+  iproute2 nftables
 )
 
 missing=()
