@@ -198,6 +198,7 @@ if [ -n "${LANBOX_LEDGER:-}" ]; then
     echo "tag $tag" >>"$ledger"
 fi
 
+exec {stdin}<&0
 commandPid=-1
 Interrupted() {
     trap '' INT TERM HUP
@@ -289,8 +290,9 @@ for ((i = 1; i <= hosts; i++)); do hostList+="${hostList:+ }$Network.$i"; done
 export LANBOX_BROADCAST="$Network.255" LANBOX_CLIENT="$Network.$ClientHost" LANBOX_HOSTS="$hostList" \
     LANBOX_PORTS="$ports" LANBOX_LOGS="$run/logs"
 
-# In the background, so that the traps run as soon as a signal comes.
-ip netns exec "$clientNs" "$@" &
+# In the background, so that the traps run as soon as a signal comes; with
+# the script's own standard input, which a background job would not get.
+ip netns exec "$clientNs" "$@" <&$stdin {stdin}<&- &
 commandPid=$!
 wait $commandPid
 status=$?
