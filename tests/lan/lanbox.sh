@@ -50,7 +50,7 @@ StartTime() {
 # "bvlan-<pid>-..."), $2: the run folder. Every process in those namespaces
 # was started there by the box or by the command it ran.
 Teardown() {
-    local prefix="bvlan-$1-" ns pid tries
+    local prefix="bvlan-$1-" ns pid tries signal
     local -a mine=()
     for ns in $(ip netns list 2>/dev/null | cut -d' ' -f1); do
         case "$ns" in "$prefix"*) mine+=("$ns") ;; esac
@@ -294,6 +294,7 @@ export LANBOX_BROADCAST="$Network.255" LANBOX_CLIENT="$Network.$ClientHost" LANB
 # the script's own standard input, which a background job would not get.
 ip netns exec "$clientNs" "$@" <&$stdin {stdin}<&- &
 commandPid=$!
+[ -n "$ledger" ] && echo "pid $commandPid $(StartTime $commandPid)" >>"$ledger"
 wait $commandPid
 status=$?
 commandPid=-1
