@@ -1,0 +1,137 @@
+// See lanbox.h.
+#include "lanbox.h"
+
+#include "core/servertable.h"
+#include "support/support.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lanbox {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string NftProgram() {
+    for (const char* path : {"/usr/sbin/nft", "/sbin/nft", "/usr/bin/nft"})
+        if (access(path, X_OK) == 0) return path;
+    return "";
+}
+
+// The LAN's network (a.b.c.0/24) from one of its addresses.
+std::string Network(const Lan& lan) {
+    return lan.client.substr(0, lan.client.rfind('.')) + ".0/24";
+}
+
+}  // namespace
+
+bool Inside(Lan& lan) {
+    lan.broadcast = Env("LANBOX_BROADCAST");
+    lan.client = Env("LANBOX_CLIENT");
+    lan.hosts = Words(Env("LANBOX_HOSTS"));
+    lan.logs = Env("LANBOX_LOGS");
+    lan.ports.clear();
+    for (const std::string& port : Words(Env("LANBOX_PORTS"))) lan.ports.push_back((unsigned short)atoi(port.c_str()));
+    return !lan.broadcast.empty() && !lan.client.empty() && !lan.hosts.empty() && !lan.ports.empty() &&
+           !lan.logs.empty();
+}
+
+int Requests(const Lan& lan, const std::string& host, unsigned short port) {
+    std::ifstream log(lan.logs + "/" + host + "-" + std::to_string(port) + ".log");
+    // decoyd logs "sender (port): 'text'" per datagram.
+    const std::string from = lan.client + " (";
+    int count = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.compare(0, from.size(), from) == 0) count++;
+    return count;
+}
+
+std::vector<int> Requests(const Lan& lan, unsigned short port) {
+    std::vector<int> counts;
+    for (const std::string& host : lan.hosts) counts.push_back(Requests(lan, host, port));
+    return counts;
+}
+
+bool SetLoss(const Lan& lan, const std::string& rule, std::string& error) {
+    std::string nft = NftProgram();
+    if (nft.empty()) {
+        error = "nft is missing: scripts/setup.sh installs nftables";
+        return false;
+    }
+    // Declaring the table first makes the delete work also when none exists.
+    // The client's own broadcasts come back to its input too: they are not
+    // counted.
+    std::string rules = "table ip brisvue_loss\ndelete table ip brisvue_loss\n";
+    if (!rule.empty())
+        rules += "table ip brisvue_loss {\n"
+                 "  chain input {\n"
+                 "    type filter hook input priority filter; policy accept;\n"
+                 "    ip saddr " + Network(lan) + " ip saddr != " + lan.client + " meta l4proto udp " + rule + "\n"
+                 "  }\n"
+                 "}\n";
+    testsupport::Child run;
+    if (!run.Start({nft, "-f", "-"})) {
+        error = "nft could not be started";
+        return false;
+    }
+    run.WriteStdin(rules);
+    run.CloseStdin();
+    int code = run.Wait(10000);
+    if (code != 0) {
+        error = "nft failed (" + std::to_string(code) + "): " + run.Stderr() + "\n" + rules;
+        return false;
+    }
+    return true;
+}
+
+std::string Config(const std::vector<std::string>& addresses, const std::vector<unsigned short>& ports,
+                   const std::string& extra) {
+    std::string text = "; written by the test\n";
+    for (const std::string& address : addresses) text += "Address " + address + "\n";
+    for (unsigned short port : ports) text += "Port " + std::to_string(port) + "\n";
+    return text + extra;
+}
+
+std::vector<std::string> Listed() {
+    std::vector<std::string> listed;
+    for (int32_t i = 0; i < ServerTable.Count(); i++) {
+        const ServerRecord* record = ServerTable.At(i);
+        int32_t at = record ? FindInfo(record->info, "ip-address") : INT_MAX;
+        const InfoPair* address = at == INT_MAX ? nullptr : record->info->At(at);
+        listed.push_back(std::string(address ? address->value : "?") + ":" +
+                         std::to_string(record ? record->port : 0));
+    }
+    return listed;
+}
+
+std::vector<std::string> Everyone(const Lan& lan, const std::vector<unsigned short>& ports) {
+    std::vector<std::string> all;
+    for (const std::string& host : lan.hosts)
+        for (unsigned short port : ports) all.push_back(host + ":" + std::to_string(port));
+    return all;
+}
+
+void OwnConfigFolders(const std::string& dir) {
+    std::string home = dir + "/config-home", system = dir + "/config-dirs";
+    mkdir(home.c_str(), 0700);
+    mkdir(system.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", system.c_str(), 1);
+}
+
+}  // namespace lanbox

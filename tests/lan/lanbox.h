@@ -1,0 +1,48 @@
+// The LAN in a box as the programs that lanbox.sh runs in its client
+// namespace see it: its addresses, what its decoyds logged, the loss of
+// datagrams on the way to the client, and the servers brisvue listed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lanbox {
+
+struct Lan {
+    std::string broadcast;             // the LAN's own broadcast address
+    std::string client;                // the client namespace's address
+    std::vector<std::string> hosts;    // one address per host, in host order
+    std::vector<unsigned short> ports; // every host has a decoyd on each
+    std::string logs;                  // folder of the decoyd logs
+};
+
+// The box this program runs in, from the environment lanbox.sh sets; false
+// when it runs outside one.
+bool Inside(Lan& lan);
+
+// How many datagrams from the client the decoyd on host:port has logged.
+int Requests(const Lan& lan, const std::string& host, unsigned short port);
+// The same for every host on port, in host order.
+std::vector<int> Requests(const Lan& lan, unsigned short port);
+
+// Drops datagrams from the LAN's hosts to the client, in the client's input,
+// by an nftables rule's matches and verdict for them (e.g. "numgen inc mod
+// 10 == 0 drop"); an empty rule drops none. True when nft took it; error
+// gets why not.
+bool SetLoss(const Lan& lan, const std::string& rule, std::string& error);
+
+// A brisvue.cfg: one "Address" line per address, one "Port" line per port,
+// then extra.
+std::string Config(const std::vector<std::string>& addresses, const std::vector<unsigned short>& ports,
+                   const std::string& extra = "");
+
+// "address:port" of every record in ServerTable, in table order.
+std::vector<std::string> Listed();
+// "address:port" of every host on every port.
+std::vector<std::string> Everyone(const Lan& lan, const std::vector<unsigned short>& ports);
+
+// Points XDG_CONFIG_HOME and XDG_CONFIG_DIRS at folders inside dir, so no
+// configuration of the user or the system is read.
+void OwnConfigFolders(const std::string& dir);
+
+}  // namespace lanbox

@@ -1,0 +1,301 @@
+#!/usr/bin/env bash
+# A LAN in a box for the tests: hosts on one Ethernet bridge, each host in a
+# network namespace of its own with a real decoyd on every given port, and a
+# client namespace in which the given command runs. The bridge has a
+# namespace of its own too, so nothing is added to the machine's own network
+# namespace, and the addresses (10.77.0.0/24) exist only inside the box.
+#
+#   lanbox.sh [--hosts N] [--ports "P ..."] [--decoyd PATH] -- COMMAND [ARGS]
+#   lanbox.sh --check LEDGER
+#
+# The command runs in the client namespace and sees:
+#   LANBOX_BROADCAST  the LAN's broadcast address
+#   LANBOX_CLIENT     the client's own address
+#   LANBOX_HOSTS      the hosts' addresses in host order, blank-separated
+#   LANBOX_PORTS      the ports every host's decoyds listen on
+#   LANBOX_LOGS       folder of the decoyd logs, one "<address>-<port>.log" each
+#
+# Everything the box made goes when it ends, however it ends: a trap removes
+# it on exit and on INT, TERM and HUP, and a guard process outside the
+# command's process tree removes it should the script itself be killed
+# (a test runner's time-out kills with SIGKILL). decoyd also dies with the
+# script (parent-death signal).
+#
+# With LANBOX_LEDGER set to a folder, every namespace and process the box
+# made is recorded there; --check then tells whether any of them is left.
+#
+# Exit status: the command's; 77 when no box can be made here (not root, or
+# no network namespaces), which ctest reports as a skip; 1 when the box
+# itself could not be built.
+set -uo pipefail
+
+readonly Network=10.77.0
+readonly ClientHost=254
+readonly SkipCode=77
+
+Say() { echo "lanbox: $*" >&2; }
+
+# The start time of a process (field 22 of its stat), empty when it is gone:
+# a process id with the same start time is the same process.
+StartTime() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }  # the name in parentheses may hold blanks
+    set -- $stat
+    echo "${20}"
+}
+
+# Ends every process in the box's namespaces and removes the namespaces and
+# the run folder. $1: the box's process id (all its namespaces are named
+# "bvlan-<pid>-..."), $2: the run folder. Every process in those namespaces
+# was started there by the box or by the command it ran.
+Teardown() {
+    local prefix="bvlan-$1-" ns pid tries signal
+    local -a mine=()
+    for ns in $(ip netns list 2>/dev/null | cut -d' ' -f1); do
+        case "$ns" in "$prefix"*) mine+=("$ns") ;; esac
+    done
+    for signal in TERM KILL; do
+        for ns in "${mine[@]}"; do
+            for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -"$signal" "$pid" 2>/dev/null; done
+        done
+        for ((tries = 0; tries < 40; tries++)); do
+            local left=""
+            for ns in "${mine[@]}"; do left+=$(ip netns pids "$ns" 2>/dev/null); done
+            [ -z "$left" ] && break 2
+            sleep 0.05
+        done
+    done
+    for ns in "${mine[@]}"; do ip netns del "$ns" 2>/dev/null; done
+    [ -n "$2" ] && rm -rf "$2"
+}
+
+# The guard: waits until the box's script is gone, then tears the box down.
+# Started in a session of its own, so a kill of the script's process tree
+# does not reach it. $1: the script's pid, $2: its start time, $3: the run
+# folder, $4: the ledger file or empty.
+Guard() {
+    [ -n "$4" ] && echo "pid $$ $(StartTime $$)" >>"$4"
+    # A FIFO that only the guard holds never has data: read -t sleeps
+    # without starting a process.
+    local tick
+    mkfifo "$3/guard-tick" && exec {tick}<>"$3/guard-tick" || return 1
+    while [ "$(StartTime "$1")" = "$2" ]; do read -r -t 0.2 -u "$tick" _; done
+    Teardown "$1" "$3"
+}
+
+# Nothing the ledger recorded is left: no namespace of that name or inode
+# (a namespace lives on while a process is in it), no recorded process, no
+# link of the box's in the machine's own namespace. Waits a little for
+# guards that are still finishing.
+Check() {
+    local ledger="$1" kind name inode pid start tag waited=0 leftovers
+    shopt -s nullglob
+    while :; do
+        leftovers=""
+        local -A inodes=()
+        for file in "$ledger"/*.run; do
+            while read -r kind name inode; do
+                case "$kind" in
+                netns)
+                    ip netns list | cut -d' ' -f1 | grep -qx "$name" && leftovers+="namespace $name"$'\n'
+                    inodes[$inode]=$name
+                    ;;
+                pid)
+                    pid=$name start=$inode
+                    # A zombie has ended; only its parent's reaping is due.
+                    [ -n "$start" ] && [ "$(StartTime "$pid")" = "$start" ] &&
+                        ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null &&
+                        leftovers+="process $pid ($(cat "/proc/$pid/cmdline" 2>/dev/null | tr '\0' ' '))"$'\n'
+                    ;;
+                tag)
+                    tag=$name
+                    ip -o link show | cut -d: -f2 | grep -q "^ bv$tag" &&
+                        leftovers+="link bv$tag... in the machine's namespace"$'\n'
+                    ;;
+                esac
+            done <"$file"
+        done
+        if [ ${#inodes[@]} -gt 0 ]; then
+            local link
+            while read -r inode link; do
+                [ -n "${inodes[$inode]:-}" ] && leftovers+="process ${link//[^0-9]/} in namespace ${inodes[$inode]}"$'\n'
+            done < <(stat -L -c '%i %n' /proc/[0-9]*/ns/net 2>/dev/null)
+        fi
+        [ -z "$leftovers" ] && break
+        [ $waited -ge 100 ] && break
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    local runs=("$ledger"/*.run)
+    if [ -n "$leftovers" ]; then
+        echo "Left behind by the LAN tests:"
+        echo -n "$leftovers"
+        return 1
+    fi
+    echo "The LAN tests left nothing behind (${#runs[@]} boxes recorded)."
+}
+
+if [ "${1:-}" = "--guard" ]; then
+    Guard "$2" "$3" "$4" "${5:-}"
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the LAN tests build network namespaces, which needs root (running as uid $(id -u))."
+    exit $SkipCode
+fi
+if ! command -v ip >/dev/null; then
+    Say "ip is missing: scripts/setup.sh installs iproute2"
+    exit 1
+fi
+
+if [ "${1:-}" = "--check" ]; then
+    [ $# -eq 2 ] || { Say "usage: lanbox.sh --check LEDGER"; exit 1; }
+    Check "$2"
+    exit
+fi
+
+hosts=20
+ports=27910
+decoyd="$(dirname "$0")/../../build/fakeserver/decoyd"
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --hosts) hosts=$2; shift 2 ;;
+    --ports) ports=$2; shift 2 ;;
+    --decoyd) decoyd=$2; shift 2 ;;
+    --) shift; break ;;
+    *) break ;;
+    esac
+done
+if [ $# -eq 0 ] || ! [[ "$hosts" =~ ^[0-9]+$ ]] || [ "$hosts" -lt 1 ] || [ "$hosts" -gt 200 ]; then
+    Say "usage: lanbox.sh [--hosts 1..200] [--ports \"P ...\"] [--decoyd PATH] -- COMMAND [ARGS]"
+    exit 1
+fi
+for port in $ports; do
+    [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || { Say "bad port: $port"; exit 1; }
+done
+if ! [ -x "$decoyd" ]; then
+    Say "no decoyd at $decoyd (build first, or give --decoyd)"
+    exit 1
+fi
+decoyd=$(realpath "$decoyd")
+
+# Names unique to this run: the namespaces carry the script's pid, the links
+# a short tag made from it (a link name has at most 15 characters).
+tag="" n=$$
+digits=0123456789abcdefghijklmnopqrstuvwxyz
+while :; do tag="${digits:n%36:1}$tag"; n=$((n / 36)); [ $n -eq 0 ] && break; done
+prefix="bvlan-$$"
+bridgeNs="$prefix-bridge"
+clientNs="$prefix-client"
+run=$(mktemp -d "${TMPDIR:-/tmp}/lanbox.XXXXXX") || exit 1
+chmod 755 "$run"  # the command may run as another user and must read the logs
+mkdir "$run/logs"
+ledger=""
+if [ -n "${LANBOX_LEDGER:-}" ]; then
+    mkdir -p "$LANBOX_LEDGER" && ledger="$LANBOX_LEDGER/$$.run"
+    echo "tag $tag" >>"$ledger"
+fi
+
+exec {stdin}<&0
+commandPid=-1
+Interrupted() {
+    trap '' INT TERM HUP
+    if [ $commandPid -gt 0 ]; then
+        kill -TERM $commandPid 2>/dev/null
+        wait $commandPid 2>/dev/null
+    fi
+    exit $((128 + $1))
+}
+trap 'Teardown $$ "$run"' EXIT
+trap 'Interrupted 2' INT
+trap 'Interrupted 15' TERM
+trap 'Interrupted 1' HUP
+setsid -f "$BASH" "$0" --guard $$ "$(StartTime $$)" "$run" "$ledger" </dev/null >/dev/null 2>&1
+
+# Makes a namespace with its loopback up and IPv6 off (the LAN carries only
+# what the tests send), and records it.
+MakeNamespace() {
+    ip netns add "$1" || return 1
+    [ -n "$ledger" ] && echo "netns $1 $(stat -L -c %i "/run/netns/$1")" >>"$ledger"
+    ip -n "$1" link set lo up || return 1
+    ip netns exec "$1" sh -c 'for c in all default; do echo 1 >/proc/sys/net/ipv6/conf/$c/disable_ipv6; done' \
+        2>/dev/null
+    return 0
+}
+
+if ! ip netns add "$bridgeNs" 2>"$run/error"; then
+    echo "SKIP: no network namespaces can be made here: $(cat "$run/error")"
+    exit $SkipCode
+fi
+ip netns del "$bridgeNs"
+
+# Joins namespace $1 to the bridge under address $2 (its last byte), its end
+# of the link named bv<tag>e<name>, the bridge's end bv<tag>p<name>.
+Attach() {
+    local ns=$1 host=$2 name=$3
+    ip -n "$bridgeNs" link add "bv${tag}p$name" type veth peer name "bv${tag}e$name" netns "$ns" &&
+        ip -n "$bridgeNs" link set "bv${tag}p$name" master "bv${tag}b" up &&
+        ip -n "$ns" addr add "$Network.$host/24" broadcast "$Network.255" dev "bv${tag}e$name" &&
+        ip -n "$ns" link set "bv${tag}e$name" up
+}
+
+Build() {
+    MakeNamespace "$bridgeNs" || return 1
+    ip -n "$bridgeNs" link add "bv${tag}b" type bridge &&
+        ip -n "$bridgeNs" link set "bv${tag}b" up || return 1
+    MakeNamespace "$clientNs" && Attach "$clientNs" $ClientHost c || return 1
+    local i
+    for ((i = 1; i <= hosts; i++)); do
+        MakeNamespace "$prefix-host$i" && Attach "$prefix-host$i" $i "$i" || return 1
+    done
+}
+
+# decoyd reads Escape from standard input: it gets a FIFO that it holds open
+# for writing itself, so it never sees a key nor the end of its input.
+StartServers() {
+    mkfifo "$run/keys" || return 1
+    local i port log pid
+    for ((i = 1; i <= hosts; i++)); do
+        for port in $ports; do
+            log="$run/logs/$Network.$i-$port.log"
+            ip netns exec "$prefix-host$i" setpriv --pdeathsig KILL -- "$decoyd" "$port" \
+                <>"$run/keys" >"$log" 2>&1 &
+            pid=$!
+            [ -n "$ledger" ] && echo "pid $pid $(StartTime $pid)" >>"$ledger"
+        done
+    done
+    # Every decoyd prints "socket = " once it is bound.
+    local waited
+    for log in "$run"/logs/*.log; do
+        for ((waited = 0; waited < 200; waited++)); do
+            grep -q "socket = " "$log" && continue 2
+            sleep 0.05
+        done
+        Say "a decoyd did not start: $log:"
+        cat "$log" >&2
+        return 1
+    done
+}
+
+if ! Build; then
+    Say "the LAN could not be built"
+    exit 1
+fi
+StartServers || exit 1
+
+hostList=""
+for ((i = 1; i <= hosts; i++)); do hostList+="${hostList:+ }$Network.$i"; done
+export LANBOX_BROADCAST="$Network.255" LANBOX_CLIENT="$Network.$ClientHost" LANBOX_HOSTS="$hostList" \
+    LANBOX_PORTS="$ports" LANBOX_LOGS="$run/logs"
+
+# In the background, so that the traps run as soon as a signal comes; with
+# the script's own standard input, which a background job would not get.
+ip netns exec "$clientNs" "$@" <&$stdin {stdin}<&- &
+commandPid=$!
+[ -n "$ledger" ] && echo "pid $commandPid $(StartTime $commandPid)" >>"$ledger"
+wait $commandPid
+status=$?
+commandPid=-1
+exit $status
