@@ -8,7 +8,7 @@
 // port (from the first) stays silent, or ignores only the first request it
 // gets. A line "count" on standard input prints "requests N" (all the
 // requests received so far); end of input ends the program.
-#include "replies.h"
+#include "fakeserver/replies.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -227,7 +227,9 @@ TEST_F(PlacesTest, DamagedOrStrangeEntriesAreIgnored) {
         EXPECT_EQ(bool(WinRestoreWindowPos("test", "Sizable", hwnd)), c.restored);
         EXPECT_GE(frame->width(), smallest.width());
         EXPECT_GE(frame->height(), smallest.height());
-        if (!c.restored) EXPECT_EQ(frame->size(), smallest);
+        if (!c.restored) {
+            EXPECT_EQ(frame->size(), smallest);
+        }
         EXPECT_EQ(frame->pos(), place);
         EXPECT_EQ(view->horizontalHeader()->sectionSize(0), width0);
         EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
