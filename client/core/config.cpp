@@ -127,7 +127,7 @@ void ShowNotFound(const char* directory, const char* userPath) {
     snprintf(path, length, "%s%s", directory, ConfigName);
     int first = snprintf(nullptr, 0, format, path);
     int second = withUser ? snprintf(nullptr, 0, nor, userPath) : 0;
-    char* text = first >= 0 && second >= 0 ? static_cast<char*>(malloc((size_t)first + (size_t)second + 1)) : nullptr;
+    char* text = first >= 0 && second >= 0 ? static_cast<char*>(MemAlloc((size_t)first + (size_t)second + 1)) : nullptr;
     if (text) {
         snprintf(text, (size_t)first + 1, format, path);
         if (withUser) snprintf(text + first, (size_t)second + 1, nor, userPath);

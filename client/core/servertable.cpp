@@ -188,6 +188,12 @@ void AddServer(char* text, unsigned short sourcePort, int32_t pingMs) {
         return;
     }
 
+    // The sender's dotted address is the text's first line; it is taken
+    // before the parse cuts the text, and from the text itself rather than
+    // from the first pair, which a refused allocation may have left out.
+    char dotted[64];  // a dotted IPv4 address needs 16
+    const char* first = text ? text + strspn(text, "\n") : "";
+    CopyCut(dotted, sizeof dotted, first, strcspn(first, "\n"));
     ParseStatusReply(text, record->info, record->players);
 
     record->host = DupString(ValueOr(record->info, "hostname"));
@@ -196,11 +202,9 @@ void AddServer(char* text, unsigned short sourcePort, int32_t pingMs) {
     snprintf(users, sizeof users, "%d/%s", (int)record->players->Count(), ValueOr(record->info, "maxclients"));
     record->users = DupString(users);
 
-    // The address as the reply came: the sender's dotted address (the first
-    // pair) and the port it answered from.
+    // The address as the reply came: the sender's dotted address and the
+    // port it answered from.
     char column[UsersBufferSize];
-    const InfoPair* sender = record->info->Count() > 0 ? record->info->At(0) : nullptr;
-    const char* dotted = sender && sender->value ? sender->value : "";
     if (record->port != 0) snprintf(column, sizeof column, "%s:%u", dotted, (unsigned)record->port);
     else snprintf(column, sizeof column, "%s", dotted);
     record->address = DupString(column);

@@ -11,6 +11,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <mutex>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <vector>
 #include <unistd.h>
@@ -214,29 +216,53 @@ ssize_t so_sendto(int s, const void* data, size_t length, int flags, const struc
 
 // The receive is the one place where a thread started by the kernel layer may
 // be ended from outside: cancellation is allowed only while it waits here, so
-// the thread never dies holding a lock or a half-built buffer.
-ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
-                    socklen_t* fromLength) {
-    if (SeamFails(SOCKSEAM_RECVFROM)) return Track((ssize_t)-1);
-    // Kept off the stack: a killed receive leaves this frame by unwinding,
-    // and the address sanitizer would find its guard bytes still marked.
+// the thread never dies holding a lock or a half-built buffer. It waits in
+// poll, which takes nothing from the socket, and receives with cancellation
+// off and without blocking: a cancel that arrives as a receive returns would
+// otherwise drop what it had taken (glibc acts on it as the call returns).
+// False when the wait failed; true also when the caller asked not to wait.
+bool WaitToReceive(int s, int* flags) {
+    if (*flags & MSG_DONTWAIT) return true;
+    int status = fcntl(s, F_GETFL);
+    if (status >= 0 && (status & O_NONBLOCK)) return true;
+    // Kept off the stack: a killed wait leaves this frame by unwinding, and
+    // the address sanitizer would find its guard bytes still marked.
     static thread_local int previous = 0;
+    static thread_local pollfd wanted;
+    wanted = pollfd{s, POLLIN, 0};
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
-    ssize_t result = recvfrom(s, buffer, length, flags, from, fromLength);
+    int ready;
+    do ready = poll(&wanted, 1, -1);
+    while (ready < 0 && errno == EINTR);
     int saved = errno;
     pthread_setcancelstate(previous, nullptr);
     errno = saved;
-    return Track(result);
+    *flags |= MSG_DONTWAIT;
+    return ready >= 0;
+}
+
+ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
+                    socklen_t* fromLength) {
+    if (SeamFails(SOCKSEAM_RECVFROM)) return Track((ssize_t)-1);
+    for (;;) {
+        int asked = flags;
+        if (!WaitToReceive(s, &asked)) return Track((ssize_t)-1);
+        ssize_t result = recvfrom(s, buffer, length, asked, from, fromLength);
+        // Readable, and then nothing there (a datagram the kernel dropped
+        // on a bad checksum): wait again, as a blocking receive would.
+        if (result < 0 && errno == EAGAIN && asked != flags) continue;
+        return Track(result);
+    }
 }
 
 // Like the single receive: cancellable only while it waits.
 int so_recvmmsg(int s, struct mmsghdr* messages, unsigned int count, int flags, struct timespec* timeout) {
     if (SeamFails(SOCKSEAM_RECVMMSG)) return Track(-1);
-    static thread_local int previous = 0;
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
-    int result = recvmmsg(s, messages, count, flags, timeout);
-    int saved = errno;
-    pthread_setcancelstate(previous, nullptr);
-    errno = saved;
-    return Track(result);
+    for (;;) {
+        int asked = flags;
+        if (!WaitToReceive(s, &asked)) return Track(-1);
+        int result = recvmmsg(s, messages, count, asked, timeout);
+        if (result < 0 && errno == EAGAIN && asked != flags) continue;
+        return Track(result);
+    }
 }

@@ -518,11 +518,12 @@ TEST_F(ConfigTest, RunningOutOfMemoryLeavesTheSettingsWhole) {
     EXPECT_GT(refused, 8) << "every list, entry and text is an allocation of its own";
 }
 
-// The path named in the box is composed in an allocation of its own: each
+// The paths named in the box are composed in allocations of their own: each
 // allocation refused in turn, the loading fails every time, and a box, when
-// there is one, names the full path.
+// there is one, names both full paths.
 TEST_F(ConfigTest, AMissingFileFailsWhateverAllocationIsRefused) {
-    const std::vector<std::string> box = {Error("Error: config '" + dir.Path() + "/brisvue.cfg' not found")};
+    const std::vector<std::string> box = {
+        Error("Error: config '" + dir.Path() + "/brisvue.cfg' not found (nor '" + UserFile() + "')")};
     bool completedWithoutFailure = false;
     for (int n = 0; n < 16 && !completedWithoutFailure; n++) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " refused");

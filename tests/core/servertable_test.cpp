@@ -315,7 +315,8 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
         EXPECT_TRUE(!record->host || record->host == valueOr("hostname"));
         EXPECT_TRUE(!record->map || record->map == valueOr("mapname"));
         EXPECT_TRUE(!record->users || record->users == std::to_string(players.size()) + "/" + valueOr("maxclients"));
-        bool listed = record->host && record->map && record->users;
+        EXPECT_TRUE(!record->address || record->address == std::string("10.0.0.7:27910")) << record->address;
+        bool listed = record->host && record->map && record->users && record->address && record->pingText;
         EXPECT_EQ(Rows.size(), listed ? 1u : 0u);
     }
     EXPECT_TRUE(completedWithoutFailure) << "AddServer needs more allocations than the loop tries";

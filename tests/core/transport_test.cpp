@@ -406,9 +406,8 @@ TEST_F(Transport, StartAndStopFailuresAreShown) {
 // every text that reaches the window is whole, once and in order (the
 // sanitizer builds check memory and races). The sender keeps at most a few
 // datagrams ahead of the window, so the socket's own queue never overflows.
-// A kill may still take the one datagram its receive was returning with
-// (glibc acts on a cancellation that arrives as the call returns), so each
-// restart may cost at most that one; the program stops the thread only as
+// A stop frees unread what waits for the window, as a close wants, so each
+// restart may cost at most those few; the program stops the thread only as
 // it closes the socket.
 TEST_F(Transport, StoppingWhileDatagramsStreamInKeepsEveryTextWholeAndInOrder) {
     OpenAndReceive();
@@ -454,7 +453,7 @@ TEST_F(Transport, StoppingWhileDatagramsStreamInKeepsEveryTextWholeAndInOrder) {
     ASSERT_TRUE(WinPumpUntil(ended, nullptr, 10000));
     PostedTexts.pop_back();
     EXPECT_GT(total, (size_t)Restarts) << "datagrams streamed across the restarts";
-    EXPECT_GE(PostedTexts.size() + Restarts, total) << "more lost than one a restart";
+    EXPECT_GE(PostedTexts.size() + Restarts * Ahead, total) << "more lost than waited at a restart";
     const std::string head = "127.0.0.1\n\xff\xff\xff\xffprint\n\\seq\\";
     long previous = -1;
     for (const Posted& posted : PostedTexts) {
