@@ -6,7 +6,12 @@
 # manager: the script waits until the window lists decoyd, saves a
 # screenshot, prints its path and ends by itself.
 #
+# decoyd takes the port that the existing brisvue.cfg names; without one,
+# the game's port 27910 or the first free one up to 27999. PORT chooses
+# the port instead (it must be one the existing brisvue.cfg queries).
+#
 #   scripts/run.sh                 # SCREENSHOT=path.png chooses the file
+#   PORT=28500 scripts/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,6 +66,19 @@ if [ "${1:-}" = "--virtual-display" ]; then
     /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}')"
   import -window root -crop "$geometry" +repage "$shot"
   exit 0
+fi
+
+# A port asked for is checked before anything is installed or built.
+wanted="${PORT:-}"
+if [ -n "$wanted" ]; then
+  case "$wanted" in
+    *[!0-9]* | ??????*) wanted=0 ;;
+  esac
+  wanted=$((10#$wanted))
+  if [ "$wanted" -lt 1 ] || [ "$wanted" -gt 65535 ]; then
+    echo "PORT must be a UDP port from 1 to 65535, not '$PORT'." >&2
+    exit 2
+  fi
 fi
 
 scripts/setup.sh
@@ -124,16 +142,33 @@ EOF
 }
 
 if [ -f "$config" ]; then
-  port="$(sed -n 's/^[[:blank:]]*[Pp][Oo][Rr][Tt][[:blank:]]\{1,\}\([0-9]\{1,5\}\).*/\1/p' "$config" | head -n 1)"
+  ports="$(sed -n 's/^[[:blank:]]*[Pp][Oo][Rr][Tt][[:blank:]]\{1,\}0*\([0-9]\{1,5\}\).*/\1/p' "$config")"
+  port="$(printf '%s\n' "$ports" | head -n 1)"
   if [ -z "$port" ]; then
     echo "$config names no port; remove it to have it written anew." >&2
     exit 1
+  fi
+  if [ -n "$wanted" ]; then
+    # brisvue would never ask a decoyd on a port its configuration lacks.
+    if ! printf '%s\n' "$ports" | grep -qx "$wanted"; then
+      echo "$config does not query PORT=$wanted (it names $(echo $ports | tr ' ' ',')); remove it to have it written anew." >&2
+      exit 1
+    fi
+    port="$wanted"
   fi
   if ! start_decoyd "$port"; then
     echo "decoyd could not take port $port, which $config names:" >&2
     cat "$log" >&2
     exit 1
   fi
+elif [ -n "$wanted" ]; then
+  if ! start_decoyd "$wanted"; then
+    echo "decoyd could not take port $wanted (PORT):" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  port="$wanted"
+  write_config "$port"
 else
   # The game's own port unless something holds it already.
   port=""

@@ -115,7 +115,6 @@ BOOL WinTerminate(HAB hab) {
         return FALSE;
     }
     DestroyAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Initialized = false;
     QueueCreated = false;
     if (OwnApp != nullptr) {
@@ -142,7 +141,6 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         return FALSE;
     }
     DestroyAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueueCreated = false;
     return TRUE;
 }

@@ -55,6 +55,38 @@ RecordHeader* HeaderOf(RECORDCORE* record) { return reinterpret_cast<RecordHeade
 constexpr ULONG MaxExtraBytes = 1u << 20;
 constexpr ULONG MaxCount = 0xFFFF;
 
+// The count links of a chain of records or FIELDINFOs from first, in chain
+// order, each one that usable accepts and none twice; false, with
+// PMERR_INVALID_PARAMETER, at the first link that is not.
+template <typename T, typename Usable, typename Next>
+bool CollectChain(T* first, ULONG count, Usable usable, Next next, std::vector<T*>& chain) {
+    T* link = first;
+    for (ULONG i = 0; i < count; i++) {
+        if (link == nullptr || !usable(link) || std::find(chain.begin(), chain.end(), link) != chain.end()) {
+            SetError(PMERR_INVALID_PARAMETER);
+            return false;
+        }
+        chain.push_back(link);
+        link = next(link);
+    }
+    return true;
+}
+
+// Where an insertion goes in list: at the start for CMA_FIRST, at the end for
+// CMA_END, otherwise right after the element order names; -1, with
+// PMERR_INVALID_PARAMETER, when list holds no such element.
+template <typename T>
+int InsertionPlace(const std::vector<T*>& list, PVOID order) {
+    if (order == CMA_FIRST) return 0;
+    if (order == CMA_END) return int(list.size());
+    auto it = std::find(list.begin(), list.end(), static_cast<T*>(order));
+    if (it == list.end()) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return -1;
+    }
+    return int(it - list.begin()) + 1;
+}
+
 class ContainerWindow;
 
 class Model : public QAbstractTableModel {
@@ -410,33 +442,14 @@ MRESULT ContainerWindow::InsertRecord(RECORDCORE* first, const RECORDINSERT* ins
         return 0;
     }
     std::vector<RECORDCORE*> chain;
-    RECORDCORE* record = first;
-    for (ULONG i = 0; i < insert->cRecordsInsert; i++) {
-        if (record == nullptr || !Owns(record) || HeaderOf(record)->inserted ||
-            std::find(chain.begin(), chain.end(), record) != chain.end()) {
-            SetError(PMERR_INVALID_PARAMETER);
-            return 0;
-        }
-        chain.push_back(record);
-        record = record->preccNextRecord;
-    }
+    auto usable = [this](RECORDCORE* r) { return Owns(r) && !HeaderOf(r)->inserted; };
+    auto next = [](RECORDCORE* r) { return r->preccNextRecord; };
+    if (!CollectChain(first, insert->cRecordsInsert, usable, next, chain)) return 0;
     // The place asked for is a place in insertion order; a sorted list
     // shows each record where its sort puts it, after the ties.
-    int position;
     PVOID order = insert->pRecordOrder;
-    if (order == CMA_END) {
-        position = int(unsorted.size());
-    } else if (order == CMA_FIRST) {
-        position = 0;
-    } else {
-        auto* previous = static_cast<RECORDCORE*>(order);
-        auto it = Owns(previous) ? std::find(unsorted.begin(), unsorted.end(), previous) : unsorted.end();
-        if (it == unsorted.end()) {
-            SetError(PMERR_INVALID_PARAMETER);
-            return 0;
-        }
-        position = int(it - unsorted.begin()) + 1;
-    }
+    int position = InsertionPlace(unsorted, order);
+    if (position < 0) return 0;
     unsorted.insert(unsorted.begin() + position, chain.begin(), chain.end());
     for (RECORDCORE* r : chain) {
         HeaderOf(r)->inserted = true;
@@ -622,31 +635,13 @@ MRESULT ContainerWindow::InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT
         return 0;
     }
     std::vector<FIELDINFO*> chain;
-    FIELDINFO* field = first;
-    for (ULONG i = 0; i < insert->cFieldInfoInsert; i++) {
-        if (field == nullptr || fields.count(field) == 0 ||
-            std::find(columns.begin(), columns.end(), field) != columns.end() ||
-            std::find(chain.begin(), chain.end(), field) != chain.end()) {
-            SetError(PMERR_INVALID_PARAMETER);
-            return 0;
-        }
-        chain.push_back(field);
-        field = field->pNextFieldInfo;
-    }
-    int position;
-    PVOID order = insert->pFieldInfoOrder;
-    if (order == CMA_FIRST) {
-        position = 0;
-    } else if (order == CMA_END) {
-        position = int(columns.size());
-    } else {
-        auto it = std::find(columns.begin(), columns.end(), static_cast<FIELDINFO*>(order));
-        if (it == columns.end()) {
-            SetError(PMERR_INVALID_PARAMETER);
-            return 0;
-        }
-        position = int(it - columns.begin()) + 1;
-    }
+    auto usable = [this](FIELDINFO* f) {
+        return fields.count(f) != 0 && std::find(columns.begin(), columns.end(), f) == columns.end();
+    };
+    auto next = [](FIELDINFO* f) { return f->pNextFieldInfo; };
+    if (!CollectChain(first, insert->cFieldInfoInsert, usable, next, chain)) return 0;
+    int position = InsertionPlace(columns, insert->pFieldInfoOrder);
+    if (position < 0) return 0;
     model->beginInsertColumns(QModelIndex(), position, position + int(chain.size()) - 1);
     columns.insert(columns.begin() + position, chain.begin(), chain.end());
     model->endInsertColumns();

@@ -126,9 +126,12 @@ void Destroy(Window* window) {
     window->deleteLater();
 }
 
+// The objects go at once, not at a later turn of a loop that may never run
+// again: the anchor or the queue they belonged to is going.
 void DestroyAll() {
     for (Window* window : AllWindows())
         if (!window->destroyed && window->dialog == nullptr) Destroy(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace pmqt

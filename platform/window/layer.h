@@ -63,7 +63,7 @@ std::vector<Window*> AllWindows();       // main thread; in creation order
 bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // any thread
 MRESULT Deliver(Window* window, ULONG msg, MPARAM mp1, MPARAM mp2);
 void Destroy(Window* window);            // the window, what it owns and its children
-void DestroyAll();
+void DestroyAll();                       // every top-level window, deleted at once
 
 // ---- Anchor, errors and seams (anchor.cpp).
 bool EnsureApp();                        // a QApplication exists (made on demand)
