@@ -202,8 +202,8 @@ protected:
         ListsTest::SetUp();
         ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
         ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-        AddReply("\\hostname\\beta\\maxclients\\16", "1 5 \"a\"\n2 6 \"b\"\n3 7 \"c\"\n", 27911, 40);
-        AddReply("\\hostname\\Alpha\\maxclients\\8", "", 27912, 7);
+        AddReply("\\hostname\\beta\\maxclients\\16", "1 5 \"a\"\n2 6 \"b\"\n3 7 \"c\"\n", 27911, 10000);
+        AddReply("\\hostname\\Alpha\\maxclients\\8", "", 27912, 9000);
         AddReply("\\mapname\\nohost\\maxclients\\10", "1 1 \"x\"\n", 27913, -1);
     }
     std::vector<std::string> Column(int column) {
@@ -234,13 +234,14 @@ TEST_F(SortedListsTest, TitlesSortByHostUsersAndPingAndReverse) {
         ClickTitle(IDC_SERVERS, step.column);
         EXPECT_EQ(Column(0), step.hosts);
     }
-    // Ping: 7 before 40; the unmeasured ones last.
+    // Ping by value: decoyd's measured round trip on loopback, then 9000
+    // before 10000 (a text would put it after); the unmeasured one last.
     ClickTitle(IDC_SERVERS, 4);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"OSP Tourney DM", "Alpha", "beta", "Unknow"}));
     std::vector<std::string> pings = Column(4);
-    EXPECT_EQ(Column(0)[0], "Alpha");
-    EXPECT_EQ(Column(0)[1], "beta");
-    EXPECT_EQ(pings[0], "7");
-    EXPECT_EQ(pings[1], "40");
+    ExpectPingCell(pings[0], ServerTable.At(0)->ping);
+    EXPECT_GE(ServerTable.At(0)->ping, 0);
+    EXPECT_EQ(std::vector<std::string>(pings.begin() + 1, pings.end()), (std::vector<std::string>{"9000", "10000", ""}));
     bool descending = true;
     EXPECT_EQ(SortColumn(IDC_SERVERS, &descending), 4);
     EXPECT_FALSE(descending);
