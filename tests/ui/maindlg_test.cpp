@@ -510,7 +510,9 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     EXPECT_EQ(PosOf(IDD_MAIN).cx - (players.x + players.cx), rightGap);
     ASSERT_EQ(again.Close(), 0);
 
-    home.Write("brisvue/windowpos.ini", std::string("[MainWindow]\nwidth=\x01\x02zz\nheight=-4\n[[[\n", 40));
+    // Control bytes, a negative size, a broken group and a NUL at the end.
+    const char damagedFile[] = "[MainWindow]\nwidth=\x01\x02zz\nheight=-4\n[[[\n";
+    home.Write("brisvue/windowpos.ini", std::string(damagedFile, sizeof damagedFile));
     Client damaged;
     ASSERT_EQ(damaged.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
