@@ -35,6 +35,13 @@ const char UnknownText[] = "Unknow";
 char ReselectAddress[64] = "";
 LONG ReselectTop = 0;
 
+// Set once the server is selected again while the list was still too short
+// to scroll back as far as it was: later rows take it further, until it is
+// there or the user scrolls or selects on their own. ScrolledTop is where
+// it was left last.
+bool ScrollPending = false;
+LONG ScrolledTop = 0;
+
 // Defines the columns of one list, its detail view and its sort. A list
 // whose FIELDINFOs can't be allocated keeps no columns and is not touched
 // further.
@@ -176,6 +183,30 @@ void FillRow(ListRow* row, PSZ index, PSZ first, PSZ second, PSZ third) {
     row->texts[2] = third;
 }
 
+// The top of the server list's rows shown, in its workspace; false when
+// the list can't tell.
+bool ShownTop(LONG* top) {
+    RECTL shown = {0, 0, 0, 0};
+    if (!LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYVIEWPORTRECT, MPFROMP(&shown),
+                                      MPFROM2SHORT(CMA_WORKSPACE, FALSE))))
+        return false;
+    *top = shown.yTop;
+    return true;
+}
+
+// Scrolls the server list towards where it was before the refresh, as far
+// as its rows reach now (ScrollPending).
+void ScrollBack() {
+    LONG top = 0;
+    if (!ShownTop(&top) || top != ScrolledTop) {
+        ScrollPending = false;  // the user scrolled meanwhile: theirs holds
+        return;
+    }
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL),
+                      (MPARAM)(intptr_t)(top - ReselectTop));
+    ScrollPending = ShownTop(&ScrolledTop) && ScrolledTop != ReselectTop;
+}
+
 // Selects the row of the server that was selected before the refresh, if
 // this is it and the user has not chosen another meanwhile; the list goes
 // back to where it was scrolled. The selection's notification shows its
@@ -186,11 +217,7 @@ void SelectAgain(ListRow* row, const ServerRecord* server) {
     ReselectAddress[0] = '\0';
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
                       MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
-    RECTL shown = {0, 0, 0, 0};
-    if (LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYVIEWPORTRECT, MPFROMP(&shown),
-                                     MPFROM2SHORT(CMA_WORKSPACE, FALSE))))
-        WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL),
-                          (MPARAM)(intptr_t)(shown.yTop - ReselectTop));
+    if (ShownTop(&ScrolledTop)) ScrollBack();
 }
 
 }  // namespace
@@ -209,6 +236,7 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
     ReselectAddress[0] = '\0';
+    ScrollPending = false;
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
     return 1;
@@ -224,6 +252,7 @@ void AddServerRow(int32_t serverIndex) {
     row->texts[4] = server->pingText;
     if (!InsertRow(IDC_SERVERS, row)) return;
     if (serverIndex == 0) ShowPlayers(0);
+    if (ScrollPending) ScrollBack();
     SelectAgain(row, server);
 }
 
@@ -243,18 +272,14 @@ void ShowPlayers(int32_t serverIndex) {
 // The selection noted last (NoteSelectedServer) is to be selected again
 // when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
-    RECTL shown = {0, 0, 0, 0};
-    if (ReselectAddress[0] &&
-        LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYVIEWPORTRECT, MPFROMP(&shown),
-                                     MPFROM2SHORT(CMA_WORKSPACE, FALSE))))
-        ReselectTop = shown.yTop;
-    else
-        ReselectTop = 0;
+    ScrollPending = false;
+    if (!ReselectAddress[0] || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
 }
 
 void NoteSelectedServer() {
+    ScrollPending = false;  // a selection of the user's own: the list stays where it is
     int32_t index = SelectedServer();
     ServerRecord* server = index != INT_MAX ? ServerTable.At(index) : nullptr;
     if (server && server->address) snprintf(ReselectAddress, sizeof ReselectAddress, "%s", server->address);

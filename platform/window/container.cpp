@@ -117,6 +117,9 @@ class View : public QTableView {
 public:
     View(ContainerWindow* c, QWidget* parent) : QTableView(parent), cnr(c) {}
     ContainerWindow* cnr;
+    // The view sizes its scroll range for new rows only once the loop is
+    // idle again; a scroll asked for before then must see every row.
+    void UpdateScrollRange() { updateGeometries(); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -793,6 +796,7 @@ MRESULT ContainerWindow::ScrollWindow(ULONG direction, LONG pixels) {
         SetError(PMERR_INVALID_PARAMETER);
         return MRFROMLONG(FALSE);
     }
+    view->UpdateScrollRange();
     long long target = (long long)bar->value() + pixels;
     bar->setValue(int(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
     return MRFROMLONG(TRUE);

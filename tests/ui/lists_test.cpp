@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 #include <climits>
@@ -122,22 +123,47 @@ TEST_F(ListsTest, RefusedInsertionLeavesNoRowAndTheNextAnswerIsListed) {
 }
 
 // The Address cell is the address and port each reply came from; the Ping
-// cell holds the record's round trip in whole milliseconds, or nothing.
+// cell the round trip the transport measured, in whole milliseconds. Here
+// decoyd answers its first request; a server of the test's own on a second
+// configured port lets its first request go and answers the repeat, which
+// counts from the repeat (about 300 ms after the first); a third that was
+// never asked shows no Ping.
 TEST_F(ListsTest, AddressAndPingCellsOfEachRow) {
-    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-    testsupport::Udp second, third;
-    SendReply(second, "\\hostname\\Second", "");
-    SendReply(third, "\\hostname\\Third", "");
+    testsupport::Udp late, stranger;
+    ASSERT_EQ(client.Start(Config(decoy.Port(), 1, "0", "Port " + std::to_string(late.Port()) + "\n")), 0);
+    std::string request;
+    int requests = 0;
+    ASSERT_TRUE(PumpUntil([&] { return requests == 2 || (late.Receive(request, 0) && ++requests == 2); }))
+        << "the first request and its repeat";
+    SendReply(late, "\\hostname\\Late", "");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    SendReply(stranger, "\\hostname\\Stranger", "");
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 3; }));
-    const unsigned short ports[] = {decoy.Port(), second.Port(), third.Port()};
+
+    struct Row {
+        const char* host;
+        unsigned short port;
+        bool measured;
+    };
+    const Row expected[] = {{"OSP Tourney DM", decoy.Port(), true}, {"Late", late.Port(), true},
+                            {"Stranger", stranger.Port(), false}};
     Rows rows = ListRows(IDC_SERVERS);
     for (int i = 0; i < 3; i++) {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(expected[i].host);
         ASSERT_EQ(rows[i].size(), 5u);
-        EXPECT_EQ(rows[i][3], "127.0.0.1:" + std::to_string(ports[i]));
-        ExpectPingCell(rows[i][4], ServerTable.At(i)->ping);
+        EXPECT_EQ(rows[i][0], expected[i].host);
+        EXPECT_EQ(rows[i][3], "127.0.0.1:" + std::to_string(expected[i].port));
+        const std::string& ping = rows[i][4];
+        if (!expected[i].measured) {
+            EXPECT_EQ(ping, "");
+            continue;
+        }
+        ASSERT_FALSE(ping.empty());
+        EXPECT_EQ(ping.find_first_not_of("0123456789"), std::string::npos) << ping;
+        EXPECT_LT(atoi(ping.c_str()), 250) << "a round trip on loopback, from the request answered";
     }
+
+    // Cells of records whose round trip is given.
     struct Case {
         const char* name;
         int32_t ping;
@@ -202,8 +228,8 @@ protected:
         ListsTest::SetUp();
         ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
         ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-        AddReply("\\hostname\\beta\\maxclients\\16", "1 5 \"a\"\n2 6 \"b\"\n3 7 \"c\"\n", 27911, 40);
-        AddReply("\\hostname\\Alpha\\maxclients\\8", "", 27912, 7);
+        AddReply("\\hostname\\beta\\maxclients\\16", "1 5 \"a\"\n2 6 \"b\"\n3 7 \"c\"\n", 27911, 10000);
+        AddReply("\\hostname\\Alpha\\maxclients\\8", "", 27912, 9000);
         AddReply("\\mapname\\nohost\\maxclients\\10", "1 1 \"x\"\n", 27913, -1);
     }
     std::vector<std::string> Column(int column) {
@@ -234,13 +260,14 @@ TEST_F(SortedListsTest, TitlesSortByHostUsersAndPingAndReverse) {
         ClickTitle(IDC_SERVERS, step.column);
         EXPECT_EQ(Column(0), step.hosts);
     }
-    // Ping: 7 before 40; the unmeasured ones last.
+    // Ping by value: decoyd's measured round trip on loopback, then 9000
+    // before 10000 (a text would put it after); the unmeasured one last.
     ClickTitle(IDC_SERVERS, 4);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"OSP Tourney DM", "Alpha", "beta", "Unknow"}));
     std::vector<std::string> pings = Column(4);
-    EXPECT_EQ(Column(0)[0], "Alpha");
-    EXPECT_EQ(Column(0)[1], "beta");
-    EXPECT_EQ(pings[0], "7");
-    EXPECT_EQ(pings[1], "40");
+    ExpectPingCell(pings[0], ServerTable.At(0)->ping);
+    EXPECT_GE(ServerTable.At(0)->ping, 0);
+    EXPECT_EQ(std::vector<std::string>(pings.begin() + 1, pings.end()), (std::vector<std::string>{"9000", "10000", ""}));
     bool descending = true;
     EXPECT_EQ(SortColumn(IDC_SERVERS, &descending), 4);
     EXPECT_FALSE(descending);

@@ -335,7 +335,8 @@ TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
     EXPECT_EQ(frame.cx + 300 - (grownRefresh.x + grownRefresh.cx), frame.cx - (refresh.x + refresh.cx));
     EXPECT_EQ(grownRefresh.y, refresh.y);
     EXPECT_EQ(grownRefresh.cx, refresh.cx);
-    // The server list's columns share the new width.
+    // The server list's columns share the new width once the loop is idle.
+    Pump(50);
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
     int columns = 0;
     for (int c = 0; c < view->model()->columnCount(); c++) columns += view->horizontalHeader()->sectionSize(c);
@@ -470,7 +471,17 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
     window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(200, 100)));
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
-    view->horizontalHeader()->resizeSection(1, 111);
+    Pump(50);  // the layer fits the columns to the new size first
+    // Map's width dragged as a person drags it: set from the program, the
+    // layer would fit it again.
+    QHeaderView* header = view->horizontalHeader();
+    const int fitted = header->sectionSize(1);
+    const int edge = header->sectionViewportPosition(1) + fitted - 1, middle = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, middle));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 40, middle));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, middle));
+    const int widthMap = header->sectionSize(1);
+    ASSERT_EQ(widthMap, fitted + 40);
     ClickTitle(IDC_SERVERS, 2);
     ClickTitle(IDC_SERVERS, 2);
     ClickTitle(IDC_PLAYERS, 1);
@@ -488,7 +499,7 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     EXPECT_EQ(window->geometry(), kept);
     view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
     EXPECT_EQ(view->horizontalHeader()->sectionSize(0), widthHost);
-    EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 111);
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(1), widthMap);
     bool descending = false;
     EXPECT_EQ(SortColumn(IDC_SERVERS, &descending), 2);
     EXPECT_TRUE(descending);
@@ -499,7 +510,9 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     EXPECT_EQ(PosOf(IDD_MAIN).cx - (players.x + players.cx), rightGap);
     ASSERT_EQ(again.Close(), 0);
 
-    home.Write("brisvue/windowpos.ini", std::string("[MainWindow]\nwidth=\x01\x02zz\nheight=-4\n[[[\n", 40));
+    // Control bytes, a negative size, a broken group and a NUL at the end.
+    const char damagedFile[] = "[MainWindow]\nwidth=\x01\x02zz\nheight=-4\n[[[\n";
+    home.Write("brisvue/windowpos.ini", std::string(damagedFile, sizeof damagedFile));
     Client damaged;
     ASSERT_EQ(damaged.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));

@@ -527,6 +527,11 @@ TEST_F(ContainerTest, ProgramSelectsAndScrolls) {
     WinSendMsg(list, CM_QUERYVIEWPORTRECT, MPFROMP(&shown), MPFROM2SHORT(CMA_WORKSPACE, FALSE));
     EXPECT_EQ(shown.yTop, -50);
     EXPECT_EQ(view->verticalScrollBar()->value(), 50);
+    // Rows just inserted can be scrolled to at once, before the loop has
+    // laid them out; a scroll past the end stops at the last row.
+    for (int i = 0; i < 20; i++) AddRow("later", "m", "u");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL), reinterpret_cast<MPARAM>(intptr_t(1000000)))));
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalHeader()->length() - view->viewport()->height());
 
     RECTL row = {};
     QUERYRECORDRECT query = {sizeof query, &rows[3]->core, FALSE, 0};
