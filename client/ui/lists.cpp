@@ -3,6 +3,7 @@
 // a refresh) and the order of the rows when a column title is clicked.
 #include "ui/lists.h"
 
+#include "core/casefold.h"
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
@@ -76,7 +77,6 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count)
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
 // Compares the digit runs at *a and *b by value, whatever their length, and
 // moves both past them.
@@ -113,7 +113,7 @@ int NaturalCompare(const char* a, const char* b) {
             continue;
         }
         if (IsDigit(*a) != IsDigit(*b)) return IsDigit(*a) ? -1 : 1;  // numbers before letters
-        char ca = AsciiLower(*a), cb = AsciiLower(*b);
+        char ca = FoldCase(*a), cb = FoldCase(*b);
         if (ca != cb) return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
         a++;
         b++;
@@ -148,7 +148,7 @@ void RemoveAllRows(ULONG listId) {
                       MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
 }
 
-// Allocates one row of the list, or reports message 22 and gives null.
+// Allocates one row of the list, or reports MSG_NO_RECORD_MEMORY and gives null.
 ListRow* AllocRow(ULONG listId) {
     ListRow* row = (ListRow*)PVOIDFROMMR(
         WinSendDlgItemMsg(ListsDialog, listId, CM_ALLOCRECORD, MPFROMLONG(RowExtraBytes), MPFROMLONG(1)));
