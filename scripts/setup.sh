@@ -12,6 +12,7 @@ packages=(
   qstat
   dpkg-dev file desktop-file-utils appstream man-db
   iproute2 nftables
+  debootstrap tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()
