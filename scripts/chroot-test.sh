@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tries the Debian package as a new user's machine would get it: makes a
 # fresh Debian 12 with debootstrap in a scratch folder, installs the package
 # there with apt-get, runs brisvue --version and --help, has brisvue from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // brisvue's entry: answers --help and --version on the terminal, otherwise
 // finds its own path and runs the program.
 #include "kernel/doscalls.h"
