@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What `cmake --install` puts where, and the Debian package CPack builds from
 # it (`cpack -G DEB` in the build folder). Both programs go into one package,
 # brisvue: decoyd is small, needs nothing of Qt, and is what a user tries

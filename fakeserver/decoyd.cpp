@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd: a console stand-in for a Quake II game server. It listens on one
 // UDP port, logs every datagram on standard output and answers the status
 // and "info 34" requests with canned replies, until Escape on the console.

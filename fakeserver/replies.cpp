@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd's canned replies and the prefix match that picks one.
 //
 //   info reply     FF FF FF FF "info" 0A <summary line, 33> 0A 00        44 bytes

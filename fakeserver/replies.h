@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd's reply table: the two requests it answers and the canned replies,
 // shared by its serving loop and the fuzz target.
 #pragma once

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tries the Debian package as a new user's machine would get it: makes a
 # fresh Debian 12 with debootstrap in a scratch folder, installs the package
 # there with apt-get, runs brisvue --version and --help, has brisvue from
 # the package list a local decoyd with a configuration in an ordinary
-# user's own folder, then removes and purges the package and checks that
-# nothing of it is left. Root only (debootstrap, chroot, mounts, network
+# user's own folder (its window under Xvfb, read back with tesseract: the
+# row of decoyd and its players), then removes and purges the package and
+# checks that nothing of it is left. Root only (debootstrap, chroot, mounts, network
 # namespaces); the package is never installed on this machine itself.
 #
 #   scripts/chroot-test.sh                  # builds the package into build/ (BUILD_DIR) first
@@ -12,7 +14,8 @@
 #   scripts/chroot-test.sh PACKAGE.deb
 #
 # Exit status 0 when every step passed, 1 when one failed, 77 when it can't
-# run here (not root, or a tool is missing).
+# run here (not root, a tool is missing, or no Debian archive answers).
+# It takes about a minute, most of it debootstrap and apt-get.
 #
 # brisvue runs only inside a network namespace of its own with nothing but
 # loopback, so no datagram of it can leave the machine (the packaged
@@ -28,9 +31,9 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "chroot-test.sh must run as root (debootstrap, chroot, network namespaces)." >&2
   exit 77
 fi
-for tool in debootstrap unshare ip chroot convert; do
+for tool in debootstrap unshare ip chroot convert tesseract; do
   if ! command -v "$tool" >/dev/null; then
-    echo "chroot-test.sh needs $tool (apt-get install debootstrap iproute2 imagemagick)." >&2
+    echo "chroot-test.sh needs $tool (apt-get install debootstrap iproute2 imagemagick tesseract-ocr)." >&2
     exit 77
   fi
 done
@@ -81,15 +84,22 @@ echo "package: $deb ($(stat -c %s "$deb") bytes)"
 step "debootstrap: a fresh Debian 12 (bookworm, minbase) in $root"
 debootstrap --variant=minbase bookworm "$root" ${MIRROR:-} >"$scratch/debootstrap.log" 2>&1 || {
   tail -n 20 "$scratch/debootstrap.log" >&2
+  # No archive to be had is this machine's lack, not the package's fault.
+  if grep -q "Failed getting release file" "$scratch/debootstrap.log"; then
+    echo "the Debian archive can't be reached: nothing tried" >&2
+    exit 77
+  fi
   exit 1
 }
 mount -t proc proc "$root/proc"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"; }
 
-step "apt-get install ./$(basename "$deb")"
+# Without the recommended packages: what the package names as its
+# dependencies must be enough for a window.
+step "apt-get install --no-install-recommends ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
-in_root apt-get install -y -q "/tmp/$(basename "$deb")" >"$scratch/install.log" 2>&1 || {
+in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >"$scratch/install.log" 2>&1 || {
   tail -n 30 "$scratch/install.log" >&2
   exit 1
 }
@@ -109,7 +119,10 @@ in_root apt-get install -y -q --no-install-recommends xvfb xauth x11-apps >"$scr
 }
 in_root useradd --create-home player
 mkdir -p "$root/home/player/.config/brisvue"
-printf '; a local decoyd\nAddress 127.0.0.1\nPort 27910\nIntervalBroadcast 5\n' >"$root/home/player/.config/brisvue/brisvue.cfg"
+# A port the system's configuration does not name: a query that reaches
+# decoyd there was sent from the user's configuration.
+port=27931
+printf '; a local decoyd\nAddress 127.0.0.1\nPort %s\nIntervalBroadcast 5\n' "$port" >"$root/home/player/.config/brisvue/brisvue.cfg"
 in_root chown -R player:player /home/player/.config
 cat >"$root/tmp/list.sh" <<'EOF'
 #!/bin/sh
@@ -117,7 +130,7 @@ cat >"$root/tmp/list.sh" <<'EOF'
 cd /tmp
 export XDG_RUNTIME_DIR=/tmp/runtime-player
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-decoyd 27910 </dev/null >/tmp/decoyd.log 2>&1 &
+decoyd "$1" </dev/null >/tmp/decoyd.log 2>&1 &
 decoyd=$!
 sleep 1
 # brisvue must still be running when its window is taken: no crash, and
@@ -136,23 +149,35 @@ unshare -n sh -c '
   ip link set lo up
   echo "links in the namespace: $(ip -o link | awk -F": " "{print \$2}" | tr "\n" " ")"
   if [ "$(ip -o link | wc -l)" != 1 ]; then echo "more than loopback: stopping" >&2; exit 1; fi
-  chroot --userspec=player:player "$1" env -i PATH=/usr/bin:/bin HOME=/home/player LANG=C.UTF-8 /tmp/list.sh
-' sh "$root"
+  chroot --userspec=player:player "$1" env -i PATH=/usr/bin:/bin HOME=/home/player LANG=C.UTF-8 /tmp/list.sh "$2"
+' sh "$root" "$port"
 echo "decoyd's log:"
 sed 's/^/  | /' "$root/tmp/decoyd.log"
-listed=0
-LC_ALL=C grep -q "^127\.0\.0\.1 ([0-9]*): '.*status" "$root/tmp/decoyd.log" && [ -f "$root/tmp/running" ] && listed=1
+asked=0
+LC_ALL=C grep -q "^127\.0\.0\.1 ([0-9]*): '.*status" "$root/tmp/decoyd.log" && [ -f "$root/tmp/running" ] && asked=1
 shot="$(dirname "$scratch")/brisvue-chroot-$(basename "$scratch" | sed 's/.*\.//').png"
 if [ -d "$build" ]; then shot="$(cd "$build" && pwd)/chroot-screenshot.png"; fi
 if [ -s "$root/tmp/window.xwd" ]; then
   convert "xwd:$root/tmp/window.xwd" -trim +repage "$shot"
   echo "screenshot of brisvue's window: $shot"
 fi
-if [ "$listed" != 1 ]; then
+if [ "$asked" != 1 ]; then
   echo "brisvue did not run to its window, or its status query never reached decoyd; its output:" >&2
   cat "$root/tmp/brisvue.log" >&2
   exit 1
 fi
+# The window is read as a person would: decoyd's row, with its address and
+# port, and its players beside it.
+tesseract "$shot" - 2>/dev/null >"$scratch/window.txt" || true
+sed 's/^/  | /' "$scratch/window.txt"
+for text in "OSP Tourn" "127.0.0.1:$port" "Tervo"; do
+  grep -qF "$text" "$scratch/window.txt" || {
+    echo "brisvue's window does not show '$text' (read from $shot above); its output:" >&2
+    cat "$root/tmp/brisvue.log" >&2
+    exit 1
+  }
+done
+echo "brisvue lists decoyd"
 
 step "apt-get remove, then purge"
 in_root apt-get remove -y -q brisvue >"$scratch/remove.log" 2>&1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up, builds and runs brisvue against a local decoyd: writes a
 # commented brisvue.cfg beside the program when there is none, starts
 # decoyd on the port it names, starts brisvue, and stops decoyd when brisvue

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what building, running and testing brisvue and decoyd need on
 # Debian 12, with sudo when not root. Installs nothing when all is present.
 set -euo pipefail
@@ -12,6 +13,7 @@ packages=(
   qstat
   dpkg-dev file desktop-file-utils appstream man-db
   iproute2 nftables
+  debootstrap tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()

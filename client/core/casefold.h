@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one case rule of keys and requests: the ASCII letters A to Z match
 // their lower-case forms, every other byte must be equal. The client's
 // configuration keys and server variables and decoyd's requests all follow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding and reading "brisvue.cfg": beside the program first, then in the
 // user's and the system's configuration folders. One "Key value" setting
 // per line, ";" comments, keys without regard to case. Every error is shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings brisvue reads from "brisvue.cfg" (beside the program, else in
 // the user's or the system's configuration folder): ports and addresses to
 // query, the refresh interval, the repeats of a refresh and how to start the

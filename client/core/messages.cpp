@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading catalogue entries and showing them in the error box.
 #include "core/messages.h"
 

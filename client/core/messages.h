@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message catalogue and the one error box of brisvue: every failure the
 // client reports is a catalogue entry shown in a modal box titled "Error".
 #pragma once

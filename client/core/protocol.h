@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's connectionless packets over UDP, shared by brisvue and decoyd.
 //
 //   status request   FF FF FF FF "status" 00                        11 bytes

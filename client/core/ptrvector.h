@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PtrVector: the growable array of owned element pointers behind every list
 // of the client (ports, addresses, servers, players, server variables).
 // Each element type has a ReleaseElement overload that says how Clear frees

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ServerTable and the status-reply parser: every DatagramText becomes one
 // ServerRecord with its variables, its players and the three list texts.
 // No report to the user: what a reply lacks reads "Unknow", and when memory

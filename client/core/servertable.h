@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The servers that answered the latest refresh, one record per reply in order
 // of arrival, and the parser that turns a reply's text into that record.
 // Main thread only: the datagram handler adds, a refresh empties, the lists,

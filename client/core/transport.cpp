@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The query transport: QuerySocket, the status request to every configured
 // address and port, paced so that the answers never outrun the receive
 // side, and the receive thread that hands each reply over to the main

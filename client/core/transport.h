@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The client's network side: its one UDP socket, the status request to every
 // configured address on every port, and the receive thread that hands the
 // replies to the main window through a bounded hand-over and UM_DATAGRAM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The dialog templates of brisvue: the main window, Full Info and About.
 // Each is a table of items in the order the window is built, the frame
 // first; positions and sizes are dialog units from the parent's lower left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every id of brisvue's resources: dialogs and their controls, the popup
 // menu, the icon, the timer, the private message and the message catalogue.
 #pragma once

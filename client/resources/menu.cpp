@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The popup menu of the server list: Connect, Info, a separator, About.
 #include "resources/ids.h"
 #include "resources/resources.h"

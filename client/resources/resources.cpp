@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // AppResources: the program's own resources (module handle 0).
 #include "resources/resources.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tables that make up brisvue's resources; AppResources gathers them
 // for the window layer, which finds each template by its id.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // brisvue's message catalogue: the string table, in code page 850. Every
 // entry must fit the resource's one-byte length (255 bytes with its NUL);
 // the build refuses a longer one.

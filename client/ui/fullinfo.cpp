@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Full Info: the "key: value" lines of one server, "ip-address" first and
 // then the variables in the order of its reply.
 #include "ui/fullinfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Full Info dialog: every variable one server reported, one line each,
 // in a read-only text field.
 #pragma once

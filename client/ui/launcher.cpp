@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting the game on the selected server: the argument block, the library
 // path and the one error box of a failed start.
 #include "ui/launcher.h"

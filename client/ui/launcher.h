@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game launcher: Connect in the server list's popup menu starts the
 // game joined to the selected server. Called by the main dialog procedure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The server and player lists: column set-up, one row per answer, the player
 // list of one server, emptying on refresh, the selected server (kept across
 // a refresh) and the order of the rows when a column title is clicked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two lists of the main window: the servers that answered and the
 // players of one of them. Rows point at the texts of ServerTable and never
 // copy them; every list change runs on the main thread.

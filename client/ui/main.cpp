@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // brisvue's entry: answers --help and --version on the terminal, otherwise
 // finds its own path and runs the program.
 #include "kernel/doscalls.h"
@@ -24,7 +25,10 @@ const char Usage[] =
     "One \"Key value\" per line: Address, Port, IntervalBroadcast, Retries,\n"
     "Quake2Fullpath, Quake2Arguments, Quake2Libpath; ';' starts a comment.\n"
     "Retries (0 to 5, default 2): a refresh asks again, up to that many times\n"
-    "about 300 ms apart, the servers that have not answered.\n"
+    "about 300 ms apart, the servers that have not answered, and sends each\n"
+    "broadcast again; another value is shown as \"Bad value\" and skipped.\n"
+    "Window sizes, column widths and sorts are kept in\n"
+    "$XDG_CONFIG_HOME/brisvue/windowpos.ini.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up and the main window's dispatch. Everything here runs on the main
 // thread; the receive thread reaches it only through posted UM_DATAGRAMs.
 #include "ui/maindlg.h"

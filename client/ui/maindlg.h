@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // brisvue's start-up and its main window, the switchboard of the client:
 // it turns the Refresh button, the refresh timer, the server list's popup
 // menu and selection, and the receive thread's datagrams into calls of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the client core calls in the server list: filling a row as a reply
 // is added, and emptying both lists as a refresh empties the table. Defined
 // by the user interface (lists.cpp); tests that link the core alone record

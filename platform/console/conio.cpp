@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console keyboard of decoyd on Linux: kbhit and getch over standard
 // input, never blocking.
 //

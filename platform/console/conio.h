@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console key test and key read for decoyd: never blocks, restores the
 // terminal on every way out, and reads Escape (0x1B) from a pipe when
 // standard input is not a terminal.

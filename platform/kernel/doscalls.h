@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kernel's thread, program-start and library-path calls, on POSIX
 // threads and posix_spawn. Only what the client calls is offered.
 #pragma once

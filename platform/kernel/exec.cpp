@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program start and library path of the kernel layer, on posix_spawn: the
 // client starts the game with DosExecPgm and extends its library path with
 // DosSetExtLIBPATH. Leaves out synchronous starts, sessions and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MemAlloc and its failure seam: malloc with a countdown in front that tests
 // set. Nothing else of the C library's heap is wrapped: blocks are freed with
 // free(), and interposing malloc itself would not survive the sanitizers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Heap blocks for the client's texts and pointer arrays: malloc under a name
 // the kernel layer owns, so that tests can refuse any one of them
 // (memseam.h). A block is released with free(), like any malloc block.

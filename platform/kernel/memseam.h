@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Failure seam of the kernel layer's heap blocks, for tests: one chosen
 // allocation comes back null, so that a test can walk every allocation of
 // one operation and refuse each in turn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DosQueryModuleName for the running program only: Linux names it in
 // /proc/self/exe, with every symbolic link already resolved.
 #include "kernel/doscalls.h"

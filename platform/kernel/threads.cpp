@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kernel's thread calls on POSIX threads: DosCreateThread starts a thread
 // at once, DosKillThread ends it from outside and joins it. Leaves out
 // suspended starts, priorities and thread-local storage; the flags are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BSD sockets under the socket library's names: close-on-exec sockets, the
 // library's error numbering per thread, and the failure seam for tests.
 // Leaves out everything the two programs do not call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The socket library's names on BSD sockets, for brisvue and decoyd.
 // BSD sockets are that library's API, so the host's headers and constants
 // serve as they are; this adds the library's own calls (sock_init, soclose,

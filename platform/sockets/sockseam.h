@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Failure seam of the socket layer, for tests: the next calls of one kind
 // fail with the given BSD-style errno (sock_errno then gives 10000 plus it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Anchor block and message queue: the one QApplication of the process, the
 // last error, the failure seams of the tests and the tests' event pump.
 // There is one anchor and one queue, both the main thread's; the options and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 850 to Unicode: every text the program hands to the window layer
 // is in this 8-bit code page. The lower half is ASCII; the upper half is the
 // code page's published table (accented Latin letters, box drawing, signs).

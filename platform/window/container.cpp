@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The container control in detail view: a read-only table over the records
 // the program inserted. A cell is read through its column's FIELDINFO from the
 // record itself on every paint, so the program's texts are never copied.

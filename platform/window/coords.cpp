@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Coordinates in the platform's way: the origin at the lower left of a window
 // (or of the screen for HWND_DESKTOP), y growing upwards, in pixels. A pixel
 // row y of a window of height h is Qt's row h - 1 - y.

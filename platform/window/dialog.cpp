@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dialogs from templates: the frame (title, icon, minimise, maximise and
 // close buttons, a fixed size or a sizing border whose smallest size is the
 // template's, an accelerator table), push buttons and static texts, the modal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Window handles: the table that maps each HWND to its window object, sending
 // and posting messages, child lookup and destruction. Posting is the one call
 // that other threads make; everything else belongs to the main thread.

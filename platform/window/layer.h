@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the window layer: the object behind every window handle, the handle
 // table, and the helpers that the layer's files share. Only the layer's own
 // .cpp files include this header; it is where Qt meets the platform's names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Popup menus from menu templates: text items (a tilde marks the mnemonic)
 // and separators, opened at a point without blocking. The chosen item is
 // posted to the owner as WM_COMMAND, so it arrives after the menu has closed.

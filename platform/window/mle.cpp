@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The multi-line entry field: a plain-text editor, read-only when the style
 // asks, without word wrap. Text comes in through the import buffer: the
 // program names a buffer (MLM_SETIMPORTEXPORT), then has a number of its bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Message boxes: a modal box with the program's text and title, an icon after
 // the style and one OK button, whatever buttons the style names. Texts are
 // shown as plain text. Tests see each open box through a hook and close it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where windows are and how big: placing a window (WinSetWindowPos), asking
 // where it is (WinQueryWindowPos), and keeping a frame's size, place and its
 // containers' column widths and sorts from one run to the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Seams of the window layer for tests: see and close message boxes, make a
 // call fail next, reach the Qt widget behind a handle. Program code never
 // includes this header; tests do.

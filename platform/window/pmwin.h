@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window system's names on Qt 6 Widgets: handles, messages, controls,
 // resources. The client includes this header and never a Qt header; the layer
 // is message-driven like the system it stands in for, and offers only what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pointer (icon) resources: the images of a pointer template, held as XPM
 // text in the program's resources, become one icon with every size. A pointer
 // lives until the process ends; its images need no application, so a handle

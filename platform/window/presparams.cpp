@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presentation parameters of the templates: fonts given as "size.Face" and
 // colour indexes. The platform's faces are mapped to what a Linux desktop has:
 // its own UI font for the system faces, a serif for Times New Roman, a

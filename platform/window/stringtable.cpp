@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The string table: entries of the program's resources by id, copied into
 // the caller's buffer. Needs no anchor block, since start-up failures are
 // reported with texts from the table before there is one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Window timers: one Qt timer per window and timer id, delivering WM_TIMER
 // (mp1: the id) to the window. They run in every loop, modal ones included,
 // and stop when the window goes.

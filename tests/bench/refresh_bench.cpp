@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A whole refresh of many loopback servers: the real transport, server table
 // and server list of brisvue (headless), against the responder program, beside
 // a minimal loop that does the same round trip on one socket (all requests,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Many game servers on 127.0.0.1 in one process, for the refresh benchmark
 // and the transport's tests: one UDP socket per port, each answering the
 // status request with decoyd's canned reply as fast as it comes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How fast a reply becomes a server record: the parser alone, and AddServer
 // with its table work, on decoyd's status reply and on one that fills the
 // whole 2047-character text.

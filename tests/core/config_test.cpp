@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding and reading "brisvue.cfg": where it is looked for, the settings a
 // file gives and the exact error boxes it shows, in order, for good files,
 // faulty ones and junk, and settings that stay whole when any allocation is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message catalogue and the error box: which ids load, that every entry
 // takes the values its callers pass it, and the one box the user sees for
 // every failure. The messages the callers compose are checked where they

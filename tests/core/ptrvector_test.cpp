@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PtrVector: growth by a constant step, bounds of At, Clear and reuse, the
 // limits at which Add refuses an element, and slot arrays that memory refuses.
 #include "core/ptrvector.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ServerTable, AddServer and the reply parser: a table of reply texts with
 // every resulting field, the case rules of FindInfo, one record per
 // datagram, and a table that stays whole when any allocation is refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The query transport on real loopback sockets: the query socket and its
 // failures, the requests of a refresh in order, each reply posted to a real
 // window as its DatagramText and source port, receive errors, and a receive

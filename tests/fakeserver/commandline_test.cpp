@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd's command line: help switches, the port argument, a port in use,
 // and the way out by Escape.
 #include "decoydprocess.h"

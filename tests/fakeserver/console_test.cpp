@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd on a terminal: keys typed on it, and the terminal given back as it
 // was on every way out.
 #include "decoydprocess.h"

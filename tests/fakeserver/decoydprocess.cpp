@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting the real decoyd for the tests; the replies it must send.
 #include "decoydprocess.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting the real decoyd for the tests and knowing when it waits for a
 // datagram; the replies it must send, byte for byte.
 #pragma once

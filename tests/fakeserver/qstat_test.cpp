@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // qstat, a real query tool, reads decoyd as a Quake II server.
 #include "decoydprocess.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd over the wire: which datagrams it answers, the replies byte for
 // byte, and the line it logs for each datagram.
 #include "decoydprocess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd after a reply it could not send: the failure is reported and the
 // next request is answered, so one bad datagram can't end the service.
 #include "decoydprocess.h"

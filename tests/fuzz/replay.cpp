@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Without libFuzzer, a fuzz target runs every file of the folders (or
 // files) it is given once, so ctest replays the seed corpus.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for decoyd's reply table: any datagram, prepared as decoyd's
 // serving loop prepares it (at most 1023 bytes, its text ending at its first
 // NUL, its first line feed made a blank), picks the last entry whose prefix

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loss figures on the LAN in a box: five refreshes of brisvue (headless, in
 // the client's namespace) over 20 hosts with decoyd on one port, at 10 %
 // random loss of the datagrams to the client and at none, through the

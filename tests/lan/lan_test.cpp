@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // brisvue on a LAN in a box: the whole program headless in the client's
 // namespace, real decoyds on every host, the LAN's own broadcast address,
 // and datagrams to the client dropped by nftables where a test says so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The LAN in a box as the programs that lanbox.sh runs in its client
 // namespace see it: its addresses, what its decoyds logged, the loss of
 // datagrams on the way to the client, and the servers brisvue listed.

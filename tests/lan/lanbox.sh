@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A LAN in a box for the tests: hosts on one Ethernet bridge, each host in a
 # network namespace of its own with a real decoyd on every given port, and a
 # client namespace in which the given command runs. The bridge has a

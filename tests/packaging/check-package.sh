@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package from a build folder into a folder of its own and
 # checks it as a distribution would: the files it holds, its control data
 # (name, version, computed dependencies, the conffile), the menu entry, the

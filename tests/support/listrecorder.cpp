@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recorded server list (listrecorder.h).
 #include "support/listrecorder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The server list's side for tests that link the client core without the
 // user interface: AddServerRow and ClearLists, recorded. One definition for
 // every such test program, so none carries a copy of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program allocates its records and vectors with new (std::nothrow) and
 // its texts and slot arrays with MemAlloc. This replacement of the nothrow
 // operator new asks the kernel layer's memory seam as MemAlloc does, so that

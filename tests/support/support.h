@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the tests: temporary folders, free loopback ports,
 // child processes with piped standard streams, UDP exchanges on 127.0.0.1.
 #pragma once

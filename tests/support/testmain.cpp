@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one main of every test program: widgets run headless unless the
 // caller chose a platform, also when test discovery runs the program.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives the real brisvue in the test's own process against a real decoyd:
 // start-up as main does it, the widgets behind the window handles, modal
 // windows worked by a driver from inside their loops, and every error box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // brisvue's command line: --help and --version answer on the terminal and
 // end before the window system starts, so they work without any display.
 #include "support/support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in for the game that the launcher and program-start tests start:
 // it records how it was started and exits at once.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading what the fake game recorded (see fakegame.cpp), for the tests
 // that start it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Full Info: every variable of the selected server, one "key: value" line
 // each in reply order, in a read-only field that any command closes.
 #include "clientharness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Connect end to end: the real client lists real decoyd processes, a row is
 // selected with the mouse, and the fake game records how it was started.
 #include "clientharness.h"

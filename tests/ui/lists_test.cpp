@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The server and player lists against real replies: selection refills the
 // player list, and rows that can't be had are reported or freed.
 #include "clientharness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window end to end: start-up and its exit codes, the first
 // listing of a real decoyd, Refresh and the timer, the commands, About, and
 // closing while replies stream in.

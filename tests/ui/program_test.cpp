@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole program in the test's process: a start, a refresh of a thousand
 // loopback servers and a close, with nothing reported by the sanitizers of
 // a sanitizer build; and a close while answers flood in.

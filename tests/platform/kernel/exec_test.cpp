@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program start and library path of the kernel layer: real children (the
 // fake game) started through DosExecPgm, checked by what they recorded.
 #include "kernel/doscalls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kernel layer's threads: started at once with their argument, ended from
 // outside while they wait in a socket receive, and joined before the kill
 // returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The socket layer on real loopback sockets: the error numbers it reports
 // (the library's 10000 plus the BSD number) for every host number it knows,
 // real failures, each call failed through the seam, the per-thread error,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The container in detail view: columns, cells read through the records,
 // selection and context-menu notifications, emphasis query, removal.
 #include "windowtest.h"

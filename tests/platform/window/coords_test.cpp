@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Coordinates: the platform's lower-left origin for the pointer, mapping,
 // window rectangles and hit tests.
 #include "windowtest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dialogs: loading from templates, the frame, the modal loop, default
 // processing, posting from other threads, timers and the keyboard.
 #include "windowtest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Popup menus from templates: items, mnemonics, the selected item, and the
 // choice coming back as WM_COMMAND.
 #include "windowtest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The multi-line entry field: import at an insertion point, read-only, no
 // word wrap.
 #include "windowtest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Message boxes: modal, plain text, seen and closed through the hook.
 #include "windowtest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames that grow: the sizing border and its smallest size, WM_SIZE,
 // placing and asking with WinSetWindowPos and WinQueryWindowPos, the
 // accelerator table, WM_SAVEAPPLICATION, and the places kept from one run

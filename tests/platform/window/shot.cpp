@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screenshot of the layer's test dialogs for a person to look at: a window
 // with two filled lists and the About-like dialog beside it, each saved as
 // PNG into the folder given as the first argument. shot.sh runs it on Xvfb.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Screenshots of the window layer's test dialogs on a virtual X display with
 # a small window manager (openbox, when installed) for the title bars: each
 # dialog grabbed on its own, and the whole screen. Usage: shot.sh BUILD_DIR OUT_DIR

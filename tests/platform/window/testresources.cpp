@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Resources of the window layer's tests: a dialog shaped like a main window
 // (two lists, a default button, a static text), an About-like dialog without
 // procedure, one with an entry field, a broken one, a menu, icons, strings.

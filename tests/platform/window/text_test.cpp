@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Texts: the string table, code page 850, and every text shown as plain text.
 #include "windowtest.h"
 

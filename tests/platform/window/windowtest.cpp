@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording procedure and the fixture of the window layer's tests.
 #include "windowtest.h"
 

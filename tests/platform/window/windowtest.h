@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by the window layer's tests: the ids of the test resources, a dialog
 // procedure that records what reaches it, and a fixture with an anchor block.
 #pragma once
