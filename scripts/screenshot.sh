@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The README's picture: brisvue enlarged, listing five decoyd on ports of
 # their own on 127.0.0.1, sorted by Address downwards, on a virtual display
 # (through run.sh's own way of taking the picture). Needs a build.
