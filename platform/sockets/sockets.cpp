@@ -221,13 +221,14 @@ ssize_t so_sendto(int s, const void* data, size_t length, int flags, const struc
 // poll, which takes nothing from the socket, and receives with cancellation
 // off and without blocking: a cancel that arrives as a receive returns would
 // otherwise drop what it had taken (glibc acts on it as the call returns).
-// False when the wait failed; true also when the caller asked not to wait.
-bool WaitToReceive(int s, int* flags) {
-    if (*flags & MSG_DONTWAIT) return true;
+// The flags to receive with, or -1 when the wait failed. A killed wait
+// leaves these frames by unwinding, and the address sanitizer would find
+// the guard bytes of any local whose address is taken still marked: what
+// the wait needs is kept off the stack.
+int WaitToReceive(int s, int flags) {
+    if (flags & MSG_DONTWAIT) return flags;
     int status = fcntl(s, F_GETFL);
-    if (status >= 0 && (status & O_NONBLOCK)) return true;
-    // Kept off the stack: a killed wait leaves this frame by unwinding, and
-    // the address sanitizer would find its guard bytes still marked.
+    if (status >= 0 && (status & O_NONBLOCK)) return flags;
     static thread_local int previous = 0;
     static thread_local pollfd wanted;
     wanted = pollfd{s, POLLIN, 0};
@@ -238,16 +239,15 @@ bool WaitToReceive(int s, int* flags) {
     int saved = errno;
     pthread_setcancelstate(previous, nullptr);
     errno = saved;
-    *flags |= MSG_DONTWAIT;
-    return ready >= 0;
+    return ready < 0 ? -1 : flags | MSG_DONTWAIT;
 }
 
 ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
                     socklen_t* fromLength) {
     if (SeamFails(SOCKSEAM_RECVFROM)) return Track((ssize_t)-1);
     for (;;) {
-        int asked = flags;
-        if (!WaitToReceive(s, &asked)) return Track((ssize_t)-1);
+        int asked = WaitToReceive(s, flags);
+        if (asked < 0) return Track((ssize_t)-1);
         ssize_t result = recvfrom(s, buffer, length, asked, from, fromLength);
         // Readable, and then nothing there (a datagram the kernel dropped
         // on a bad checksum): wait again, as a blocking receive would.
@@ -260,8 +260,8 @@ ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockad
 int so_recvmmsg(int s, struct mmsghdr* messages, unsigned int count, int flags, struct timespec* timeout) {
     if (SeamFails(SOCKSEAM_RECVMMSG)) return Track(-1);
     for (;;) {
-        int asked = flags;
-        if (!WaitToReceive(s, &asked)) return Track(-1);
+        int asked = WaitToReceive(s, flags);
+        if (asked < 0) return Track(-1);
         int result = recvmmsg(s, messages, count, asked, timeout);
         if (result < 0 && errno == EAGAIN && asked != flags) continue;
         return Track(result);

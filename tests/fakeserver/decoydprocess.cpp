@@ -36,7 +36,7 @@ bool StartDecoyd(testsupport::Child& child, const std::vector<std::string>& args
         ADD_FAILURE() << "cannot start " << argv[0];
         return false;
     }
-    if (!child.WaitForStdout("socket = ", 5000) || !child.WaitForStdout(".\n", 1000)) {
+    if (!child.WaitForStdout("socket = ", 30000) || !child.WaitForStdout(".\n", 1000)) {
         ADD_FAILURE() << "decoyd did not report its socket; stdout: " << child.Stdout()
                       << " stderr: " << child.Stderr();
         return false;

@@ -14,7 +14,7 @@ TEST(SendFailure, TheNextRequestIsAnsweredAfterAReplyThatCouldNotBeSent) {
     Child decoyd;
     ASSERT_TRUE(decoyd.Start({testsupport::BuiltProgram("tests/fakeserver/decoyd_failfirstsend"),
                               std::to_string(port)}));
-    ASSERT_TRUE(decoyd.WaitForStdout("socket = ", 5000));
+    ASSERT_TRUE(decoyd.WaitForStdout("socket = ", 30000));
     Udp client;
     std::string received;
     ASSERT_TRUE(client.SendTo(port, StatusQuery));

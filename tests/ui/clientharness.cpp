@@ -54,10 +54,11 @@ QWidget* TopLevel(const std::string& title) {
 const std::vector<Box>& Boxes() { return Recorded; }
 void ClearBoxes() { Recorded.clear(); }
 
+// The wait is generous: sanitizer builds on a loaded machine start slowly.
 bool Decoy::Start() {
     port = testsupport::FreeUdpPort();
     if (!child.Start({testsupport::BuiltProgram("decoyd"), std::to_string(port)})) return false;
-    return child.WaitForStdout("socket = ", 5000);
+    return child.WaitForStdout("socket = ", 30000);
 }
 
 int Decoy::Received() {

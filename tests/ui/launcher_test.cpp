@@ -28,7 +28,7 @@ const std::string FakeGame = FAKEGAME_PATH;
 // A decoyd on the given port, ready once this returns true.
 bool StartDecoyAt(testsupport::Child& child, unsigned short port) {
     return child.Start({testsupport::BuiltProgram("decoyd"), std::to_string(port)}) &&
-           child.WaitForStdout("socket = ", 5000);
+           child.WaitForStdout("socket = ", 30000);
 }
 
 class Launcher : public testing::Test {
