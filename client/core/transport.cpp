@@ -54,7 +54,12 @@ const int64_t SlotTimeoutNs = 20 * 1000 * 1000;
 // How long HandleDatagrams lists before it lets the window have its turn.
 const int64_t ListingBudgetNs = 8 * 1000 * 1000;
 
+// The send timer's period while requests are still to go out, and while
+// answers wait that a listing left for the window's next turn: a timer
+// fires only once the window's loop has handled its input, painting and
+// other timers, which a posted wake-up would keep waiting.
 const ULONG SendTimerMs = 5;
+const ULONG NextTurnMs = 1;
 
 // The most send times an address and port keeps (for the round trip):
 // the first request and the most repeats there can be.
@@ -128,15 +133,14 @@ std::atomic<uint32_t> Dropped{0};
 // own wake-ups and the send timer.
 HWND ReceiverWindow = NULLHANDLE;
 
-// Posts a wake-up to window unless one is on its way (or always, when the
-// window itself leaves answers waiting for its next turn). Called outside
-// the hand-over's lock: the window layer takes a lock of its own to post.
-void WakeWindow(HWND window, bool always = false) {
+// Posts a wake-up to window unless one is on its way. Called outside the
+// hand-over's lock: the window layer takes a lock of its own to post.
+void WakeWindow(HWND window) {
     if (!window) return;
     bool post;
     {
         std::lock_guard<std::mutex> guard(Waiting.lock);
-        post = always || !Waiting.wakePending;
+        post = !Waiting.wakePending;
         Waiting.wakePending = true;
     }
     if (post && !WinPostMsg(window, UM_DATAGRAM, MPVOID, MPVOID)) {
@@ -177,9 +181,13 @@ bool TakeArrival(Arrival* arrival) {
     return true;
 }
 
-bool AnswersWait() {
+// True when answers still wait: the window then lists them at its next
+// turn, so the receive thread need not wake it meanwhile. When none waits,
+// the next one to come wakes the window again.
+bool AnswersLeftForNextTurn() {
     std::lock_guard<std::mutex> guard(Waiting.lock);
-    return Waiting.size > 0;
+    Waiting.wakePending = Waiting.size > 0;
+    return Waiting.wakePending;
 }
 
 // Frees every waiting answer unread. Only once the receive thread has ended.
@@ -257,13 +265,19 @@ int32_t FindEndpoint(in_addr_t address, unsigned short port) {
     }
 }
 
-void StartSendTimer() {
-    if (ReceiverWindow) WinStartTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER, SendTimerMs);
+// The send timer's period now; 0 while it is stopped.
+ULONG SendTimerPeriod = 0;
+
+void RunSendTimer(ULONG period) {
+    if (!ReceiverWindow || period == SendTimerPeriod) return;
+    if (period)
+        WinStartTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER, period);
+    else
+        WinStopTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER);
+    SendTimerPeriod = period;
 }
 
-void StopSendTimer() {
-    if (ReceiverWindow) WinStopTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER);
-}
+void StopSendTimer() { RunSendTimer(0); }
 
 void CancelRefresh() {
     free(Current.requestSentNs);
@@ -556,6 +570,7 @@ int CloseQuerySocket() {
 
 int StartReceiver(HWND window) {
     ReceiverWindow = window;
+    SendTimerPeriod = 0;  // a new window has no timer yet
     APIRET rc = DosCreateThread(&ReceiverThread, ReceiveLoop, (ULONG)(uintptr_t)window, 0, ReceiverStackSize);
     if (rc != NO_ERROR) {
         ReportFormatted(MSG_THREAD_FAILED, (unsigned)rc);
@@ -581,7 +596,7 @@ void RefreshServers() {
     ClearLists();
     if (!PortList || !AddressList || QuerySocket < 0) return;
     if (!PlanRefresh()) return;
-    StartSendTimer();
+    RunSendTimer(SendTimerMs);
     SendSlice(FirstSliceLimit);
     WakeWindow(ReceiverWindow);  // the next slice follows once the window has had its turn
 }
@@ -623,11 +638,12 @@ void HandleDatagrams() {
     }
     SendSlice();
     if (QuerySocket < 0) return;
-    if (AnswersWait())
-        WakeWindow(ReceiverWindow, true);
-    else if (SlotsAndRequestsLeft() && !BoxOpen)
-        WakeWindow(ReceiverWindow);
-    if (!SendingLeft()) StopSendTimer();
+    if (AnswersLeftForNextTurn()) {
+        RunSendTimer(NextTurnMs);
+        return;
+    }
+    if (SlotsAndRequestsLeft() && !BoxOpen) WakeWindow(ReceiverWindow);
+    RunSendTimer(SendingLeft() ? SendTimerMs : 0);
 }
 
 uint32_t DroppedDatagrams() { return Dropped.load(); }
