@@ -47,12 +47,17 @@ const int32_t LargestWindow = 4096;
 const int32_t SliceLimit = 64;
 const int32_t FirstSliceLimit = 16;
 
-// A request holds its slot until its answer is taken, or this long: a
-// silent server never holds up the others for more.
-const int64_t SlotTimeoutNs = 20 * 1000 * 1000;
+// A request holds its slot until its answer is taken, or for a time-out:
+// a few times the longest round trip of the refresh so far, within these
+// bounds (the longest before the first answer). A silent server never holds
+// up the others for long; one that answers later than that only adds one
+// answer in flight.
+const int64_t LongestSlotTimeoutNs = 20 * 1000 * 1000;
+const int64_t ShortestSlotTimeoutNs = 2 * 1000 * 1000;
+const int64_t SlotTimeoutRoundTrips = 4;
 
 // How long HandleDatagrams lists before it lets the window have its turn.
-const int64_t ListingBudgetNs = 8 * 1000 * 1000;
+const int64_t ListingBudgetNs = 16 * 1000 * 1000;
 
 // The send timer's period while requests are still to go out, and while
 // answers wait that a listing left for the window's next turn: a timer
@@ -241,6 +246,7 @@ struct Refresh {
     int32_t sentHead = 0;
     int32_t sentCount = 0;
     int32_t holding = 0;            // slots held
+    int64_t longestRoundTripNs = 0; // of the answers so far, from the receive's stamp
 };
 Refresh Current;
 
@@ -354,11 +360,19 @@ void ReleaseSlot(Endpoint& endpoint) {
     Current.holding--;
 }
 
+int64_t SlotTimeoutNs() {
+    if (Current.longestRoundTripNs == 0) return LongestSlotTimeoutNs;
+    int64_t timeout = Current.longestRoundTripNs * SlotTimeoutRoundTrips;
+    if (timeout < ShortestSlotTimeoutNs) return ShortestSlotTimeoutNs;
+    return timeout > LongestSlotTimeoutNs ? LongestSlotTimeoutNs : timeout;
+}
+
 // Frees the slots of requests that have waited their time-out.
 void ExpireSlots(int64_t now) {
+    int64_t timeout = SlotTimeoutNs();
     while (Current.sentCount > 0) {
         const Sent& oldest = Current.sent[Current.sentHead];
-        if (now - oldest.sentNs < SlotTimeoutNs) break;
+        if (now - oldest.sentNs < timeout) break;
         Endpoint& endpoint = Current.endpoints[oldest.endpoint];
         // A later request to the same address and port holds the slot now.
         if (endpoint.sentNs[(endpoint.sends - 1) % KeptSends] <= oldest.sentNs) ReleaseSlot(endpoint);
@@ -482,7 +496,9 @@ int32_t NoteAnswer(const Arrival& arrival) {
                 consider(Current.endpoints[i]);
     }
     if (best < 0) return -1;
-    return (int32_t)((arrival.arrivedNs - best) / 1000000);
+    int64_t roundTrip = arrival.arrivedNs - best;
+    if (roundTrip > Current.longestRoundTripNs) Current.longestRoundTripNs = roundTrip;
+    return (int32_t)(roundTrip / 1000000);
 }
 
 // Notes that address and port answered in this refresh: true when they had
