@@ -6,6 +6,7 @@
 // R refreshes in each of a few turns (lost: the most lost in any of them).
 //
 //   refresh_bench [--repeats R] [N ...]     (default R 3, N 1000 5000 10000)
+//   refresh_bench --close-only              (only the close under a flood)
 #include "core/config.h"
 #include "core/servertable.h"
 #include "core/transport.h"
@@ -338,11 +339,18 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", config.c_str(), 1);
     std::vector<int> counts;
+    bool closeOnly = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--repeats") == 0 && i + 1 < argc)
             Repeats = std::max(1, atoi(argv[++i]));
+        else if (strcmp(argv[i], "--close-only") == 0)
+            closeOnly = true;
         else
             counts.push_back(atoi(argv[i]));
+    }
+    if (closeOnly) {
+        CloseUnderFlood();
+        return 0;
     }
     if (counts.empty()) counts = {1000, 5000, 10000};
 
