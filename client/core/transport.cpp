@@ -247,6 +247,7 @@ struct Refresh {
     int32_t sentCount = 0;
     int32_t holding = 0;            // slots held
     int64_t longestRoundTripNs = 0; // of the answers so far, from the receive's stamp
+    bool answered = false;          // an answer to one of its requests has been taken
 };
 Refresh Current;
 
@@ -444,6 +445,11 @@ bool SlotsAndRequestsLeft() {
     return Current.order && Current.next < Current.orderCount && Current.holding < InFlightWindow;
 }
 
+// The first rows come before the second slice goes out: after the first
+// slice, nothing more goes out until one of its answers has been taken or
+// all its slots have timed out.
+bool AwaitingFirstAnswer() { return Current.next > 0 && !Current.answered && Current.holding > 0; }
+
 // Sends the next requests while slots are free, at most one slice. A
 // failed one shows "Bad host lookup."; while that box is open no slice
 // goes out. Its loop may run the window's close (then nothing more goes
@@ -451,6 +457,7 @@ bool SlotsAndRequestsLeft() {
 void SendSlice(int32_t limit = SliceLimit) {
     if (BoxOpen || QuerySocket < 0 || !Current.order) return;
     ExpireSlots(MonotonicNs());
+    if (AwaitingFirstAnswer()) return;
     int32_t sentNow = 0;
     SendRepeats(&sentNow);
     while (SlotsAndRequestsLeft() && sentNow < limit) {
@@ -496,6 +503,7 @@ int32_t NoteAnswer(const Arrival& arrival) {
                 consider(Current.endpoints[i]);
     }
     if (best < 0) return -1;
+    Current.answered = true;
     int64_t roundTrip = arrival.arrivedNs - best;
     if (roundTrip > Current.longestRoundTripNs) Current.longestRoundTripNs = roundTrip;
     return (int32_t)(roundTrip / 1000000);
@@ -658,7 +666,7 @@ void HandleDatagrams() {
         RunSendTimer(NextTurnMs);
         return;
     }
-    if (SlotsAndRequestsLeft() && !BoxOpen) WakeWindow(ReceiverWindow);
+    if (SlotsAndRequestsLeft() && !AwaitingFirstAnswer() && !BoxOpen) WakeWindow(ReceiverWindow);
     RunSendTimer(SendingLeft() ? SendTimerMs : 0);
 }
 
