@@ -111,6 +111,11 @@ struct Round {
     int rows = 0;
 };
 
+// The most requests that had gone out when the first row was listed, in the
+// refreshes that counted them (counting costs a lock a send, so those are
+// not timed).
+int MostSentBeforeFirstRow = 0;
+
 int Repeats = 3;
 
 double Median(std::vector<double> values) {
@@ -212,7 +217,7 @@ bool StartClient(const std::string& folder, const std::vector<unsigned short>& p
 // A refresh by the real program (started already), timed from the first
 // request to the last row, with the longest gap between two turns of the
 // event loop meanwhile, up to the turn after the last row.
-Round TimedRefresh(int expected) {
+Round TimedRefresh(int expected, bool countSends = false) {
     Round round;
     Clock::time_point start, first, last, previousTurn;
     bool listing = false;
@@ -224,6 +229,7 @@ Round TimedRefresh(int expected) {
             if (!listing) return;
             Clock::time_point now = Clock::now();
             if (rows == 0) first = now;
+            if (rows == 0 && countSends) MostSentBeforeFirstRow = std::max(MostSentBeforeFirstRow, SockSentCount());
             rows += to - from + 1;
             last = now;
         });
@@ -247,11 +253,13 @@ Round TimedRefresh(int expected) {
     turns.start();
 
     listing = true;
+    if (countSends) SockRecordSends(true);
     start = previousTurn = Clock::now();
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
     Settle(expected, 500);
     WinPumpUntil(nullptr, nullptr, 20);  // the turn after the last row
     listing = false;
+    if (countSends) SockRecordSends(false);
     turns.stop();
     QObject::disconnect(inserted);
     QObject::disconnect(reset);
@@ -276,6 +284,7 @@ void BrisvueRefreshes(const std::vector<unsigned short>& ports, int expected, in
     if (StartClient(folder, ports)) {
         Settle(expected, 500);  // the refresh of the start, answered and listed
         for (int r = 0; r < Repeats; r++) rounds.push_back(TimedRefresh(expected));
+        TimedRefresh(expected, true);
         WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
         RunBrisvue();
     }
@@ -365,6 +374,7 @@ int main(int argc, char** argv) {
     printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s\n", "", "", "row", "row",
            "last", "longest", "minimal", "minimal", "minimal", "minimal", "", "us/row", "", "cap", "min");
     double perRowSmallest = 0, perRowLargest = 0, cappedSmallest = 0, cappedLargest = 0;
+    std::string firstRowSends;
     for (int n : counts) {
         Responder responder;
         if (!responder.Start(n)) {
@@ -372,6 +382,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<Round> minimals, reals, cappeds;
+        MostSentBeforeFirstRow = 0;
         for (int turn = 0; turn < Turns; turn++) {
             MinimalLoops(responder.ports, n, minimals);
             BrisvueRefreshes(responder.ports, n, 0, reals);
@@ -386,10 +397,13 @@ int main(int argc, char** argv) {
                real.lastMs / minimal.lastMs, capped.lastMs / minimal.lastMs, real.firstMs / minimal.lastMs,
                real.longestGapMs / minimal.lastMs, perRow, cappedPerRow, n - real.rows, n - capped.rows,
                n - minimal.rows);
+        firstRowSends += " " + std::to_string(MostSentBeforeFirstRow);
         fflush(stdout);
     }
+    printf("\nrequests out when the first row was listed, at most (per N, the first slice is 16):%s\n",
+           firstRowSends.c_str());
     if (perRowSmallest > 0 && cappedSmallest > 0)
-        printf("\ncost per row at N=%d / at N=%d: %.2f (capped %.2f)\n", counts.back(), counts.front(),
+        printf("cost per row at N=%d / at N=%d: %.2f (capped %.2f)\n", counts.back(), counts.front(),
                perRowLargest / perRowSmallest, cappedLargest / cappedSmallest);
 
     // A tenth of the servers silent, against those that answer alone. The
