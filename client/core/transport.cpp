@@ -48,14 +48,24 @@ const int32_t LargestWindow = 4096;
 const int32_t SliceLimit = 64;
 const int32_t FirstSliceLimit = 16;
 
-// A request holds its slot until its answer is taken, or this long: a
-// silent server never holds up the others for more.
-const int64_t SlotTimeoutNs = 20 * 1000 * 1000;
+// A request holds its slot until its answer is taken, or for a time-out:
+// a few times the longest round trip of the refresh so far, within these
+// bounds (the longest before the first answer). A silent server never holds
+// up the others for long; one that answers later than that only adds one
+// answer in flight.
+const int64_t LongestSlotTimeoutNs = 20 * 1000 * 1000;
+const int64_t ShortestSlotTimeoutNs = 2 * 1000 * 1000;
+const int64_t SlotTimeoutRoundTrips = 4;
 
 // How long HandleDatagrams lists before it lets the window have its turn.
-const int64_t ListingBudgetNs = 8 * 1000 * 1000;
+const int64_t ListingBudgetNs = 16 * 1000 * 1000;
 
+// The send timer's period while requests are still to go out, and while
+// answers wait that a listing left for the window's next turn: a timer
+// fires only once the window's loop has handled its input, painting and
+// other timers, which a posted wake-up would keep waiting.
 const ULONG SendTimerMs = 5;
+const ULONG NextTurnMs = 1;
 
 // The most send times an address and port keeps (for the round trip):
 // the first request and the most repeats there can be.
@@ -129,15 +139,14 @@ std::atomic<uint32_t> Dropped{0};
 // own wake-ups and the send timer.
 HWND ReceiverWindow = NULLHANDLE;
 
-// Posts a wake-up to window unless one is on its way (or always, when the
-// window itself leaves answers waiting for its next turn). Called outside
-// the hand-over's lock: the window layer takes a lock of its own to post.
-void WakeWindow(HWND window, bool always = false) {
+// Posts a wake-up to window unless one is on its way. Called outside the
+// hand-over's lock: the window layer takes a lock of its own to post.
+void WakeWindow(HWND window) {
     if (!window) return;
     bool post;
     {
         std::lock_guard<std::mutex> guard(Waiting.lock);
-        post = always || !Waiting.wakePending;
+        post = !Waiting.wakePending;
         Waiting.wakePending = true;
     }
     if (post && !WinPostMsg(window, UM_DATAGRAM, MPVOID, MPVOID)) {
@@ -178,9 +187,13 @@ bool TakeArrival(Arrival* arrival) {
     return true;
 }
 
-bool AnswersWait() {
+// True when answers still wait: the window then lists them at its next
+// turn, so the receive thread need not wake it meanwhile. When none waits,
+// the next one to come wakes the window again.
+bool AnswersLeftForNextTurn() {
     std::lock_guard<std::mutex> guard(Waiting.lock);
-    return Waiting.size > 0;
+    Waiting.wakePending = Waiting.size > 0;
+    return Waiting.wakePending;
 }
 
 // Frees every waiting answer unread. Only once the receive thread has ended.
@@ -234,6 +247,8 @@ struct Refresh {
     int32_t sentHead = 0;
     int32_t sentCount = 0;
     int32_t holding = 0;            // slots held
+    int64_t longestRoundTripNs = 0; // of the answers so far, from the receive's stamp
+    bool answered = false;          // an answer to one of its requests has been taken
 };
 Refresh Current;
 
@@ -258,13 +273,19 @@ int32_t FindEndpoint(in_addr_t address, unsigned short port) {
     }
 }
 
-void StartSendTimer() {
-    if (ReceiverWindow) WinStartTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER, SendTimerMs);
+// The send timer's period now; 0 while it is stopped.
+ULONG SendTimerPeriod = 0;
+
+void RunSendTimer(ULONG period) {
+    if (!ReceiverWindow || period == SendTimerPeriod) return;
+    if (period)
+        WinStartTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER, period);
+    else
+        WinStopTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER);
+    SendTimerPeriod = period;
 }
 
-void StopSendTimer() {
-    if (ReceiverWindow) WinStopTimer(AppAnchor, ReceiverWindow, ID_SEND_TIMER);
-}
+void StopSendTimer() { RunSendTimer(0); }
 
 void CancelRefresh() {
     free(Current.requestSentNs);
@@ -341,11 +362,19 @@ void ReleaseSlot(Endpoint& endpoint) {
     Current.holding--;
 }
 
+int64_t SlotTimeoutNs() {
+    if (Current.longestRoundTripNs == 0) return LongestSlotTimeoutNs;
+    int64_t timeout = Current.longestRoundTripNs * SlotTimeoutRoundTrips;
+    if (timeout < ShortestSlotTimeoutNs) return ShortestSlotTimeoutNs;
+    return timeout > LongestSlotTimeoutNs ? LongestSlotTimeoutNs : timeout;
+}
+
 // Frees the slots of requests that have waited their time-out.
 void ExpireSlots(int64_t now) {
+    int64_t timeout = SlotTimeoutNs();
     while (Current.sentCount > 0) {
         const Sent& oldest = Current.sent[Current.sentHead];
-        if (now - oldest.sentNs < SlotTimeoutNs) break;
+        if (now - oldest.sentNs < timeout) break;
         Endpoint& endpoint = Current.endpoints[oldest.endpoint];
         // A later request to the same address and port holds the slot now.
         if (endpoint.sentNs[(endpoint.sends - 1) % KeptSends] <= oldest.sentNs) ReleaseSlot(endpoint);
@@ -417,6 +446,11 @@ bool SlotsAndRequestsLeft() {
     return Current.order && Current.next < Current.orderCount && Current.holding < InFlightWindow;
 }
 
+// The first rows come before the second slice goes out: after the first
+// slice, nothing more goes out until one of its answers has been taken or
+// all its slots have timed out.
+bool AwaitingFirstAnswer() { return Current.next > 0 && !Current.answered && Current.holding > 0; }
+
 // Sends the next requests while slots are free, at most one slice. A
 // failed one shows "Bad host lookup."; while that box is open no slice
 // goes out. Its loop may run the window's close (then nothing more goes
@@ -424,6 +458,7 @@ bool SlotsAndRequestsLeft() {
 void SendSlice(int32_t limit = SliceLimit) {
     if (BoxOpen || QuerySocket < 0 || !Current.order) return;
     ExpireSlots(MonotonicNs());
+    if (AwaitingFirstAnswer()) return;
     int32_t sentNow = 0;
     SendRepeats(&sentNow);
     while (SlotsAndRequestsLeft() && sentNow < limit) {
@@ -469,7 +504,10 @@ int32_t NoteAnswer(const Arrival& arrival) {
                 consider(Current.endpoints[i]);
     }
     if (best < 0) return -1;
-    return (int32_t)((arrival.arrivedNs - best) / 1000000);
+    Current.answered = true;
+    int64_t roundTrip = arrival.arrivedNs - best;
+    if (roundTrip > Current.longestRoundTripNs) Current.longestRoundTripNs = roundTrip;
+    return (int32_t)(roundTrip / 1000000);
 }
 
 // Notes that address and port answered in this refresh: true when they had
@@ -557,6 +595,7 @@ int CloseQuerySocket() {
 
 int StartReceiver(HWND window) {
     ReceiverWindow = window;
+    SendTimerPeriod = 0;  // a new window has no timer yet
     APIRET rc = DosCreateThread(&ReceiverThread, ReceiveLoop, (ULONG)(uintptr_t)window, 0, ReceiverStackSize);
     if (rc != NO_ERROR) {
         ReportFormatted(MSG_THREAD_FAILED, (unsigned)rc);
@@ -582,7 +621,7 @@ void RefreshServers() {
     ClearLists();
     if (!PortList || !AddressList || QuerySocket < 0) return;
     if (!PlanRefresh()) return;
-    StartSendTimer();
+    RunSendTimer(SendTimerMs);
     SendSlice(FirstSliceLimit);
     WakeWindow(ReceiverWindow);  // the next slice follows once the window has had its turn
 }
@@ -624,11 +663,12 @@ void HandleDatagrams() {
     }
     SendSlice();
     if (QuerySocket < 0) return;
-    if (AnswersWait())
-        WakeWindow(ReceiverWindow, true);
-    else if (SlotsAndRequestsLeft() && !BoxOpen)
-        WakeWindow(ReceiverWindow);
-    if (!SendingLeft()) StopSendTimer();
+    if (AnswersLeftForNextTurn()) {
+        RunSendTimer(NextTurnMs);
+        return;
+    }
+    if (SlotsAndRequestsLeft() && !AwaitingFirstAnswer() && !BoxOpen) WakeWindow(ReceiverWindow);
+    RunSendTimer(SendingLeft() ? SendTimerMs : 0);
 }
 
 uint32_t DroppedDatagrams() { return Dropped.load(); }

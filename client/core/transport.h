@@ -52,8 +52,8 @@ void RefreshServers();
 // Main thread, for UM_DATAGRAM with mp1 null and for ID_SEND_TIMER: lists
 // the answers waiting in the hand-over, in arrival order, for a few
 // milliseconds at most, and sends the refresh's next requests as slots
-// free. When more waits it posts itself a wake-up, so the window gets its
-// turn in between.
+// free. What still waits is listed on the next ID_SEND_TIMER, which comes
+// once the window's loop has had its turn (input, painting, other timers).
 void HandleDatagrams();
 
 // Main thread: takes the next waiting answer: 1 with *text (a heap

@@ -20,7 +20,7 @@
 
 #define ID_ICON 255
 #define ID_REFRESH_TIMER 1000
-#define ID_SEND_TIMER 1001  // paces a refresh's requests while some are still to go out
+#define ID_SEND_TIMER 1001  // paces a refresh's requests; lists what a busy turn left waiting
 
 #define UM_DATAGRAM 0x1001  // WM_USER + 1: mp1 one DatagramText (owned by the receiver) and mp2 its
                             // source port, or mp1 null: answers wait in the transport's hand-over

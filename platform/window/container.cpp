@@ -315,6 +315,10 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* pare
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    // A shown list fits its columns to the rows in view only (a hidden one
+    // measures them all): the fit follows every turn that added rows, and
+    // measuring a thousand rows each time halved the pace of a large refresh.
+    view->horizontalHeader()->setResizeContentsPrecision(0);
     QHeaderView* header = view->horizontalHeader();
     header->hide();
     header->setSectionsClickable(false);

@@ -3,9 +3,11 @@
 // and server list of brisvue (headless), against the responder program, beside
 // a minimal loop that does the same round trip on one socket (all requests,
 // then all answers). Prints a table; every figure that matters is a ratio
-// to something measured in the same run.
+// to something measured in the same run. Each figure is the median of
+// R refreshes in each of a few turns (lost: the most lost in any of them).
 //
-//   refresh_bench [N ...]        (default 1000 5000 10000)
+//   refresh_bench [--repeats R] [N ...]     (default R 3, N 1000 5000 10000)
+//   refresh_bench --close-only              (only the close under a flood)
 #include "core/config.h"
 #include "core/servertable.h"
 #include "core/transport.h"
@@ -20,6 +22,7 @@
 #include <QWidget>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -55,10 +58,12 @@ struct Responder {
     std::vector<unsigned short> ports;
 
     bool Start(int count, const std::vector<std::string>& options = {}) {
+        // Only the child's own ends stay open in it: a responder ends when
+        // its standard input does, also when the benchmark is killed.
         int pipeFds[2];
-        if (pipe(pipeFds) != 0) return false;
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
         int inFds[2];
-        if (pipe(inFds) != 0) return false;
+        if (pipe2(inFds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -107,12 +112,45 @@ struct Round {
     int rows = 0;
 };
 
-// One socket, every request, then every answer, with the receive buffer
-// the system grants to one asking for plenty.
+// The most requests that had gone out when the first row was listed, in the
+// refreshes that counted them (counting costs a lock a send, so those are
+// not timed).
+int MostSentBeforeFirstRow = 0;
+
+int Repeats = 3;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The median of each time over the rounds, and the fewest rows.
+Round Typical(const std::vector<Round>& rounds) {
+    std::vector<double> last, first, gap;
+    Round typical;
+    typical.rows = rounds.empty() ? 0 : rounds.front().rows;
+    for (const Round& round : rounds) {
+        last.push_back(round.lastMs);
+        first.push_back(round.firstMs);
+        gap.push_back(round.longestGapMs);
+        typical.rows = std::min(typical.rows, round.rows);
+    }
+    typical.lastMs = Median(last);
+    typical.firstMs = Median(first);
+    typical.longestGapMs = Median(gap);
+    return typical;
+}
+
+// One socket, every request, then every answer. Uncapped: the buffer is
+// forced past the system's limit where that is allowed (to root), so that
+// nothing is lost and the round trip is the one to beat.
 Round MinimalLoop(const std::vector<unsigned short>& ports, int expected) {
     int s = socket(AF_INET, SOCK_DGRAM, 0);
-    int asked = 8 * 1024 * 1024;
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
+    int asked = 32 * 1024 * 1024;
+    if (setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &asked, sizeof asked) != 0)
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
     static const char query[] = "\xff\xff\xff\xffstatus";
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -161,8 +199,9 @@ void Settle(int expected, int settleMs) {
     }
 }
 
+// One request to each server, so that no repeat hides a loss.
 bool StartClient(const std::string& folder, const std::vector<unsigned short>& ports) {
-    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\n";
+    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\nRetries 0\n";
     for (unsigned short port : ports) config += "Port " + std::to_string(port) + "\n";
     std::string path = folder + "/brisvue.cfg";
     FILE* file = fopen(path.c_str(), "w");
@@ -176,26 +215,22 @@ bool StartClient(const std::string& folder, const std::vector<unsigned short>& p
     return true;
 }
 
-// A refresh by the real program, timed from the first request to the last
-// row, with the longest gap between two turns of the event loop meanwhile.
-Round BrisvueRefresh(const std::vector<unsigned short>& ports, int expected, int receiveCap) {
-    SockCapReceiveBuffer(receiveCap);
-    std::string folder = TempFolder();
+// A refresh by the real program (started already), timed from the first
+// request to the last row, with the longest gap between two turns of the
+// event loop meanwhile, up to the turn after the last row.
+Round TimedRefresh(int expected, bool countSends = false) {
     Round round;
-    if (!StartClient(folder, ports)) return round;
-    Settle(expected, 500);  // the refresh of the start, answered and listed
-    Retries = 0;            // one request each, so no repeat hides a loss
-
     Clock::time_point start, first, last, previousTurn;
     bool listing = false;
     int rows = 0;
     QAbstractItemModel* model = ServerModel();
-    QMetaObject::Connection inserted;
-    if (model)
-        inserted = QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int from, int to) {
+    if (!model) return round;
+    QMetaObject::Connection inserted =
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int from, int to) {
             if (!listing) return;
             Clock::time_point now = Clock::now();
             if (rows == 0) first = now;
+            if (rows == 0 && countSends) MostSentBeforeFirstRow = std::max(MostSentBeforeFirstRow, SockSentCount());
             rows += to - from + 1;
             last = now;
         });
@@ -204,40 +239,71 @@ Round BrisvueRefresh(const std::vector<unsigned short>& ports, int expected, int
     auto restart = [&] {
         if (listing && rows == 0) start = previousTurn = Clock::now();
     };
-    if (model) {
-        QObject::connect(model, &QAbstractItemModel::modelReset, restart);
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, restart);
-    }
+    QMetaObject::Connection reset = QObject::connect(model, &QAbstractItemModel::modelReset, restart);
+    QMetaObject::Connection removed = QObject::connect(model, &QAbstractItemModel::rowsRemoved, restart);
     double longestGap = 0;
+    bool listedAll = false;
     QTimer turns;
     turns.setInterval(0);
     QObject::connect(&turns, &QTimer::timeout, [&] {
         Clock::time_point now = Clock::now();
-        if (listing && rows < expected) longestGap = std::max(longestGap, Ms(now - previousTurn));
+        if (listing && !listedAll) longestGap = std::max(longestGap, Ms(now - previousTurn));
+        listedAll = rows >= expected;
         previousTurn = now;
     });
     turns.start();
 
     listing = true;
+    if (countSends) SockRecordSends(true);
     start = previousTurn = Clock::now();
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
     Settle(expected, 500);
+    WinPumpUntil(nullptr, nullptr, 20);  // the turn after the last row
     listing = false;
+    if (countSends) SockRecordSends(false);
     turns.stop();
     QObject::disconnect(inserted);
-    if (model) QObject::disconnect(model, nullptr, nullptr, nullptr);
+    QObject::disconnect(reset);
+    QObject::disconnect(removed);
 
     round.rows = ServerTable.Count();
     round.firstMs = rows ? Ms(first - start) : 0;
     round.lastMs = rows ? Ms(last - start) : 0;
     round.longestGapMs = longestGap;
-    WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
-    RunBrisvue();
+    return round;
+}
+
+// The real program started with its receive buffer capped (0: as the
+// system grants), Repeats refreshes after the one of its start, and a close.
+void BrisvueRefreshes(const std::vector<unsigned short>& ports, int expected, int receiveCap,
+                      std::vector<Round>& rounds) {
+    SockCapReceiveBuffer(receiveCap);
+    std::string folder = TempFolder();
+    // Nothing kept from an earlier start: the columns are fitted to the
+    // rows, as for a new user.
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    if (StartClient(folder, ports)) {
+        Settle(expected, 500);  // the refresh of the start, answered and listed
+        for (int r = 0; r < Repeats; r++) rounds.push_back(TimedRefresh(expected));
+        TimedRefresh(expected, true);
+        WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
+        RunBrisvue();
+    }
     SockCapReceiveBuffer(0);
     std::string remove = "rm -rf '" + folder + "'";
     if (system(remove.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
-    return round;
 }
+
+void MinimalLoops(const std::vector<unsigned short>& ports, int expected, std::vector<Round>& rounds) {
+    for (int r = 0; r < Repeats; r++) {
+        rounds.push_back(MinimalLoop(ports, expected));
+        usleep(100 * 1000);  // late answers of a lossy round drained by the responder
+    }
+}
+
+// Measurements are taken in turns, so that the machine's other work
+// weighs on all of them alike.
+const int Turns = 3;
 
 // Closes the real program while answers flood its socket: how long the
 // close takes, and how many answers the hand-over dropped.
@@ -283,50 +349,84 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", config.c_str(), 1);
     std::vector<int> counts;
-    for (int i = 1; i < argc; i++) counts.push_back(atoi(argv[i]));
+    bool closeOnly = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--repeats") == 0 && i + 1 < argc)
+            Repeats = std::max(1, atoi(argv[++i]));
+        else if (strcmp(argv[i], "--close-only") == 0)
+            closeOnly = true;
+        else
+            counts.push_back(atoi(argv[i]));
+    }
+    if (closeOnly) {
+        CloseUnderFlood();
+        return 0;
+    }
     if (counts.empty()) counts = {1000, 5000, 10000};
 
-    printf("Refresh of N loopback servers, Retries 0. Times in ms from the first request;\n"
-           "minimal = one socket, all requests, then all answers. capped = receive buffer %d bytes.\n\n",
-           StockReceiveBuffer);
-    printf("%6s | %8s %8s %5s %8s | %8s %8s %5s | %8s %5s | %7s %7s | %7s %7s\n", "N", "last", "first", "lost",
-           "gap", "capped", "first", "lost", "minimal", "lost", "last/", "first/", "us/row", "capped");
-    printf("%6s | %8s %8s %5s %8s | %8s %8s %5s | %8s %5s | %7s %7s | %7s %7s\n", "", "row", "row", "", "longest",
-           "last", "row", "", "", "", "minimal", "minimal", "", "us/row");
-    double perRowSmallest = 0, perRowLargest = 0;
+    printf("Refresh of N loopback servers, Retries 0, median of %d refreshes. Times in ms from the first\n"
+           "request; minimal = one socket, all requests, then all answers (buffer uncapped);\n"
+           "capped = brisvue's receive buffer capped at %d bytes; gap = longest between two turns\n"
+           "of the event loop while listing; lost = the most lost in any refresh.\n\n",
+           Repeats * Turns, StockReceiveBuffer);
+    printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s\n", "N", "minimal", "last",
+           "first", "capped", "gap", "last/", "capped/", "first/", "gap/", "us/row", "capped", "lost", "lost",
+           "lost");
+    printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s\n", "", "", "row", "row",
+           "last", "longest", "minimal", "minimal", "minimal", "minimal", "", "us/row", "", "cap", "min");
+    double perRowSmallest = 0, perRowLargest = 0, cappedSmallest = 0, cappedLargest = 0;
+    std::string firstRowSends;
     for (int n : counts) {
         Responder responder;
         if (!responder.Start(n)) {
-            fprintf(stderr, "responder for %d servers did not start\n", n);
-            return 1;
+            printf("%6d | the responder could not open its sockets (ports in use?)\n", n);
+            continue;
         }
-        Round minimal = MinimalLoop(responder.ports, n);
-        Round real = BrisvueRefresh(responder.ports, n, 0);
-        Round capped = BrisvueRefresh(responder.ports, n, StockReceiveBuffer);
-        double perRow = real.lastMs * 1000 / n;
-        if (n == counts.front()) perRowSmallest = perRow;
-        if (n == counts.back()) perRowLargest = perRow;
-        printf("%6d | %8.1f %8.2f %5d %8.2f | %8.1f %8.2f %5d | %8.1f %5d | %7.2f %7.3f | %7.2f %7.2f\n", n,
-               real.lastMs, real.firstMs, n - real.rows, real.longestGapMs, capped.lastMs, capped.firstMs,
-               n - capped.rows, minimal.lastMs, n - minimal.rows, real.lastMs / minimal.lastMs,
-               real.firstMs / minimal.lastMs, perRow, capped.lastMs * 1000 / n);
+        std::vector<Round> minimals, reals, cappeds;
+        MostSentBeforeFirstRow = 0;
+        for (int turn = 0; turn < Turns; turn++) {
+            MinimalLoops(responder.ports, n, minimals);
+            BrisvueRefreshes(responder.ports, n, 0, reals);
+            BrisvueRefreshes(responder.ports, n, StockReceiveBuffer, cappeds);
+        }
+        Round minimal = Typical(minimals), real = Typical(reals), capped = Typical(cappeds);
+        double perRow = real.lastMs * 1000 / n, cappedPerRow = capped.lastMs * 1000 / n;
+        if (n == counts.front()) perRowSmallest = perRow, cappedSmallest = cappedPerRow;
+        if (n == counts.back()) perRowLargest = perRow, cappedLargest = cappedPerRow;
+        printf("%6d | %8.1f %8.1f %8.2f | %8.1f %8.1f | %7.2f %7.2f %7.3f %7.2f | %7.2f %7.2f | %5d %5d %5d\n", n,
+               minimal.lastMs, real.lastMs, real.firstMs, capped.lastMs, real.longestGapMs,
+               real.lastMs / minimal.lastMs, capped.lastMs / minimal.lastMs, real.firstMs / minimal.lastMs,
+               real.longestGapMs / minimal.lastMs, perRow, cappedPerRow, n - real.rows, n - capped.rows,
+               n - minimal.rows);
+        firstRowSends += " " + std::to_string(MostSentBeforeFirstRow);
         fflush(stdout);
     }
-    if (perRowSmallest > 0)
-        printf("\ncost per row at N=%d / at N=%d: %.2f\n", counts.back(), counts.front(), perRowLargest / perRowSmallest);
+    printf("\nrequests out when the first row was listed, at most (per N, the first slice is 16):%s\n",
+           firstRowSends.c_str());
+    if (perRowSmallest > 0 && cappedSmallest > 0)
+        printf("cost per row at N=%d / at N=%d: %.2f (capped %.2f)\n", counts.back(), counts.front(),
+               perRowLargest / perRowSmallest, cappedLargest / cappedSmallest);
 
-    // 100 silent servers among 1,000 against the 900 that answer alone.
-    Responder answering, mixed;
-    if (answering.Start(900) && mixed.Start(1000, {"--silent-every", "10"})) {
-        Round alone = BrisvueRefresh(answering.ports, 900, 0);
-        Round withSilent = BrisvueRefresh(mixed.ports, 900, 0);
-        Round cappedAlone = BrisvueRefresh(answering.ports, 900, StockReceiveBuffer);
-        Round cappedSilent = BrisvueRefresh(mixed.ports, 900, StockReceiveBuffer);
-        printf("\n900 answering: %.1f ms alone, %.1f ms with 100 silent among them (%.2fx), lost %d\n", alone.lastMs,
-               withSilent.lastMs, withSilent.lastMs / alone.lastMs, 900 - withSilent.rows);
-        printf("capped:        %.1f ms alone, %.1f ms with 100 silent among them (%.2fx), lost %d\n",
-               cappedAlone.lastMs, cappedSilent.lastMs, cappedSilent.lastMs / cappedAlone.lastMs,
-               900 - cappedSilent.rows);
+    // A tenth of the servers silent, against those that answer alone. The
+    // refreshes are short: there are more of them, taken in turns, so that
+    // the machine's other work weighs on both alike.
+    printf("\n");
+    for (int total : {1000, 10000}) {
+        int answers = total - total / 10;
+        Responder answering, mixed;
+        if (!answering.Start(answers) || !mixed.Start(total, {"--silent-every", "10"})) continue;
+        for (int cap : {0, StockReceiveBuffer}) {
+            std::vector<Round> aloneRounds, silentRounds;
+            for (int turn = 0; turn < 2 * Turns; turn++) {
+                BrisvueRefreshes(answering.ports, answers, cap, aloneRounds);
+                BrisvueRefreshes(mixed.ports, answers, cap, silentRounds);
+            }
+            Round alone = Typical(aloneRounds);
+            Round withSilent = Typical(silentRounds);
+            printf("%5d answering%s: %6.1f ms alone, %6.1f ms with %d silent among them (%.2fx), lost %d\n", answers,
+                   cap ? ", capped" : "        ", alone.lastMs, withSilent.lastMs, total / 10,
+                   withSilent.lastMs / alone.lastMs, answers - withSilent.rows);
+        }
     }
     CloseUnderFlood();
     std::string remove = "rm -rf '" + config + "'";

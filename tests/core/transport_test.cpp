@@ -547,6 +547,28 @@ TEST_F(Transport, ARefreshOfHundredsOfServersListsEveryOne) {
     }
 }
 
+// The first rows are listed while only the first slice is out.
+int SentAtFirstRow = -1;
+TEST_F(Transport, TheFirstRowsComeBeforeTheSecondSlice) {
+    Servers servers;
+    ASSERT_TRUE(servers.Start(300));
+    Configure(servers.ports, {"127.0.0.1"});
+    Listing = true;
+    OpenAndReceive();
+    SentAtFirstRow = -1;
+    listrecorder::OnRow = [] {
+        if (SentAtFirstRow < 0) SentAtFirstRow = SockSentCount();
+    };
+    SockRecordSends(true);
+    RefreshServers();
+    int firstSlice = SockSentCount();
+    int wanted = 300;
+    EXPECT_TRUE(WinPumpUntil(TableHolds, &wanted, 20000));
+    EXPECT_EQ(ServerTable.Count(), 300);
+    EXPECT_GT(firstSlice, 0);
+    EXPECT_EQ(SentAtFirstRow, firstSlice);
+}
+
 // Requests go out a slice at a time; a silent server's slot frees after its
 // time-out, so every request still goes out; a new refresh cancels the
 // requests the old one had not sent yet.

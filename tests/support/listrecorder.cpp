@@ -10,11 +10,13 @@ namespace listrecorder {
 std::vector<RowSeen> Rows;
 int ClearCalls = 0;
 std::function<void()> OnClear;
+std::function<void()> OnRow;
 
 void Reset() {
     Rows.clear();
     ClearCalls = 0;
     OnClear = nullptr;
+    OnRow = nullptr;
 }
 
 }  // namespace listrecorder
@@ -29,6 +31,7 @@ void AddServerRow(int32_t serverIndex) {
         row.users = record->users;
     }
     listrecorder::Rows.push_back(row);
+    if (listrecorder::OnRow) listrecorder::OnRow();
 }
 
 void ClearLists() {

@@ -27,6 +27,9 @@ extern int ClearCalls;
 // lists are emptied; empty by default.
 extern std::function<void()> OnClear;
 
+// Called inside AddServerRow, once the row is recorded; empty by default.
+extern std::function<void()> OnRow;
+
 // Forgets every call and the hook.
 void Reset();
 

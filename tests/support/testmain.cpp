@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 
-// Under the thread sanitizer: Debian's Qt is not built with it, so the
-// locking inside Qt's own thread pools (the painting of Qt Gui uses them)
-// is invisible to it and their hand-overs look like races. Only those Qt
-// internals are passed over; the hand-over from the receive thread to the
-// window runs through Qt Core and Widgets and stays checked.
+// Under the thread sanitizer: Debian's Qt and glib are not built with it,
+// so the locking inside them (the thread pool Qt Gui paints with, Qt's wait
+// conditions) is invisible to it and their own hand-overs look like races.
+// Only what lies inside those libraries is passed over; the hand-over from
+// the receive thread to the window is this program's own and stays checked.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:QRunnable\nrace:QThreadPool\nrace:QWaitCondition\nrace:QArrayData\n"
-           "race:libQt6Gui.so.6\nmutex:QWaitCondition\ncalled_from_lib:libQt6Core.so.6\ncalled_from_lib:libglib-2.0.so.0\n";
+    return "race:libQt6Gui.so.6\nmutex:QWaitCondition\ncalled_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libglib-2.0.so.0\n";
 }
