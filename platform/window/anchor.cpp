@@ -72,6 +72,7 @@ bool EnsureApp() {
     if (OwnApp == nullptr) return false;
     // Dialogs hide when they are dismissed; that must never end a loop.
     QApplication::setQuitOnLastWindowClosed(false);
+    WatchClosingSignals();
     return true;
 }
 
@@ -119,6 +120,7 @@ BOOL WinTerminate(HAB hab) {
     Initialized = false;
     QueueCreated = false;
     if (OwnApp != nullptr) {
+        UnwatchClosingSignals();
         delete OwnApp;
         OwnApp = nullptr;
     }

@@ -72,6 +72,11 @@ bool OnMainThread();
 void SetError(ERRORID code);
 bool SeamFails(WINSEAM seam);            // counts a call of that kind down
 
+// ---- Ending signals (signals.cpp): SIGTERM, SIGINT and SIGHUP close every
+// window as its close button does, while the layer's application lives.
+void WatchClosingSignals();
+void UnwatchClosingSignals();
+
 // ---- Texts (codepage.cpp): the program's texts are code page 850.
 QString FromCp850(const char* text);
 QString FromCp850(const char* text, size_t length);

@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// brisvue's command line: --help and --version answer on the terminal and
-// end before the window system starts, so they work without any display.
+// The real brisvue from outside: --help and --version answer on the terminal
+// and end before the window system starts, so they work without any display;
+// and a whole run (start, a refresh of a thousand servers, a close asked for
+// by a signal) with nothing reported by the sanitizers of a sanitizer build.
 #include "support/support.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +84,54 @@ TEST(CommandLine, WithoutASwitchTheWindowSystemNeedsADisplay) {
     Outcome run = RunWithoutDisplay({"--helpless"});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
+}
+
+// The responder's count of the requests it got.
+long RequestsSeen(Child& servers) {
+    servers.WriteStdin("count\n");
+    for (int tries = 0; tries < 50; tries++) {
+        std::string out = servers.Stdout(20);
+        size_t at = out.rfind("requests ");
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos) return atol(out.c_str() + at + 9);
+    }
+    return -1;
+}
+
+// SIGTERM closes the window as its close button does: the program ends with
+// 0, keeps the window's place, and in a sanitizer build nothing is reported
+// from the whole run, the thread's end and the exit included.
+TEST(RealProgram, RefreshesAThousandServersAndClosesOnSigtermWithNothingReported) {
+    Child servers;
+    ASSERT_TRUE(servers.Start({testsupport::BuiltProgram("tests/bench/responder"), "1000"}));
+    ASSERT_TRUE(servers.WaitForStdout("ready\n", 10000));
+    std::istringstream ports(servers.Stdout());
+    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\n";
+    for (std::string line; std::getline(ports, line) && line != "ready";) config += "Port " + line + "\n";
+
+    // The program beside a configuration of its own, whatever lies beside
+    // the built one.
+    testsupport::TempDir folder;
+    std::string program = folder.File("brisvue");
+    std::filesystem::copy_file(testsupport::BuiltProgram("brisvue"), program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    folder.Write("brisvue.cfg", config);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_CONFIG_HOME", folder.File("user").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", folder.File("system").c_str(), 1);
+    Child brisvue;
+    ASSERT_TRUE(brisvue.Start({program}));
+    long seen = 0;
+    for (int waited = 0; waited < 300 && (seen = RequestsSeen(servers)) < 1000; waited++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(seen, 1000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the last answers listed
+    ASSERT_EQ(brisvue.Wait(0), -1) << brisvue.Stderr();    // still running
+    kill(brisvue.Pid(), SIGTERM);
+    EXPECT_EQ(brisvue.Wait(60000), 0);
+    std::string reports = brisvue.Stderr(100);
+    EXPECT_EQ(reports.find("runtime error"), std::string::npos) << reports;
+    EXPECT_EQ(reports.find("Sanitizer"), std::string::npos) << reports;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("user/brisvue/windowpos.ini")));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // processing, posting from other threads, timers and the keyboard.
 #include "windowtest.h"
 
+#include "window/layer.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -93,6 +96,31 @@ TEST_F(DialogTest, StaleHandlesAreRefused) {
     EXPECT_EQ(WinWindowFromID(hwnd, TC_SERVERS), nullptr);
     Pump(20);
     EXPECT_TRUE(Log.empty());  // nothing reaches a destroyed window's procedure
+}
+
+// The signals that ask a program to end close it as the close button does:
+// the open box first, so that its loop returns, then WM_CLOSE to the frame,
+// whose procedure decides. Each signal's handler resets itself (a second one
+// ends the process), so the test sets them again before each.
+TEST_F(DialogTest, EndingSignalsCloseTheOpenBoxAndSendWmCloseToTheFrames) {
+    for (int ending : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(ending);
+        pmqt::UnwatchClosingSignals();
+        pmqt::WatchClosingSignals();
+        HWND main = Load(TD_LISTS);
+        Log.clear();
+        QTimer::singleShot(0, [ending] { raise(ending); });
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, main, "waiting", "Error", 0, MB_OK | MB_ERROR), ULONG(MBID_OK));
+        auto closed = [main] {
+            for (const Received& r : Messages(WM_CLOSE))
+                if (r.hwnd == main) return true;
+            return false;
+        };
+        EXPECT_TRUE(PumpUntil(closed));
+        EXPECT_TRUE(WinWidget(main)->isVisible());  // this procedure ignores the close
+    }
+    pmqt::UnwatchClosingSignals();
+    pmqt::WatchClosingSignals();
 }
 
 // Messages posted from another thread, and the timer, go on arriving while a
