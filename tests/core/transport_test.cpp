@@ -488,34 +488,13 @@ TEST_F(Transport, TextsForAWindowThatIsGoneAreFreed) {
 
 namespace {
 
-// The responder program: `count` loopback servers, their ports in order.
-class Servers {
-public:
-    bool Start(int count, const std::vector<std::string>& options = {}) {
-        std::vector<std::string> argv = {testsupport::BuiltProgram("tests/bench/responder"), std::to_string(count)};
-        argv.insert(argv.end(), options.begin(), options.end());
-        if (!child.Start(argv) || !child.WaitForStdout("ready\n", 10000)) return false;
-        std::string out = child.Stdout();
-        for (size_t at = 0; at < out.size();) {
-            size_t end = out.find('\n', at);
-            if (end == std::string::npos) break;
-            std::string line = out.substr(at, end - at);
-            if (line != "ready") ports.push_back((unsigned short)atoi(line.c_str()));
-            at = end + 1;
-        }
-        return (int)ports.size() == count;
-    }
-    std::vector<unsigned short> ports;
-    testsupport::Child child;
-};
-
 bool TableHolds(void* wanted) { return ServerTable.Count() >= *static_cast<int*>(wanted); }
 bool SentReach(void* wanted) { return SockSentCount() >= *static_cast<int*>(wanted); }
 
 // Every one of a few hundred servers is listed once, with its round trip,
 // also with the receive buffer of a stock system.
 TEST_F(Transport, ARefreshOfHundredsOfServersListsEveryOne) {
-    Servers servers;
+    testsupport::Responder servers;
     ASSERT_TRUE(servers.Start(600));
     for (int cap : {0, 212992}) {
         SCOPED_TRACE(cap ? "receive buffer capped" : "receive buffer as granted");
@@ -550,7 +529,7 @@ TEST_F(Transport, ARefreshOfHundredsOfServersListsEveryOne) {
 // The first rows are listed while only the first slice is out.
 int SentAtFirstRow = -1;
 TEST_F(Transport, TheFirstRowsComeBeforeTheSecondSlice) {
-    Servers servers;
+    testsupport::Responder servers;
     ASSERT_TRUE(servers.Start(300));
     Configure(servers.ports, {"127.0.0.1"});
     Listing = true;
@@ -675,18 +654,6 @@ TEST_F(Transport, StoppingFreesWhatWaitsUnread) {
 
 namespace {
 
-// The number of requests the responder has received so far.
-long RequestsReceived(testsupport::Child& child) {
-    child.WriteStdin("count\n");
-    if (!child.WaitForStdout("requests ", 5000)) return -1;
-    for (int i = 0; i < 100; i++) {
-        std::string out = child.Stdout(10);
-        size_t at = out.rfind("requests ");
-        if (at != std::string::npos && out.find('\n', at) != std::string::npos) return atol(out.c_str() + at + 9);
-    }
-    return -1;
-}
-
 class Repeats : public Transport {};
 
 // Every other server ignores its first request: with repeats each is
@@ -704,7 +671,7 @@ TEST_F(Repeats, AServerWhoseFirstAnswerIsLostIsAskedAgainAndListedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Servers servers;
+        testsupport::Responder servers;
         ASSERT_TRUE(servers.Start(40, {"--ignore-first-every", "2"}));
         const std::vector<unsigned short>& ports = servers.ports;
         Configure(ports, {"127.0.0.1"}, c.retries);
@@ -722,7 +689,7 @@ TEST_F(Repeats, AServerWhoseFirstAnswerIsLostIsAskedAgainAndListedOnce) {
         }
         for (size_t p = 0; p < ports.size(); p++)
             EXPECT_EQ(rows[ports[p]], c.retries ? 1 : (p % 2 ? 1 : 0)) << "server " << p;
-        EXPECT_EQ(RequestsReceived(servers.child), c.requests);
+        EXPECT_EQ(servers.Requests(), c.requests);
         EXPECT_EQ(StopReceiver(), 1);
         receiving = false;
         CloseQuerySocket();

@@ -190,6 +190,28 @@ bool Child::WaitForStdout(const std::string& text, int timeoutMs) {
     return true;
 }
 
+bool Responder::Start(int count, const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {BuiltProgram("tests/bench/responder"), std::to_string(count)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    if (!child.Start(argv) || !child.WaitForStdout("ready\n", 10000)) return false;
+    std::string out = child.Stdout();
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        if (out.compare(at, end - at, "ready") != 0) ports.push_back((unsigned short)atoi(out.c_str() + at));
+    return (int)ports.size() == count;
+}
+
+// The answer is the first "requests N" line after what was read before.
+long Responder::Requests() {
+    size_t before = child.Stdout().size();
+    child.WriteStdin("count\n");
+    for (int tries = 0; tries < 250; tries++) {
+        std::string out = child.Stdout(20);
+        size_t at = out.find("requests ", before);
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos) return atol(out.c_str() + at + 9);
+    }
+    return -1;
+}
+
 Udp::Udp(unsigned short wanted) {
     fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = Loopback(wanted);

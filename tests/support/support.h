@@ -66,6 +66,17 @@ private:
     bool reaped = false;
 };
 
+// The tests' responder program (tests/bench/responder): `count` loopback
+// game servers in one process answering as decoyd does; their ports in order.
+class Responder {
+public:
+    bool Start(int count, const std::vector<std::string>& options = {});
+    // The requests all its servers received so far, or -1 when it does not say.
+    long Requests();
+    std::vector<unsigned short> ports;
+    Child child;
+};
+
 // A UDP socket on 127.0.0.1 for exchanges with the programs under test.
 class Udp {
 public:

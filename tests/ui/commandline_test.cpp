@@ -10,8 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -86,27 +84,14 @@ TEST(CommandLine, WithoutASwitchTheWindowSystemNeedsADisplay) {
     EXPECT_EQ(run.out, "");
 }
 
-// The responder's count of the requests it got.
-long RequestsSeen(Child& servers) {
-    servers.WriteStdin("count\n");
-    for (int tries = 0; tries < 50; tries++) {
-        std::string out = servers.Stdout(20);
-        size_t at = out.rfind("requests ");
-        if (at != std::string::npos && out.find('\n', at) != std::string::npos) return atol(out.c_str() + at + 9);
-    }
-    return -1;
-}
-
 // SIGTERM closes the window as its close button does: the program ends with
 // 0, keeps the window's place, and in a sanitizer build nothing is reported
 // from the whole run, the thread's end and the exit included.
 TEST(RealProgram, RefreshesAThousandServersAndClosesOnSigtermWithNothingReported) {
-    Child servers;
-    ASSERT_TRUE(servers.Start({testsupport::BuiltProgram("tests/bench/responder"), "1000"}));
-    ASSERT_TRUE(servers.WaitForStdout("ready\n", 10000));
-    std::istringstream ports(servers.Stdout());
+    testsupport::Responder servers;
+    ASSERT_TRUE(servers.Start(1000));
     std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\n";
-    for (std::string line; std::getline(ports, line) && line != "ready";) config += "Port " + line + "\n";
+    for (unsigned short port : servers.ports) config += "Port " + std::to_string(port) + "\n";
 
     // The program beside a configuration of its own, whatever lies beside
     // the built one.
@@ -121,7 +106,7 @@ TEST(RealProgram, RefreshesAThousandServersAndClosesOnSigtermWithNothingReported
     Child brisvue;
     ASSERT_TRUE(brisvue.Start({program}));
     long seen = 0;
-    for (int waited = 0; waited < 300 && (seen = RequestsSeen(servers)) < 1000; waited++)
+    for (int waited = 0; waited < 300 && (seen = servers.Requests()) < 1000; waited++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GE(seen, 1000);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the last answers listed

@@ -24,18 +24,6 @@ using namespace uitest;
 
 namespace {
 
-// The responder program's loopback servers; their ports in order.
-std::vector<unsigned short> StartServers(testsupport::Child& child, int count) {
-    std::vector<unsigned short> ports;
-    if (!child.Start({testsupport::BuiltProgram("tests/bench/responder"), std::to_string(count)}) ||
-        !child.WaitForStdout("ready\n", 10000))
-        return ports;
-    std::string out = child.Stdout();
-    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
-        if (out.compare(at, end - at, "ready") != 0) ports.push_back((unsigned short)atoi(out.c_str() + at));
-    return ports;
-}
-
 std::string ConfigFor(const std::vector<unsigned short>& ports) {
     std::string text = "Address 127.0.0.1\nIntervalBroadcast 0\n";
     for (unsigned short port : ports) text += "Port " + std::to_string(port) + "\n";
@@ -49,9 +37,9 @@ bool HasSanitizerReport(const std::string& text) {
 }
 
 TEST(Program, StartRefreshOfAThousandServersAndCloseReportNothing) {
-    testsupport::Child servers;
-    std::vector<unsigned short> ports = StartServers(servers, 1000);
-    ASSERT_EQ(ports.size(), 1000u);
+    testsupport::Responder servers;
+    ASSERT_TRUE(servers.Start(1000));
+    const std::vector<unsigned short>& ports = servers.ports;
     testing::internal::CaptureStderr();
     Client client;
     ASSERT_EQ(client.Start(ConfigFor(ports)), 0);
@@ -71,9 +59,9 @@ TEST(Program, StartRefreshOfAThousandServersAndCloseReportNothing) {
 // (the address sanitizer build finds a leak otherwise). The bound is loose:
 // sanitizer builds on a busy machine are slow; the benchmark has the figure.
 TEST(Program, ACloseWhileAnswersFloodInEndsPromptly) {
-    testsupport::Child servers;
-    std::vector<unsigned short> ports = StartServers(servers, 1);
-    ASSERT_EQ(ports.size(), 1u);
+    testsupport::Responder servers;
+    ASSERT_TRUE(servers.Start(1));
+    const std::vector<unsigned short>& ports = servers.ports;
     Client client;
     ASSERT_EQ(client.Start(ConfigFor(ports)), 0);
     sockaddr_in local{};
