@@ -510,6 +510,9 @@ int32_t NoteAnswer(const Arrival& arrival) {
     return (int32_t)(roundTrip / 1000000);
 }
 
+// A slot of the answering set for a key, below mask.
+uint32_t SourceSlot(uint64_t key, uint32_t mask) { return (uint32_t)(key * 0x9E3779B97F4A7C15ull >> 32) & mask; }
+
 // Notes that address and port answered in this refresh: true when they had
 // answered before. When the set can't grow, the answer counts as new.
 bool AnsweredBefore(in_addr_t address, unsigned short port) {
@@ -520,7 +523,7 @@ bool AnsweredBefore(in_addr_t address, unsigned short port) {
         if (!grown) return false;
         for (uint32_t i = 0; Current.sources && i <= Current.sourceMask; i++) {
             if (!Current.sources[i]) continue;
-            uint32_t at = (uint32_t)(Current.sources[i] * 0x9E3779B97F4A7C15ull >> 32) & (size - 1);
+            uint32_t at = SourceSlot(Current.sources[i], size - 1);
             while (grown[at]) at = (at + 1) & (size - 1);
             grown[at] = Current.sources[i];
         }
@@ -528,7 +531,7 @@ bool AnsweredBefore(in_addr_t address, unsigned short port) {
         Current.sources = grown;
         Current.sourceMask = size - 1;
     }
-    uint32_t at = (uint32_t)(key * 0x9E3779B97F4A7C15ull >> 32) & Current.sourceMask;
+    uint32_t at = SourceSlot(key, Current.sourceMask);
     for (; Current.sources[at]; at = (at + 1) & Current.sourceMask)
         if (Current.sources[at] == key) return true;
     Current.sources[at] = key;
