@@ -51,6 +51,7 @@ struct TextOut {
     size_t used;
 };
 
+// Appends as much of text as fits, keeping the NUL.
 void Append(TextOut* out, const char* text) {
     size_t length = strlen(text);
     size_t room = out->size - 1 - out->used;
@@ -60,6 +61,7 @@ void Append(TextOut* out, const char* text) {
     out->buffer[out->used] = '\0';
 }
 
+// Appends value in decimal.
 void AppendNumber(TextOut* out, uint32_t value) {
     char digits[16];
     snprintf(digits, sizeof digits, "%u", (unsigned)value);
@@ -76,6 +78,7 @@ const char* FlagNameOf(uint32_t bit, const GameFlags* game) {
     return nullptr;
 }
 
+// The flag table of the game gamename names (case ignored), or null.
 const GameFlags* FindGame(const char* gamename) {
     if (!gamename) return nullptr;
     for (const GameFlags& game : Games)
@@ -86,6 +89,8 @@ const GameFlags* FindGame(const char* gamename) {
 // The value of the first pair named key as ParseInfoNumber reads it.
 int32_t InfoNumber(const PtrVector<InfoPair>* info, const char* key) { return ParseInfoNumber(InfoValue(info, key)); }
 
+// Starts a rule line with its title; the first one after the blank line
+// that parts the rules from the server's variables.
 void BeginRuleLine(TextOut* out, const char* title) {
     if (out->used == 0) Append(out, "\n");
     Append(out, title);

@@ -14,6 +14,7 @@
 
 namespace {
 
+// The bytes that part words: the ASCII blanks and line ends.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // True when word (already folded, length bytes) occurs in text under the
@@ -37,6 +38,7 @@ bool CellsHoldWord(const FilterRow* row, const char* word, size_t length) {
            HoldsWord(row->game, word, length) || HoldsWord(row->address, word, length);
 }
 
+// True when the row's own texts or one of its player names hold the word.
 bool RowHoldsWord(const FilterRow* row, const char* word, size_t length) {
     if (CellsHoldWord(row, word, length)) return true;
     if (!row->players) return false;
@@ -78,6 +80,7 @@ int32_t FirstAnsweringPlayer(const ServerFilter* filter, const FilterRow* row, b
     return INT_MAX;
 }
 
+// The singular for exactly one, else the plural.
 const char* Plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 }  // namespace
