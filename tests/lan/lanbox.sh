@@ -183,10 +183,10 @@ fi
 hosts=20
 ports=27910
 decoyd="$(dirname "$0")/../../build/fakeserver/decoyd"
-wan=false rtts=$WanRtts masterRtt=50 masterCmd=""
+wan=false rtts=$WanRtts masterRtt=50 masterCmd="" hostsGiven=false
 while [ $# -gt 0 ]; do
     case "$1" in
-    --hosts) hosts=$2; shift 2 ;;
+    --hosts) hosts=$2 hostsGiven=true; shift 2 ;;
     --ports) ports=$2; shift 2 ;;
     --decoyd) decoyd=$2; shift 2 ;;
     --wan) wan=true; shift ;;
@@ -198,6 +198,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if $wan; then
+    $hostsGiven && { Say "--hosts and --wan: with --wan, --rtts gives the hosts"; exit 1; }
     read -r -a rttList <<<"$rtts"
     hosts=${#rttList[@]}
     for rtt in "${rttList[@]}" "$masterRtt"; do
@@ -372,17 +373,20 @@ BuildWan() {
 
 StartServers() {
     local i port log
+    local -a logs=()
     for ((i = 1; i <= hosts; i++)); do
         for port in $ports; do
             log="$run/logs/$Network.$i-$port.log"
             Spawn "$prefix-host$i" "$log" "$decoyd" "$port"
+            logs+=("$log")
         done
     done
-    # Every decoyd prints "socket = " once it is bound.
+    # Every decoyd prints "socket = " once it is bound. (By name: a log
+    # exists only once its decoyd's shell has opened it.)
     local waited
-    for log in "$run"/logs/10.*.log; do
+    for log in "${logs[@]}"; do
         for ((waited = 0; waited < 200; waited++)); do
-            grep -q "socket = " "$log" && continue 2
+            grep -qs "socket = " "$log" && continue 2
             sleep 0.05
         done
         Say "a decoyd did not start: $log:"

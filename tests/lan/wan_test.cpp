@@ -3,11 +3,14 @@
 // host's decoyd answers a status request in the round trip set for that
 // host, also while nftables drops every 20th datagram to the client.
 // Run through lanbox.sh --wan (ctest does); outside such a box it skips.
+// WAN_TEST_MASTER_PORT names the port of a decoyd that --master-cmd started
+// on the master's host; it is then checked as the hosts are.
 #include "lanbox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -36,27 +39,35 @@ TEST(WanRoundTrips, EveryHostAnswersInItsSetRoundTrip) {
     if (!lanbox::Inside(lan) || lan.rtts.empty())
         GTEST_SKIP() << "not inside an internet in a box: run through tests/lan/lanbox.sh --wan";
     ASSERT_EQ(lan.rtts.size(), lan.hosts.size());
-    EXPECT_FALSE(lan.master.empty());
-    EXPECT_EQ(std::count(lan.hosts.begin(), lan.hosts.end(), lan.master), 0) << "the master's host runs a decoyd";
+    ASSERT_FALSE(lan.master.empty());
+    EXPECT_EQ(std::count(lan.hosts.begin(), lan.hosts.end(), lan.master), 0) << "the master's host among the hosts";
+    struct Far {
+        std::string host;
+        unsigned short port;
+        int rtt;
+    };
+    std::vector<Far> far;
+    for (size_t h = 0; h < lan.hosts.size(); h++) far.push_back({lan.hosts[h], GamePort, lan.rtts[h]});
+    if (const char* masterPort = getenv("WAN_TEST_MASTER_PORT"))
+        far.push_back({lan.master, (unsigned short)atoi(masterPort), lan.masterRtt});
     for (const LossCase& c : LossCases) {
         SCOPED_TRACE(c.name);
         std::string error;
         ASSERT_TRUE(lanbox::SetLoss(lan, c.rule, error)) << error;
         int lost = 0;
-        for (size_t h = 0; h < lan.hosts.size(); h++) {
-            const int rtt = lan.rtts[h];
+        for (const Far& f : far) {
             std::vector<double> got;
             // An exchange whose request or reply was lost is tried again.
             for (size_t tries = 0; got.size() < Exchanges && tries < 2 * Exchanges; tries++) {
-                double ms = lanbox::StatusRoundTrip(lan.hosts[h], GamePort, 2 * rtt + 500);
+                double ms = lanbox::StatusRoundTrip(f.host, f.port, 2 * f.rtt + 500);
                 if (ms < 0)
                     lost++;
                 else
                     got.push_back(ms);
             }
-            ASSERT_EQ(got.size(), Exchanges) << lan.hosts[h] << " did not answer";
+            ASSERT_EQ(got.size(), Exchanges) << f.host << ":" << f.port << " did not answer";
             std::sort(got.begin(), got.end());
-            EXPECT_NEAR(got[Exchanges / 2], rtt, Tolerance(rtt)) << lan.hosts[h];
+            EXPECT_NEAR(got[Exchanges / 2], f.rtt, Tolerance(f.rtt)) << f.host << ":" << f.port;
         }
         if (c.rule.empty())
             EXPECT_EQ(lost, 0);
