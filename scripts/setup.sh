@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick openbox
   qstat
   dpkg-dev file desktop-file-utils appstream man-db
-  iproute2 nftables
+  iproute2 nftables vde2
   debootstrap tesseract-ocr tesseract-ocr-eng
 )
 
