@@ -267,7 +267,7 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
         // dialog's title.
         if (control->kind == Kind::Mle) w->setAccessibleName(widget->windowTitle());
         // A one-line entry field is known by the static text before it, its
-        // label on the platform; Alt and the label's mnemonic reach it.
+        // label on the platform (a screen reader reads the label with it).
         if (control->kind == Kind::EntryField) {
             Window* previous = frame->children.size() > 1 ? frame->children[frame->children.size() - 2] : nullptr;
             auto* label = previous != nullptr ? qobject_cast<QLabel*>(previous->widget.data()) : nullptr;

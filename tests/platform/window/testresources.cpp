@@ -77,7 +77,7 @@ constexpr ULONG EntryStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
 const DLGITEM FormItems[] = {
     {WC_FRAME, TD_FORM, "Form", 10, 30, 200, 100, FrameStyle, FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont,
      COUNT(DialogFont), nullptr, 0},
-    {WC_STATIC, TC_NAMELABEL, "~Name:", 5, 80, 40, 8, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+    {WC_STATIC, TC_NAMELABEL, "Name:", 5, 80, 40, 8, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
     {WC_ENTRYFIELD, TC_NAME, "Caf\x82", 50, 80, 100, 8, EntryStyle, 0, nullptr, 0, &NameLimit, sizeof NameLimit},
     {WC_ENTRYFIELD, TC_SECRET, nullptr, 50, 65, 100, 8, EntryStyle | ES_UNREADABLE, 0, nullptr, 0, nullptr, 0},
     {WC_BUTTON, TC_CHECK, "Not ~empty", 5, 45, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr, 0,
