@@ -28,8 +28,9 @@ if [ "${1:-}" = "--virtual-display" ]; then
   title="OS/2 Brisvue v0.3"
   wm="" client="" rc=""
   stop() {
-    if [ -n "$client" ]; then kill "$client" 2>/dev/null; wait "$client" 2>/dev/null || true; fi
-    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null || true; fi
+    # Either may have ended by itself already.
+    if [ -n "$client" ]; then kill "$client" 2>/dev/null || true; wait "$client" 2>/dev/null || true; fi
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
     if [ -n "$rc" ]; then rm -f "$rc"; fi
   }
   trap stop EXIT
@@ -224,16 +225,19 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # No display: a virtual one, where this script runs itself once more to
-# show the window and take its picture. The window opens at a size that
-# shows host names and addresses whole, kept in a folder of this run's own
-# (the user's own kept places are neither read nor changed), and Qt gets
-# the runtime folder it asks for when the session has none.
+# show the window and take its picture. The window opens in the middle of
+# the screen, also without a window manager, at a size that shows host
+# names and addresses whole, kept in a folder of this run's own (the user's
+# own kept places are neither read nor changed), and Qt gets the runtime
+# folder it asks for when the session has none.
 shot="${SCREENSHOT:-$build/screenshot.png}"
 case "$shot" in /*) ;; *) shot="$PWD/$shot" ;; esac
 places="$(cd "$build" && pwd)/headless-config"
 mkdir -p "$places/brisvue"
 cat >"$places/brisvue/windowpos.ini" <<'EOF'
 [MainWindow]
+x=132
+y=194
 width=760
 height=380
 EOF
