@@ -24,6 +24,8 @@ const char Usage[] =
     "                                         (default /etc/xdg/brisvue/brisvue.cfg)\n"
     "One \"Key value\" per line: Address, Port, IntervalBroadcast, Retries,\n"
     "Quake2Fullpath, Quake2Arguments, Quake2Libpath; ';' starts a comment.\n"
+    "Without Quake2Fullpath, Connect starts the first of q2pro, quake2 and\n"
+    "yquake2 on the PATH; the game starts in its own folder.\n"
     "Retries (0 to 5, default 2): a refresh asks again, up to that many times\n"
     "about 300 ms apart, the servers that have not answered, and sends each\n"
     "broadcast again; another value is shown as \"Bad value\" and skipped.\n"
