@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth x11-apps x11-utils imagemagick openbox
   qstat
+  libcurl4-openssl-dev python3 openssl vde2
   dpkg-dev file desktop-file-utils appstream man-db
   iproute2 nftables
   debootstrap tesseract-ocr tesseract-ocr-eng
