@@ -2,12 +2,13 @@
 // The tests' fake master server on 127.0.0.1: answers the master query with
 // the list it is given, in one or several datagrams, and with the variants
 // the client's tests need (no marker, a partial tail, an answer from another
-// port first, silence, queries left unanswered). Prints "port N" once it
+// port first, silence, queries left unanswered, answers that stop). Prints "port N" once it
 // listens and "query N" after each query it took; ends when its standard
 // input closes.
 //
 //   fakemaster [--port P] [--per-datagram N] [--no-marker] [--tail HEX]
-//              [--decoy a.b.c.d:port] [--silent] [--ignore N] [entry ...]
+//              [--decoy a.b.c.d:port] [--silent] [--ignore N] [--answer N] [entry ...]
+//   --ignore N: the first N queries go unanswered; --answer N: only N are answered
 //   entry: a.b.c.d:port
 #include "core/masterwire.h"
 
@@ -32,6 +33,7 @@ struct Options {
     std::vector<std::string> decoys;
     bool silent = false;
     int ignore = 0;
+    int answer = -1;  // queries to answer; -1: every one
     std::vector<std::string> entries;
 };
 
@@ -92,7 +94,7 @@ int Bound(unsigned short port) {
 
 int Usage() {
     fprintf(stderr, "usage: fakemaster [--port P] [--per-datagram N] [--no-marker] [--tail HEX] "
-                    "[--decoy a.b.c.d:port] [--silent] [--ignore N] [a.b.c.d:port ...]\n");
+                    "[--decoy a.b.c.d:port] [--silent] [--ignore N] [--answer N] [a.b.c.d:port ...]\n");
     return 2;
 }
 
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
             o.decoys.push_back(d);
         } else if (arg == "--silent") o.silent = true;
         else if (arg == "--ignore" && more) o.ignore = atoi(argv[++i]);
+        else if (arg == "--answer" && more) o.answer = atoi(argv[++i]);
         else {
             std::string e;
             if (!EntryBytes(argv[i], &e)) return Usage();
@@ -147,7 +150,8 @@ int main(int argc, char** argv) {
         if (n != MASTER_QUERY_LENGTH || memcmp(buffer.data(), MASTER_QUERY, MASTER_QUERY_LENGTH) != 0) continue;
         printf("query %d\n", ++queries);
         fflush(stdout);
-        if (o.silent || queries <= o.ignore) continue;
+        if (o.silent || queries <= o.ignore || o.answer == 0) continue;
+        if (o.answer > 0) o.answer--;
         for (const std::string& decoy : o.decoys) {
             std::string d = Header(o) + decoy;
             sendto(other, d.data(), d.size(), 0, (sockaddr*)&from, fromLength);

@@ -58,7 +58,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             path = "/" + path[7:].partition("/")[2]
         parts = path.strip("/").split("/")
         try:
-            if parts[0] == "files" and len(parts) == 2 and parts[1] not in ("", ".", ".."):
+            if parts[0] == "files" and len(parts) == 2 and os.path.isfile(os.path.join(FILES, parts[1])):
                 with open(os.path.join(FILES, parts[1]), "rb") as f:
                     self.send(200, f.read())
             elif parts[0] == "status":
