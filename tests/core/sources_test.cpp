@@ -198,6 +198,7 @@ TEST_F(Sources, Lists) {
     ASSERT_TRUE(web.Start());
     web.Put("text", "# servers\r\n10.0.0.1\r\nlan-box:27911\r\nloop-name:27912\r\n127.0.0.1:0\r\nbad line\r\n");
     web.Put("binary", std::string("\x0a\x00\x00\x05\x6d\x06\x7f\x00\x00\x01\x6d\x06", 12));
+    web.Put("junk", std::string("\x00\x01\x02\x03\xfe\xff\x7f", 7));
     testsupport::TempDir dir;
     dir.Write("list", "127.0.0.1:27913\n");
     std::string userUrl = "http://me:secret@127.0.0.1:" + std::to_string(web.http) + "/status/404";
@@ -219,7 +220,9 @@ TEST_F(Sources, Lists) {
         {"missing, its secrets masked", userUrl, {}, shownUserUrl, "HTTP 404", true},
         {"not trusted", web.UntrustedUrl("/files/text"), {}, web.UntrustedUrl("/files/text"),
          "certificate not trusted", true},
-        {"empty", web.Url("/files/none"), {}, web.Url("/files/none"), "HTTP 404", true},
+        {"missing file", web.Url("/files/none"), {}, web.Url("/files/none"), "HTTP 404", true},
+        {"binary junk", web.Url("/files/junk"), {}, web.Url("/files/junk"), "not a server list", true},
+        {"too large", web.Url("/big"), {}, web.Url("/big"), "larger than 1 MiB", true},
     };
     HttpTrustCaBundle(web.ca.c_str());
     for (const auto& c : cases) {
