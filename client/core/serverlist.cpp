@@ -7,6 +7,8 @@
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <strings.h>
 
 namespace {
 
@@ -73,46 +75,29 @@ bool IsHostChar(char c) {
            c == '_';
 }
 
+void RefuseLine(SERVERLIST* list, LISTDROP reason, uint32_t number) {
+    Drop(list, reason);
+    if (!list->firstBadLine) list->firstBadLine = number;
+}
+
 // One line of a text list, its line end and blanks already cut off.
 void ParseTextLine(const char* line, size_t length, uint32_t number, SERVERLIST* list, const SOURCEFILTER& filter,
                    PFNLISTRESOLVE resolve, void* context) {
-    LISTDROP bad = DROP_COUNT;
-    const char* colon = static_cast<const char*>(memchr(line, ':', length));
-    size_t hostLength = colon ? (size_t)(colon - line) : length;
-    unsigned long port = SERVER_PORT;
-    if (length > LIST_HOST_LIMIT + 6) bad = DROP_LONG_LINE;
-    else if (hostLength == 0) bad = DROP_BAD_LINE;
-    for (size_t i = 0; bad == DROP_COUNT && i < hostLength; i++)
-        if (!IsHostChar(line[i])) bad = DROP_BAD_LINE;
-    if (bad == DROP_COUNT && colon) {
-        size_t digits = length - hostLength - 1;
-        port = 0;
-        if (digits == 0 || digits > 5) bad = DROP_BAD_PORT;
-        for (size_t i = 0; bad == DROP_COUNT && i < digits; i++) {
-            char c = colon[1 + i];
-            if (c < '0' || c > '9') bad = DROP_BAD_PORT;
-            else port = port * 10 + (unsigned long)(c - '0');
-        }
-        if (bad == DROP_COUNT && port > 65535) bad = DROP_BAD_PORT;
-    }
+    char host[LIST_HOST_LIMIT + 1];
+    ServerAddress server;
+    unsigned short port = 0;
+    LISTDROP bad = ParseHostPort(line, length, SERVER_PORT, host, sizeof host, &port);
     if (bad != DROP_COUNT) {
-        Drop(list, bad);
-        if (!list->firstBadLine) list->firstBadLine = number;
+        RefuseLine(list, bad, number);
         return;
     }
-
-    char host[LIST_HOST_LIMIT + 1];
-    memcpy(host, line, hostLength);
-    host[hostLength] = '\0';
-    ServerAddress server;
-    server.port = htons((uint16_t)port);
+    server.port = htons(port);
     // Digits and dots only: a dotted address or nothing, never a name to
     // look up (a resolver would read "1.2" as an address of its own).
-    if (strspn(host, "0123456789.") == hostLength) {
+    if (strspn(host, "0123456789.") == strlen(host)) {
         in_addr address;
         if (inet_pton(AF_INET, host, &address) != 1) {
-            Drop(list, DROP_BAD_LINE);
-            if (!list->firstBadLine) list->firstBadLine = number;
+            RefuseLine(list, DROP_BAD_LINE, number);
             return;
         }
         server.ip = address.s_addr;
@@ -126,6 +111,40 @@ void ParseTextLine(const char* line, size_t length, uint32_t number, SERVERLIST*
 bool IsTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
+
+LISTDROP ParseHostPort(const char* text, size_t length, unsigned short defaultPort, char* host, size_t hostSize,
+                       unsigned short* port) {
+    const char* colon = static_cast<const char*>(memchr(text, ':', length));
+    size_t hostLength = colon ? (size_t)(colon - text) : length;
+    if (length > LIST_HOST_LIMIT + 6) return DROP_LONG_LINE;
+    if (hostLength == 0 || hostLength > LIST_HOST_LIMIT || hostLength >= hostSize) return DROP_BAD_LINE;
+    for (size_t i = 0; i < hostLength; i++)
+        if (!IsHostChar(text[i])) return DROP_BAD_LINE;
+    unsigned long number = defaultPort;
+    if (colon) {
+        size_t digits = length - hostLength - 1;
+        if (digits == 0 || digits > 5) return DROP_BAD_PORT;
+        number = 0;
+        for (size_t i = 0; i < digits; i++) {
+            char c = colon[1 + i];
+            if (c < '0' || c > '9') return DROP_BAD_PORT;
+            number = number * 10 + (unsigned long)(c - '0');
+        }
+        if (number > 65535) return DROP_BAD_PORT;
+    }
+    memcpy(host, text, hostLength);
+    host[hostLength] = '\0';
+    *port = (unsigned short)number;
+    return DROP_COUNT;
+}
+
+bool IsServerListUrl(const char* text) {
+    for (const char* scheme : {"http://", "https://", "file://"}) {
+        size_t length = strlen(scheme);
+        if (strncasecmp(text, scheme, length) == 0 && text[length] != '\0') return true;
+    }
+    return false;
+}
 
 void ListFree(SERVERLIST* list) {
     free(list->servers);

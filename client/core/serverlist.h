@@ -69,6 +69,19 @@ LISTDROP CheckServerAddress(const ServerAddress& server, const SOURCEFILTER& fil
 // taken is counted. 1 when it was taken, 0 when not.
 int ListAdd(SERVERLIST* list, const ServerAddress& server, const SOURCEFILTER& filter);
 
+// Reads "host[:port]" (length bytes, no blanks): the host (at most
+// LIST_HOST_LIMIT characters of letters, digits, '-', '.' and '_') into
+// host, NUL-terminated, and the port (host order; defaultPort when none is
+// given, 0 to 65535 when one is). DROP_COUNT when it is well formed, else
+// why not: DROP_LONG_LINE, DROP_BAD_LINE or DROP_BAD_PORT. Text lists and
+// the configuration's master values are read by it.
+LISTDROP ParseHostPort(const char* text, size_t length, unsigned short defaultPort, char* host, size_t hostSize,
+                       unsigned short* port);
+
+// True when text is a URL a server list may have: http://, https:// or
+// file:// (any case) and something after it.
+bool IsServerListUrl(const char* text);
+
 // A master's answer datagram of length bytes: 1 when it is one (with or
 // without the 0xFF marker; its entries added, a partial last entry counted),
 // 0 when it is not a master's answer and nothing was added.

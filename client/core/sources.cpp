@@ -363,10 +363,7 @@ bool SameSource(const Job* job, SOURCEKIND kind, const char* text, unsigned shor
 // is no memory for it.
 Job* FindJob(SOURCEKIND kind, int index, const char* text, unsigned short port) {
     for (int i = 0; i < JobCount; i++)
-        if (SameSource(Jobs[i], kind, text, port)) {
-            Jobs[i]->index = index;
-            return Jobs[i];
-        }
+        if (SameSource(Jobs[i], kind, text, port)) return Jobs[i];
     Job** grown = static_cast<Job**>(realloc(Jobs, sizeof(Job*) * (size_t)(JobCount + 1)));
     if (!grown) return nullptr;
     Jobs = grown;
@@ -392,11 +389,13 @@ Job* FindJob(SOURCEKIND kind, int index, const char* text, unsigned short port) 
 }
 
 // Starts a run of the job unless one is still going; true when started.
-bool StartJob(Job* job, HWND window, const SOURCESREQUEST* request) {
+// What the worker reads is written only once it is known not to run.
+bool StartJob(Job* job, int index, HWND window, const SOURCESREQUEST* request) {
     {
         std::lock_guard<std::mutex> guard(job->lock);
         if (job->running) return false;
     }
+    job->index = index;
     if (!job->final) job->final = static_cast<SOURCERESULT*>(calloc(1, sizeof(SOURCERESULT)));
     if (!job->final) return false;
     job->window = window;
@@ -437,11 +436,11 @@ unsigned StartSources(HWND window, const SOURCESREQUEST* request, int* started) 
     for (int i = 0; request && i < request->masterCount; i++) {
         const MASTERSOURCE& m = request->masters[i];
         Job* job = m.host ? FindJob(SOURCE_MASTER, i, m.host, m.port) : nullptr;
-        if (job && StartJob(job, window, request)) count++;
+        if (job && StartJob(job, i, window, request)) count++;
     }
     for (int i = 0; request && i < request->listCount; i++) {
         Job* job = request->lists[i] ? FindJob(SOURCE_LIST, i, request->lists[i], 0) : nullptr;
-        if (job && StartJob(job, window, request)) count++;
+        if (job && StartJob(job, i, window, request)) count++;
     }
     if (started) *started = count;
     return Generation;

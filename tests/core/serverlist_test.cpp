@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,6 +157,7 @@ const TextCase TextCases[] = {
     {"a comment marker later in the line is no comment", "10.0.0.1 # x\n", {}, {{DROP_BAD_LINE, 1}}, 1},
     {"a line of 100,000 characters", std::string(100000, 'a') + "\n10.0.0.1\n", {"10.0.0.1:27910"},
      {{DROP_LONG_LINE, 1}}, 1},
+    {"a host name one longer than any", std::string(LIST_HOST_LIMIT + 1, 'a') + "\n", {}, {{DROP_BAD_LINE, 1}}, 1},
     {"the longest host name is read", std::string(LIST_HOST_LIMIT, 'a') + ":1\n", {}, {{DROP_UNRESOLVED, 1}}, 0},
     {"loopback from a remote list", "127.0.0.1:27910\n", {}, {{DROP_LOOPBACK, 1}}, 0},
     {"repeats are taken once", "10.0.0.1\n10.0.0.1:27910\n", {"10.0.0.1:27910"}, {{DROP_REPEATED, 1}}, 0},
@@ -189,6 +191,45 @@ TEST(BinaryList, EntriesAndPartialTail) {
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"10.0.0.1:27910", "10.0.0.2:27911"}));
     EXPECT_EQ(list.dropped[DROP_PARTIAL_ENTRY], 1u);
     ListFree(&list);
+}
+
+TEST(HostPort, Table) {
+    struct {
+        const char* text;
+        LISTDROP result;
+        const char* host;
+        unsigned port;
+    } cases[] = {
+        {"master.q2servers.com", DROP_COUNT, "master.q2servers.com", MASTER_PORT},
+        {"10.0.0.1:27901", DROP_COUNT, "10.0.0.1", 27901},
+        {"host:0", DROP_COUNT, "host", 0},
+        {"host:65536", DROP_BAD_PORT, "", 0},
+        {"host:", DROP_BAD_PORT, "", 0},
+        {"host:-1", DROP_BAD_PORT, "", 0},
+        {":27900", DROP_BAD_LINE, "", 0},
+        {"two words", DROP_BAD_LINE, "", 0},
+        {"a:b:1", DROP_BAD_PORT, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char host[LIST_HOST_LIMIT + 1] = "";
+        unsigned short port = 0;
+        EXPECT_EQ(ParseHostPort(c.text, strlen(c.text), MASTER_PORT, host, sizeof host, &port), c.result);
+        if (c.result == DROP_COUNT) {
+            EXPECT_STREQ(host, c.host);
+            EXPECT_EQ(port, c.port);
+        }
+    }
+    char small[4];
+    unsigned short port = 0;
+    EXPECT_EQ(ParseHostPort("abcd", 4, 1, small, sizeof small, &port), DROP_BAD_LINE);  // never past the buffer
+}
+
+TEST(ServerListUrl, Schemes) {
+    for (const char* good : {"http://q2servers.com/?raw=2", "HTTPS://lists.example.org/", "file:///home/me/list"})
+        EXPECT_TRUE(IsServerListUrl(good)) << good;
+    for (const char* bad : {"ftp://example.org/list", "http://", "q2servers.com", "", "file:/x"})
+        EXPECT_FALSE(IsServerListUrl(bad)) << bad;
 }
 
 struct FormatCase {
