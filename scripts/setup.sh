@@ -9,7 +9,7 @@
 set -euo pipefail
 
 # Building the two programs.
-build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libxkbcommon-dev)
+build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libxkbcommon-dev libcurl4-openssl-dev)
 # Showing brisvue and taking its picture without a display.
 headless=(xvfb xauth x11-utils imagemagick fonts-dejavu-core)
 # What the tests, benchmarks and package checks use beside those.
@@ -18,6 +18,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   x11-apps openbox
   qstat
+  python3 openssl
   dpkg-dev file desktop-file-utils appstream man-db
   iproute2 nftables vde2
   debootstrap tesseract-ocr tesseract-ocr-eng

@@ -26,6 +26,8 @@
 
 #define UM_DATAGRAM 0x1001  // WM_USER + 1: mp1 one DatagramText (owned by the receiver) and mp2 its
                             // source port, or mp1 null: answers wait in the transport's hand-over
+#define UM_SOURCES 0x1004   // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it
+                            // with FreeSourceResult), mp2 0
 
 #define MSG_INIT_FAILED 1
 #define MSG_QUEUE_FAILED 2

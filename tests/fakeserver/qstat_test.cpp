@@ -6,24 +6,11 @@
 
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
 
 using namespace decoydtest;
 using testsupport::Child;
 
 namespace {
-
-// Debian's qstat package names its program quakestat.
-std::string FindOnPath(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -34,7 +21,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 TEST(Qstat, ReportsTheServerItsVariablesAndPlayers) {
-    std::string quakestat = FindOnPath("quakestat");
+    std::string quakestat = testsupport::FindOnPath("quakestat");
     if (quakestat.empty()) {
         if (getenv("CI")) FAIL() << "quakestat (Debian package qstat) is missing; scripts/setup.sh installs it";
         GTEST_SKIP() << "quakestat (Debian package qstat) is not installed";

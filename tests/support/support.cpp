@@ -75,6 +75,19 @@ std::string BuiltProgram(const std::string& name) {
     return std::string(BRISVUE_TEST_BINARY_DIR) + "/" + name;
 }
 
+std::string FindOnPath(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0;;) {
+        size_t end = dirs.find(':', at);
+        std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) return "";
+        at = end + 1;
+    }
+}
+
 Child::~Child() {
     Kill();
     if (in >= 0) close(in);

@@ -34,6 +34,10 @@ unsigned short FreeUdpPort();
 // Path of a program built by this project, e.g. BuiltProgram("decoyd").
 std::string BuiltProgram(const std::string& name);
 
+// The full path of a program found on PATH, or "" (Debian's qstat package
+// names its program quakestat).
+std::string FindOnPath(const std::string& name);
+
 // A child process with its standard input, output and error on pipes.
 class Child {
 public:

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The HTTP layer on libcurl's easy interface: one handle per fetch, its
+// limits set on the handle, the body counted in the write callback (the
+// size limit of this libcurl does not stop a body of unknown length), and
+// the stop flag read in the progress callback, so that a fetch is told to
+// stop and never killed. Leaves out uploads, cookies, and every scheme but
+// http, https and file.
+#include "http.h"
+#include "httpseam.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/socket.h>
+#include <time.h>
+
+namespace {
+
+std::once_flag CurlReady;
+bool CurlInitialised = false;
+
+std::mutex SeamLock;
+std::string TrustedBundle;
+std::atomic<int> ConnectDelay{0};
+
+struct Transfer {
+    HTTPFETCH* fetch;
+    size_t room;
+    bool tooLarge;
+    bool noMemory;
+    const std::atomic<bool>* stop;
+};
+
+bool Stopped(const Transfer* t) { return t->stop && t->stop->load(); }
+
+size_t TakeBody(char* data, size_t size, size_t count, void* context) {
+    Transfer* t = static_cast<Transfer*>(context);
+    size_t bytes = size * count;
+    HTTPFETCH* fetch = t->fetch;
+    if (bytes > HTTP_BODY_LIMIT - fetch->length) {
+        t->tooLarge = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    if (fetch->length + bytes + 1 > t->room) {
+        size_t room = t->room ? t->room : 16384;
+        while (room < fetch->length + bytes + 1) room *= 2;
+        if (room > HTTP_BODY_LIMIT + 1) room = HTTP_BODY_LIMIT + 1;
+        char* grown = static_cast<char*>(realloc(fetch->body, room));
+        if (!grown) {
+            t->noMemory = true;
+            return 0;
+        }
+        fetch->body = grown;
+        t->room = room;
+    }
+    memcpy(fetch->body + fetch->length, data, bytes);
+    fetch->length += bytes;
+    fetch->body[fetch->length] = '\0';
+    return bytes;
+}
+
+int CheckStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return Stopped(static_cast<const Transfer*>(context)) ? 1 : 0;
+}
+
+// The seam's delay, in slices, so that a stop is seen within one.
+curl_socket_t OpenSocket(void* context, curlsocktype, struct curl_sockaddr* address) {
+    const Transfer* t = static_cast<const Transfer*>(context);
+    for (int left = ConnectDelay.load(); left > 0 && !Stopped(t); left -= 50) {
+        timespec slice{0, 50 * 1000000L};
+        nanosleep(&slice, nullptr);
+    }
+    if (Stopped(t)) return CURL_SOCKET_BAD;
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+bool IsLoopbackHost(const char* host) {
+    if (strcmp(host, "localhost") == 0) return true;
+    in_addr a{};
+    return inet_pton(AF_INET, host, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+// True when the fetch ended at a file, or at 127.0.0.0/8 through a URL
+// that itself names loopback (not a remote host reached through a proxy
+// on this machine).
+bool CameFromLoopback(CURL* handle) {
+    char* effective = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return false;
+    CURLU* url = curl_url();
+    if (!url) return false;
+    bool loopback = false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, effective, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+        if (strcmp(scheme, "file") == 0) {
+            loopback = true;
+        } else if (curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && IsLoopbackHost(host)) {
+            char* ip = nullptr;
+            in_addr a{};
+            loopback = curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip &&
+                       inet_pton(AF_INET, ip, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+        }
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(url);
+    return loopback;
+}
+
+HTTPRESULT ResultOf(CURLcode code, const Transfer& t, long status) {
+    if (Stopped(&t)) return HTTP_STOPPED;
+    switch (code) {
+    case CURLE_OK: return (status == 0 || (status >= 200 && status < 300)) ? HTTP_OK : HTTP_STATUS;
+    case CURLE_WRITE_ERROR: return t.tooLarge ? HTTP_TOO_LARGE : HTTP_FAILED;
+    case CURLE_FILESIZE_EXCEEDED: return HTTP_TOO_LARGE;
+    case CURLE_OPERATION_TIMEDOUT: return HTTP_TIMED_OUT;
+    case CURLE_ABORTED_BY_CALLBACK: return HTTP_STOPPED;
+    case CURLE_TOO_MANY_REDIRECTS: return HTTP_REDIRECTS;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return HTTP_UNTRUSTED;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return HTTP_BAD_URL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return HTTP_NO_HOST;
+    default: return HTTP_FAILED;
+    }
+}
+
+}  // namespace
+
+void HttpTrustCaBundle(const char* path) {
+    std::lock_guard<std::mutex> guard(SeamLock);
+    TrustedBundle = path ? path : "";
+}
+
+void HttpDelayConnect(int milliseconds) { ConnectDelay = milliseconds < 0 ? 0 : milliseconds; }
+
+int HttpInit() {
+    std::call_once(CurlReady, [] { CurlInitialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return CurlInitialised ? 1 : 0;
+}
+
+HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool>* stop, HTTPFETCH* fetch) {
+    *fetch = HTTPFETCH{};
+    if (!url) return HTTP_BAD_URL;
+    if (!HttpInit()) {
+        snprintf(fetch->error, sizeof fetch->error, "%s", "libcurl could not be set up");
+        return HTTP_FAILED;
+    }
+    CURL* handle = curl_easy_init();
+    if (!handle) {
+        snprintf(fetch->error, sizeof fetch->error, "%s", "out of memory");
+        return HTTP_FAILED;
+    }
+    Transfer t{fetch, 0, false, false, stop};
+    char error[CURL_ERROR_SIZE] = "";
+    std::string bundle;
+    {
+        std::lock_guard<std::mutex> guard(SeamLock);
+        bundle = TrustedBundle;
+    }
+
+    curl_easy_setopt(handle, CURLOPT_URL, url);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A list on the web must never lead to a file of this machine.
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, (long)HTTP_REDIRECT_LIMIT);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, (long)(timeoutSeconds > 0 ? timeoutSeconds : 1));
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)HTTP_BODY_LIMIT);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!bundle.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, bundle.c_str());
+    // Threads: no alarm signals for the lookup's time limit.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A lookup still running when the fetch ends is left to finish on its
+    // own rather than waited for.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+#endif
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "brisvue");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, TakeBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CheckStop);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &t);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+
+    CURLcode code = curl_easy_perform(handle);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &fetch->status);
+    HTTPRESULT result = ResultOf(code, t, fetch->status);
+    if (result == HTTP_OK) fetch->fromLoopback = CameFromLoopback(handle);
+    if (code != CURLE_OK)
+        snprintf(fetch->error, sizeof fetch->error, "%s", t.noMemory ? "out of memory"
+                                                          : error[0]  ? error
+                                                                      : curl_easy_strerror(code));
+    curl_easy_cleanup(handle);
+    return result;
+}
+
+void HttpFree(HTTPFETCH* fetch) {
+    free(fetch->body);
+    *fetch = HTTPFETCH{};
+}
+
+int HttpDescribe(HTTPRESULT result, const HTTPFETCH* fetch, char* buffer, size_t size) {
+    switch (result) {
+    case HTTP_OK: return snprintf(buffer, size, "%s", "fetched");
+    case HTTP_STATUS: return snprintf(buffer, size, "HTTP %ld", fetch ? fetch->status : 0L);
+    case HTTP_TOO_LARGE: return snprintf(buffer, size, "%s", "larger than 1 MiB");
+    case HTTP_TIMED_OUT: return snprintf(buffer, size, "%s", "timed out");
+    case HTTP_STOPPED: return snprintf(buffer, size, "%s", "stopped");
+    case HTTP_REDIRECTS: return snprintf(buffer, size, "%s", "too many redirects");
+    case HTTP_UNTRUSTED: return snprintf(buffer, size, "%s", "certificate not trusted");
+    case HTTP_BAD_URL: return snprintf(buffer, size, "%s", "not an http, https or file URL");
+    case HTTP_NO_HOST: return snprintf(buffer, size, "%s", "host not found");
+    case HTTP_FAILED: break;
+    }
+    return snprintf(buffer, size, "%s", fetch && fetch->error[0] ? fetch->error : "failed");
+}
+
+size_t HttpMaskUrl(const char* url, char* buffer, size_t size) {
+    if (!url) url = "";
+    const char* scheme = strstr(url, "://");
+    const char* start = scheme ? scheme + 3 : url;
+    const char* end = start + strcspn(start, "/?#");
+    const char* at = nullptr;
+    for (const char* c = start; c < end; c++)
+        if (*c == '@') at = c;
+    int length;
+    if (!at) {
+        length = snprintf(buffer, size, "%s", url);
+    } else {
+        bool password = memchr(start, ':', (size_t)(at - start)) != nullptr;
+        length = snprintf(buffer, size, "%.*s%s%s", (int)(start - url), url, password ? "***:***" : "***", at);
+    }
+    return length < 0 ? 0 : (size_t)length;
+}

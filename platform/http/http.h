@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Fetching a server list by URL (http, https, file) under brisvue's own
+// names, on libcurl: certificates verified against the system's store, at
+// most 3 redirects, at most 1 MiB, a total time limit, the environment's
+// proxy settings. A fetch blocks its thread; call it off the window's thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#define HTTP_BODY_LIMIT (1024 * 1024)  // bytes of a body kept; a longer one fails
+#define HTTP_REDIRECT_LIMIT 3
+
+enum HTTPRESULT {
+    HTTP_OK,         // the body is in the fetch
+    HTTP_STATUS,     // the server answered with another status than 2xx (status says which)
+    HTTP_TOO_LARGE,  // the body would be longer than HTTP_BODY_LIMIT
+    HTTP_TIMED_OUT,  // not done within the time limit
+    HTTP_STOPPED,    // told to stop
+    HTTP_REDIRECTS,  // more redirects than HTTP_REDIRECT_LIMIT (a loop among them)
+    HTTP_UNTRUSTED,  // the server's certificate could not be verified
+    HTTP_BAD_URL,    // malformed, or another scheme than http, https and file
+    HTTP_NO_HOST,    // the host name (or the proxy's) could not be found
+    HTTP_FAILED      // anything else: the fetch's error text says what
+};
+
+struct HTTPFETCH {
+    char* body;            // malloc'd, length bytes and a NUL after them; null when none
+    size_t length;
+    long status;           // the last HTTP status; 0 for a file
+    bool fromLoopback;     // a file, or fetched from 127.0.0.0/8 by a URL naming loopback
+    char error[128];       // libcurl's words on a failure, or ""
+};
+
+// Sets up libcurl for the whole process. Call once from the main thread
+// before the first worker starts; HttpFetch also calls it, once. 1 or 0.
+int HttpInit();
+
+// Fetches url within timeoutSeconds. stop, when not null, is checked while
+// the fetch runs (at least once a second): once it is true the fetch ends
+// with HTTP_STOPPED. The fetch is zeroed first; release it with HttpFree
+// whatever the result. Any thread.
+HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool>* stop, HTTPFETCH* fetch);
+
+void HttpFree(HTTPFETCH* fetch);
+
+// A short phrase for a failed fetch into buffer ("HTTP 404", "timed out"),
+// cut to size; the length snprintf gives.
+int HttpDescribe(HTTPRESULT result, const HTTPFETCH* fetch, char* buffer, size_t size);
+
+// The URL with any user name and password in it masked ("http://***:***@host/"),
+// for showing; cut to size. The length the whole text would have.
+size_t HttpMaskUrl(const char* url, char* buffer, size_t size);

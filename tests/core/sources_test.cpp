@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The sources worker against the tests' fake master and web server on
+// 127.0.0.1, with no window: a hook takes the results in place of the
+// window's queue. What a master names in one or several answers, what it
+// does not (an answer from another port), a silent master and its repeats,
+// the last good servers kept when a source fails, lists by http and file,
+// reasons with masked URLs, a run not started twice, and a close that ends
+// within a second while a fetch waits or a lookup hangs.
+#include "core/sources.h"
+#include "core/sourcesseam.h"
+
+#include "http/httpseam.h"
+#include "resources/ids.h"
+#include "support/httpserver.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testsupport::FakeMaster;
+using testsupport::HttpServer;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Report {
+    SOURCEKIND kind;
+    int index;
+    unsigned generation;
+    bool final, failed, stale;
+    std::string name, reason;
+    std::vector<std::string> servers;
+    uint32_t dropped[DROP_COUNT];
+};
+
+std::mutex ReportsLock;
+std::condition_variable ReportsCame;
+std::vector<Report> Reports;
+
+BOOL TakeReport(HWND, ULONG message, MPARAM mp1, MPARAM) {
+    if (message != UM_SOURCES) return FALSE;
+    SOURCERESULT* result = static_cast<SOURCERESULT*>(mp1);
+    Report r{result->kind, result->index, result->generation, result->final, result->failed, result->stale,
+             result->name, result->reason, {}, {}};
+    for (int i = 0; i < result->count; i++) {
+        char text[32];
+        FormatServerAddress(result->servers[i], text, sizeof text);
+        r.servers.push_back(text);
+    }
+    memcpy(r.dropped, result->dropped, sizeof r.dropped);
+    FreeSourceResult(result);
+    std::lock_guard<std::mutex> guard(ReportsLock);
+    Reports.push_back(r);
+    ReportsCame.notify_all();
+    return TRUE;
+}
+
+// Waits for `finals` last reports in all; every report so far.
+std::vector<Report> WaitForFinals(size_t finals, int timeoutMs = 10000) {
+    std::unique_lock<std::mutex> guard(ReportsLock);
+    ReportsCame.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        size_t n = 0;
+        for (const Report& r : Reports) n += r.final;
+        return n >= finals;
+    });
+    return Reports;
+}
+
+std::vector<std::string> AllServers(const std::vector<Report>& reports) {
+    std::vector<std::string> all;
+    for (const Report& r : reports) all.insert(all.end(), r.servers.begin(), r.servers.end());
+    return all;
+}
+
+const Report* FinalOf(const std::vector<Report>& reports) {
+    for (const Report& r : reports)
+        if (r.final) return &r;
+    return nullptr;
+}
+
+std::atomic<int> LookupMs{0};
+std::atomic<int> LookupsEnded{0};
+
+// Names of the tests' own: "lan-box" is 10.1.1.1, "loop-name" 127.0.0.1;
+// every lookup takes LookupMs and can't be interrupted.
+int TableResolve(const char* host, uint32_t* ip) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(LookupMs.load()));
+    const char* dotted = strcmp(host, "lan-box") == 0      ? "10.1.1.1"
+                         : strcmp(host, "loop-name") == 0  ? "127.0.0.1"
+                         : inet_addr(host) != INADDR_NONE  ? host
+                                                           : nullptr;
+    LookupsEnded++;
+    if (!dotted) return 0;
+    *ip = inet_addr(dotted);
+    return 1;
+}
+
+class Sources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"}) unsetenv(name);
+        SourcesSetPostHook(TakeReport);
+        SourcesSetResolver(TableResolve);
+        LookupMs = 0;
+        LookupsEnded = 0;
+        std::lock_guard<std::mutex> guard(ReportsLock);
+        Reports.clear();
+    }
+    void TearDown() override {
+        StopSources();
+        SourcesSetPostHook(nullptr);
+        SourcesSetResolver(nullptr);
+        HttpTrustCaBundle(nullptr);
+    }
+    // Starts one run of the given sources; how many started.
+    int Run(std::vector<MASTERSOURCE> masters, std::vector<std::string> urls, int timeout = 2, int retries = 2) {
+        std::vector<const char*> lists;
+        for (const std::string& u : urls) lists.push_back(u.c_str());
+        SOURCESREQUEST request{masters.data(), (int)masters.size(), lists.data(), (int)lists.size(), timeout,
+                               retries};
+        int started = -1;
+        StartSources(nullptr, &request, &started);
+        return started;
+    }
+};
+
+TEST_F(Sources, MasterNamesItsServersInSeveralAnswers) {
+    FakeMaster master;
+    ASSERT_TRUE(master.Start({"--per-datagram", "2", "--decoy", "10.6.6.6:27910", "127.0.0.1:27910",
+                              "10.0.0.1:27910", "10.0.0.2:27911", "224.0.0.1:27910", "10.0.0.2:0"}));
+    ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 1), 1);
+    std::vector<Report> reports = WaitForFinals(1);
+    // Loopback is taken from a master that is itself on loopback; the
+    // decoy from another port of its host is not read.
+    EXPECT_EQ(AllServers(reports), (std::vector<std::string>{"127.0.0.1:27910", "10.0.0.1:27910", "10.0.0.2:27911"}));
+    ASSERT_GE(reports.size(), 3u);  // the first answer's servers came before the end
+    EXPECT_FALSE(reports[0].final);
+    const Report* end = FinalOf(reports);
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->failed);
+    EXPECT_EQ(end->kind, SOURCE_MASTER);
+    std::string name = "127.0.0.1:" + std::to_string(master.port);
+    EXPECT_EQ(end->name, name);
+    EXPECT_EQ(end->reason, name + ": 2 refused (port 0 1, multicast 1)");
+    EXPECT_EQ(master.Queries(), 1);  // answered: not asked again
+}
+
+TEST_F(Sources, SilentMasterIsAskedAgainAndKeepsItsLastServers) {
+    FakeMaster master;
+    ASSERT_TRUE(master.Start({"--answer", "1", "10.0.0.1:27910"}));
+    ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 1, 2), 1);
+    std::vector<Report> first = WaitForFinals(1);
+    EXPECT_EQ(AllServers(first), std::vector<std::string>{"10.0.0.1:27910"});
+
+    // The second run goes unanswered: three queries, then its last servers.
+    {
+        std::lock_guard<std::mutex> guard(ReportsLock);
+        Reports.clear();
+    }
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 1, 2), 1);
+    std::vector<Report> second = WaitForFinals(1);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(second[0].failed);
+    EXPECT_TRUE(second[0].stale);
+    EXPECT_EQ(second[0].servers, std::vector<std::string>{"10.0.0.1:27910"});
+    EXPECT_EQ(second[0].reason, "127.0.0.1:" + std::to_string(master.port) + ": no answer");
+    EXPECT_EQ(master.Queries(), 1 + 3);
+}
+
+TEST_F(Sources, MasterAnswersARepeat) {
+    FakeMaster master;
+    ASSERT_TRUE(master.Start({"--ignore", "1", "--no-marker", "10.0.0.1:27910"}));
+    ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 2, 1), 1);
+    std::vector<Report> reports = WaitForFinals(1);
+    EXPECT_EQ(AllServers(reports), std::vector<std::string>{"10.0.0.1:27910"});
+    EXPECT_EQ(master.Queries(), 2);
+}
+
+TEST_F(Sources, MasterNotFound) {
+    ASSERT_EQ(Run({{"nowhere", 27900}}, {}), 1);
+    std::vector<Report> reports = WaitForFinals(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].failed);
+    EXPECT_EQ(reports[0].reason, "nowhere: host not found");
+}
+
+TEST_F(Sources, Lists) {
+    HttpServer web;
+    ASSERT_TRUE(web.Start());
+    web.Put("text", "# servers\r\n10.0.0.1\r\nlan-box:27911\r\nloop-name:27912\r\n127.0.0.1:0\r\nbad line\r\n");
+    web.Put("binary", std::string("\x0a\x00\x00\x05\x6d\x06\x7f\x00\x00\x01\x6d\x06", 12));
+    web.Put("junk", std::string("\x00\x01\x02\x03\xfe\xff\x7f", 7));
+    testsupport::TempDir dir;
+    dir.Write("list", "127.0.0.1:27913\n");
+    std::string userUrl = "http://me:secret@127.0.0.1:" + std::to_string(web.http) + "/status/404";
+    std::string shownUserUrl = "http://***:***@127.0.0.1:" + std::to_string(web.http) + "/status/404";
+    struct {
+        const char* name;
+        std::string url;
+        std::vector<std::string> servers;
+        std::string shown;   // the source's name
+        std::string reason;  // after the name and ": "
+        bool failed;
+    } cases[] = {
+        {"text over http, names looked up", web.Url("/files/text"),
+         {"10.0.0.1:27910", "10.1.1.1:27911", "127.0.0.1:27912"}, web.Url("/files/text"),
+         "2 refused (bad line 1, port 0 1)", false},
+        {"binary over https", web.HttpsUrl("/files/binary"), {"10.0.0.5:27910", "127.0.0.1:27910"},
+         web.HttpsUrl("/files/binary"), "", false},
+        {"a file", "file://" + dir.File("list"), {"127.0.0.1:27913"}, "file://" + dir.File("list"), "", false},
+        {"missing, its secrets masked", userUrl, {}, shownUserUrl, "HTTP 404", true},
+        {"not trusted", web.UntrustedUrl("/files/text"), {}, web.UntrustedUrl("/files/text"),
+         "certificate not trusted", true},
+        {"missing file", web.Url("/files/none"), {}, web.Url("/files/none"), "HTTP 404", true},
+        {"binary junk", web.Url("/files/junk"), {}, web.Url("/files/junk"), "not a server list", true},
+        {"too large", web.Url("/big"), {}, web.Url("/big"), "larger than 1 MiB", true},
+    };
+    HttpTrustCaBundle(web.ca.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> guard(ReportsLock);
+            Reports.clear();
+        }
+        ASSERT_EQ(Run({}, {c.url}), 1);
+        std::vector<Report> reports = WaitForFinals(1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].kind, SOURCE_LIST);
+        EXPECT_EQ(reports[0].servers, c.servers);
+        EXPECT_EQ(reports[0].name, c.shown);
+        EXPECT_EQ(reports[0].reason, c.reason.empty() ? "" : c.shown + ": " + c.reason);
+        EXPECT_EQ(reports[0].failed, c.failed);
+    }
+}
+
+TEST_F(Sources, ListNamingNothingSaysSo) {
+    HttpServer web;
+    ASSERT_TRUE(web.Start());
+    web.Put("comments", "# nothing yet\n");
+    ASSERT_EQ(Run({}, {web.Url("/files/comments")}), 1);
+    std::vector<Report> reports = WaitForFinals(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].reason, web.Url("/files/comments") + ": no servers");
+    EXPECT_FALSE(reports[0].failed);
+}
+
+TEST_F(Sources, ARunningFetchIsNotStartedTwiceAndCloseStopsIt) {
+    HttpServer web;
+    ASSERT_TRUE(web.Start());
+    FakeMaster master;
+    ASSERT_TRUE(master.Start({"--silent"}));
+    std::vector<MASTERSOURCE> masters = {{"127.0.0.1", master.port}};
+    ASSERT_EQ(Run(masters, {web.Url("/never"), web.Url("/trickle")}, 30), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Run(masters, {web.Url("/never"), web.Url("/trickle")}, 30), 0);
+    EXPECT_EQ(SourcesRunning(), 3);
+
+    Clock::time_point start = Clock::now();
+    StopSources();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(WaitForFinals(1, 300).size(), 0u);  // a stopped source reports nothing
+}
+
+TEST_F(Sources, CloseDuringAHungLookupLeavesItToFinish) {
+    LookupMs = 2500;
+    ASSERT_EQ(Run({{"lan-box", 27900}}, {}, 5), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Clock::time_point start = Clock::now();
+    StopSources();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    // The lookup returns later, to a source that was stopped: it reports
+    // nothing and frees its own (the sanitizers watch it).
+    for (int i = 0; i < 50 && LookupsEnded.load() == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(WaitForFinals(1, 0).size(), 0u);
+}
+
+}  // namespace
