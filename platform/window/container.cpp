@@ -4,7 +4,10 @@
 // record itself on every paint, so the program's texts are never copied.
 // Records and FIELDINFOs are allocated here and freed here: on CM_REMOVERECORD
 // with CMA_FREE, CM_FREERECORD, and when the window goes. Only the detail
-// view, text columns (CFA_STRING) and the messages below are provided.
+// view, text and icon columns (CFA_STRING, CFA_BITMAPORICON) and the
+// messages below are provided. Where each record goes (insertion order, the
+// filter, the sort, records held back for one insertion) is decided in
+// recordorder.cpp; this file turns each step into the model's signals.
 //
 // Notifications go to the dialog's procedure as WM_CONTROL. A selection
 // change sends CN_EMPHASIS for each row that lost the selection, then for the
@@ -17,16 +20,21 @@
 //
 // The layer's own additions: column widths can be dragged, a title click
 // sorts by the program's comparison function (CNRINFO's pSortRecord), a cell
-// whose text does not fit shows it whole as a tooltip, and the widths and
-// the sort can be read and set for WinStoreWindowPos and WinRestoreWindowPos.
+// whose text does not fit shows it whole as a tooltip, records can be drawn
+// disabled and cells can carry a description for screen readers, and the
+// widths and the sort can be read and set for WinStoreWindowPos and
+// WinRestoreWindowPos.
 #include "window/layer.h"
+#include "window/recordorder.h"
 
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -37,20 +45,36 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pmqt {
 
 namespace {
 
-// Lies in front of every record this container hands out.
+// Lies in front of every record this container hands out; 16 bytes, so
+// that the record keeps the allocation's alignment.
 struct alignas(16) RecordHeader {
-    size_t bytes;        // the record with its extra bytes
+    uint32_t bytes;      // the record with its extra bytes
+    Standing standing;   // Out: allocated, in no list
     uint64_t serial;     // tells a live record from a freed one at the same address
-    bool inserted;
 };
+static_assert(sizeof(RecordHeader) == 16);
 
 RecordHeader* HeaderOf(RECORDCORE* record) { return reinterpret_cast<RecordHeader*>(record) - 1; }
+Standing& StandingOf(RECORDCORE* record) { return HeaderOf(record)->standing; }
+bool Inserted(RECORDCORE* record) { return HeaderOf(record)->standing != Standing::Out; }
+
+// A pointer-sized field of the record at `offset`, or false when it would
+// lie outside the record the program was given.
+template <typename T>
+bool ReadField(RECORDCORE* record, size_t offset, T& value) {
+    static_assert(sizeof(T) == sizeof(void*));
+    size_t bytes = HeaderOf(record)->bytes;
+    if (offset > bytes || bytes - offset < sizeof(T)) return false;
+    std::memcpy(&value, reinterpret_cast<const char*>(record) + offset, sizeof value);
+    return true;
+}
 
 // Bounds of what CM_ALLOCRECORD and CM_ALLOCDETAILFIELDINFO accept.
 constexpr ULONG MaxExtraBytes = 1u << 20;
@@ -73,9 +97,9 @@ bool CollectChain(T* first, ULONG count, Usable usable, Next next, std::vector<T
     return true;
 }
 
-// Where an insertion goes in list: at the start for CMA_FIRST, at the end for
-// CMA_END, otherwise right after the element order names; -1, with
-// PMERR_INVALID_PARAMETER, when list holds no such element.
+// Where a column insertion goes: at the start for CMA_FIRST, at the end for
+// CMA_END, otherwise right after the column order names; -1, with
+// PMERR_INVALID_PARAMETER, when there is no such column.
 template <typename T>
 int InsertionPlace(const std::vector<T*>& list, PVOID order) {
     if (order == CMA_FIRST) return 0;
@@ -103,10 +127,12 @@ public:
     using QAbstractTableModel::persistentIndexList;
     using QAbstractTableModel::beginInsertColumns;
     using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginMoveRows;
     using QAbstractTableModel::beginRemoveRows;
     using QAbstractTableModel::beginResetModel;
     using QAbstractTableModel::endInsertColumns;
     using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endMoveRows;
     using QAbstractTableModel::endRemoveRows;
     using QAbstractTableModel::endResetModel;
 
@@ -139,8 +165,12 @@ public:
     void Release() override;
 
     QString CellText(int row, int column) const;
+    QVariant CellIcon(int row, int column) const;
+    QString CellDescription(int row, int column) const;
+    bool Disabled(int row) const;
     QString Title(int column) const;
-    RECORDCORE* RecordAtRow(int row) const { return row >= 0 && row < int(rows.size()) ? rows[size_t(row)] : nullptr; }
+    RECORDCORE* RecordAtRow(int row) const { return order.At(row); }
+    int RowCount() const { return int(order.Shown().size()); }
     // pointer: the right button asked, at `at` in the view's viewport;
     // otherwise the keyboard, for the cursored row.
     void RequestContextMenu(RECORDCORE* record, bool pointer, QPoint at);
@@ -151,8 +181,6 @@ public:
     void Places(ContainerPlaces& places) const;
     void SetPlaces(const ContainerPlaces& places);
 
-    std::vector<RECORDCORE*> rows;     // in display order
-    std::vector<RECORDCORE*> unsorted; // in insertion order
     std::vector<FIELDINFO*> columns;   // in display order
     bool headerPressed = false;        // the user is working a column title
     bool userWidths = false;           // set once widths were dragged or restored
@@ -167,19 +195,24 @@ private:
     MRESULT InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT* insert);
     MRESULT SetCnrInfo(const CNRINFO* info, ULONG flags);
     MRESULT SetRecordEmphasis(RECORDCORE* record, bool on, ULONG emphasis);
+    MRESULT Filter(PFNCNRFILTER filter, PVOID argument);
+    MRESULT QueryCnrInfo(CNRINFO* info, ULONG bytes);
+    MRESULT InvalidateRecord(RECORDCORE** list, ULONG count);
     MRESULT QueryViewportRect(RECTL* rect, ULONG which);
     MRESULT ScrollWindow(ULONG direction, LONG pixels);
     MRESULT QueryRecordRect(RECTL* rect, const QUERYRECORDRECT* query);
 
     bool Owns(RECORDCORE* record) const { return records.count(record) != 0; }
     void FreeOne(RECORDCORE* record);
-    int RowOf(RECORDCORE* record) const;
+    int RowOf(RECORDCORE* record) const { return order.RowOf(record); }
+    void ShowOne(RECORDCORE* record, size_t index, bool afterTies);
+    void ShowHeld(const std::vector<RECORDCORE*>* among);
+    void Replace(RECORDCORE* record);
+    void ChangeLayout(std::vector<RECORDCORE*> next);
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     MRESULT Notify(USHORT code, PVOID mp2);
     void ColumnsChanged();
-    bool Before(RECORDCORE* a, RECORDCORE* b) const;
-    int SortedPosition(RECORDCORE* record, bool afterTies) const;
     void ApplyOrder();
     void ShowSortIndicator();
     void ResizeColumn(int column, int width);
@@ -187,7 +220,11 @@ private:
 
     View* view;
     Model* model;
+    RecordOrder order{StandingOf};
     std::unordered_set<RECORDCORE*> records;   // allocated here and not yet freed
+    // Pointers live as long as the process: each one's icon is made once.
+    mutable std::unordered_map<HPOINTER, QIcon> icons;
+    QIcon noIcon;                              // the room of a missing icon
     std::unordered_set<FIELDINFO*> fields;     // allocated here
     std::vector<void*> fieldBlocks;
     uint64_t nextSerial = 1;
@@ -200,15 +237,31 @@ private:
     bool descending = false;
 };
 
-int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cnr->rows.size()); }
+int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cnr->RowCount(); }
 
 int Model::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cnr->columns.size()); }
 
 QVariant Model::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return cnr->CellText(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return cnr->CellText(index.row(), index.column());
+    case Qt::DecorationRole:
+        return cnr->CellIcon(index.row(), index.column());
+    case Qt::AccessibleDescriptionRole: {
+        QString description = cnr->CellDescription(index.row(), index.column());
+        return description.isEmpty() ? QVariant() : QVariant(description);
+    }
+    case Qt::ForegroundRole:
+        if (cnr->widget != nullptr && cnr->Disabled(index.row()))
+            return cnr->widget->palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
 }
 
 QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -315,6 +368,12 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* pare
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    // Icons fit the row; a record without one keeps the room empty.
+    int iconSide = std::min(16, view->fontMetrics().height());
+    view->setIconSize(QSize(iconSide, iconSide));
+    QPixmap empty(iconSide, iconSide);
+    empty.fill(Qt::transparent);
+    noIcon = QIcon(empty);
     // A shown list fits its columns to the rows in view only (a hidden one
     // measures them all): the fit follows every turn that added rows, and
     // measuring a thousand rows each time halved the pace of a large refresh.
@@ -351,13 +410,42 @@ QString ContainerWindow::CellText(int row, int column) const {
     RECORDCORE* record = RecordAtRow(row);
     if (record == nullptr || column < 0 || column >= int(columns.size())) return {};
     const FIELDINFO* field = columns[size_t(column)];
-    if (!(field->flData & CFA_STRING)) return {};
-    // The text pointer must lie inside the record the program was given.
-    size_t offset = field->offStruct;
-    if (offset > HeaderOf(record)->bytes || HeaderOf(record)->bytes - offset < sizeof(char*)) return {};
     const char* text = nullptr;
-    std::memcpy(&text, reinterpret_cast<const char*>(record) + offset, sizeof text);
+    if (!(field->flData & CFA_STRING) || !ReadField(record, field->offStruct, text)) return {};
     return FromCp850(text);
+}
+
+// An icon column without text holds its pointer at offStruct; one with text
+// at offIcon. Null: no icon column.
+QVariant ContainerWindow::CellIcon(int row, int column) const {
+    RECORDCORE* record = RecordAtRow(row);
+    if (record == nullptr || column < 0 || column >= int(columns.size())) return {};
+    const FIELDINFO* field = columns[size_t(column)];
+    if (!(field->flData & CFA_BITMAPORICON)) return {};
+    size_t offset = (field->flData & CFA_STRING) ? field->offIcon : field->offStruct;
+    HPOINTER pointer = nullptr;
+    if (offset == 0 || !ReadField(record, offset, pointer) || pointer == nullptr) return noIcon;
+    auto known = icons.find(pointer);
+    if (known == icons.end()) {
+        QIcon icon;
+        if (!PointerIcon(pointer, icon)) return noIcon;  // not one of WinLoadPointer's
+        known = icons.emplace(pointer, icon).first;
+    }
+    return known->second;
+}
+
+QString ContainerWindow::CellDescription(int row, int column) const {
+    RECORDCORE* record = RecordAtRow(row);
+    if (record == nullptr || column < 0 || column >= int(columns.size())) return {};
+    const FIELDINFO* field = columns[size_t(column)];
+    const char* text = nullptr;
+    if (field->offDescription == 0 || !ReadField(record, field->offDescription, text)) return {};
+    return FromCp850(text);
+}
+
+bool ContainerWindow::Disabled(int row) const {
+    RECORDCORE* record = RecordAtRow(row);
+    return record != nullptr && (record->flRecordAttr & CRA_DISABLED) != 0;
 }
 
 QString ContainerWindow::Title(int column) const {
@@ -391,6 +479,12 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return ScrollWindow(LONGFROMMP(mp1), LONG(intptr_t(mp2)));
     case CM_QUERYRECORDRECT:
         return QueryRecordRect(static_cast<RECTL*>(mp1), static_cast<const QUERYRECORDRECT*>(mp2));
+    case CM_FILTER:
+        return Filter(reinterpret_cast<PFNCNRFILTER>(mp1), mp2);
+    case CM_QUERYCNRINFO:
+        return QueryCnrInfo(static_cast<CNRINFO*>(mp1), SHORT1FROMMP(mp2));
+    case CM_INVALIDATERECORD:
+        return InvalidateRecord(static_cast<RECORDCORE**>(mp1), SHORT1FROMMP(mp2));
     default:
         return 0;
     }
@@ -418,7 +512,8 @@ MRESULT ContainerWindow::AllocRecord(ULONG extra, ULONG count) {
             SetError(PMERR_INSUFFICIENT_MEMORY);
             return 0;
         }
-        header->bytes = bytes;
+        header->bytes = uint32_t(bytes);
+        header->standing = Standing::Out;
         header->serial = nextSerial++;
         auto* record = reinterpret_cast<RECORDCORE*>(header + 1);
         record->cb = sizeof(RECORDCORE);
@@ -435,14 +530,10 @@ void ContainerWindow::FreeOne(RECORDCORE* record) {
     std::free(HeaderOf(record));
 }
 
-int ContainerWindow::RowOf(RECORDCORE* record) const {
-    auto it = std::find(rows.begin(), rows.end(), record);
-    return it == rows.end() ? -1 : int(it - rows.begin());
-}
-
 // Inserts cRecordsInsert records of the chain that starts at `first`; answers
 // the number of records in the container, or 0 (the records stay the
-// caller's, to free with CM_FREERECORD).
+// caller's, to free with CM_FREERECORD). Without fInvalidateRecord they wait
+// for CM_INVALIDATERECORD before they are shown.
 MRESULT ContainerWindow::InsertRecord(RECORDCORE* first, const RECORDINSERT* insert) {
     if (SeamFails(SEAM_INSERTRECORD)) return 0;
     if (insert == nullptr || insert->cRecordsInsert == 0 || insert->cRecordsInsert > MaxCount) {
@@ -450,59 +541,110 @@ MRESULT ContainerWindow::InsertRecord(RECORDCORE* first, const RECORDINSERT* ins
         return 0;
     }
     std::vector<RECORDCORE*> chain;
-    auto usable = [this](RECORDCORE* r) { return Owns(r) && !HeaderOf(r)->inserted; };
+    auto usable = [this](RECORDCORE* r) { return Owns(r) && !Inserted(r); };
     auto next = [](RECORDCORE* r) { return r->preccNextRecord; };
     if (!CollectChain(first, insert->cRecordsInsert, usable, next, chain)) return 0;
     // The place asked for is a place in insertion order; a sorted list
     // shows each record where its sort puts it, after the ties.
-    PVOID order = insert->pRecordOrder;
-    int position = InsertionPlace(unsorted, order);
-    if (position < 0) return 0;
-    unsorted.insert(unsorted.begin() + position, chain.begin(), chain.end());
-    for (RECORDCORE* r : chain) {
-        HeaderOf(r)->inserted = true;
-        r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
+    int position = order.Place(insert->pRecordOrder);
+    if (position < 0) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return 0;
     }
-    if (Sorted()) {
-        for (RECORDCORE* r : chain) {
-            int at = SortedPosition(r, order != CMA_FIRST);
-            model->beginInsertRows(QModelIndex(), at, at);
-            rows.insert(rows.begin() + at, r);
-            model->endInsertRows();
-        }
-    } else {
-        model->beginInsertRows(QModelIndex(), position, position + int(chain.size()) - 1);
-        rows.insert(rows.begin() + position, chain.begin(), chain.end());
+    for (RECORDCORE* r : chain) r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
+    order.Insert(position, chain);
+    if (insert->fInvalidateRecord) {
+        for (size_t i = 0; i < chain.size(); i++)
+            ShowOne(chain[i], size_t(position) + i, insert->pRecordOrder != CMA_FIRST);
+        ScheduleFit();
+    }
+    return MRFROMLONG(order.Inserted().size());
+}
+
+// A held record at `index` in insertion order, filtered and shown in a row
+// of its own.
+void ContainerWindow::ShowOne(RECORDCORE* record, size_t index, bool afterTies) {
+    int row = order.Admit(record, index, afterTies);
+    if (row < 0) return;
+    model->beginInsertRows(QModelIndex(), row, row);
+    order.Show(record, row);
+    model->endInsertRows();
+}
+
+// The held records (all, or those of `among`) reach the view in one
+// insertion: where they land side by side (appended in insertion order, the
+// common case), as they are; otherwise appended, then moved to their places
+// in one change of layout.
+void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
+    std::vector<RECORDCORE*> coming = order.AdmitHeld(among);
+    if (coming.empty()) return;
+    std::vector<RECORDCORE*> next = order.Arranged(true);
+    auto firstNew = std::find_if(next.begin(), next.end(), [](RECORDCORE* r) { return StandingOf(r) == Standing::Coming; });
+    int at = int(firstNew - next.begin());
+    int count = int(coming.size());
+    bool together = std::all_of(firstNew, firstNew + count, [](RECORDCORE* r) { return StandingOf(r) == Standing::Coming; });
+    if (together) {
+        model->beginInsertRows(QModelIndex(), at, at + count - 1);
+        order.Commit(std::move(next));
         model->endInsertRows();
+    } else {
+        std::vector<RECORDCORE*> appended = order.Shown();
+        appended.insert(appended.end(), coming.begin(), coming.end());
+        int end = RowCount();
+        model->beginInsertRows(QModelIndex(), end, end + count - 1);
+        order.Commit(std::move(appended));
+        model->endInsertRows();
+        ChangeLayout(std::move(next));
     }
     ScheduleFit();
-    return MRFROMLONG(rows.size());
 }
 
-// Whether a comes strictly before b in the chosen sort.
-bool ContainerWindow::Before(RECORDCORE* a, RECORDCORE* b) const {
-    CNRSORTINFO info = {sizeof(CNRSORTINFO), columns[size_t(sortColumn)], ULONG(descending ? TRUE : FALSE)};
-    return compare(a, b, &info) < 0;
+// A record whose data changed: its cells are read again, and it goes
+// through the filter and the sort again.
+void ContainerWindow::Replace(RECORDCORE* record) {
+    Standing standing = StandingOf(record);
+    if (standing == Standing::Filtered) {
+        auto it = std::find(order.Inserted().begin(), order.Inserted().end(), record);
+        ShowOne(record, size_t(it - order.Inserted().begin()), true);
+        return;
+    }
+    if (standing != Standing::Shown) return;
+    int row = RowOf(record);
+    if (!order.Passes(record)) {
+        bool selected = (record->flRecordAttr & CRA_SELECTED) != 0;
+        silent = true;
+        model->beginRemoveRows(QModelIndex(), row, row);
+        order.Hide(row);
+        model->endRemoveRows();
+        silent = false;
+        record->flRecordAttr &= ~CRA_CURSORED;
+        if (selected) {
+            record->flRecordAttr &= ~CRA_SELECTED;
+            NOTIFYRECORDEMPHASIS notify = {handle, record, CRA_SELECTED};
+            Notify(CN_EMPHASIS, &notify);
+        }
+        return;
+    }
+    int to = order.SortedRowWithout(row);
+    if (to != row) {
+        // Qt counts the destination among the rows before the move.
+        model->beginMoveRows(QModelIndex(), row, row, QModelIndex(), to > row ? to + 1 : to);
+        order.Move(row, to);
+        model->endMoveRows();
+        row = to;
+    }
+    emit model->dataChanged(model->index(row, 0), model->index(row, std::max(0, int(columns.size()) - 1)));
 }
 
-// Where a record goes among the sorted rows: after its ties, or before them.
-int ContainerWindow::SortedPosition(RECORDCORE* record, bool afterTies) const {
-    auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
-    auto it = afterTies ? std::upper_bound(rows.begin(), rows.end(), record, before)
-                        : std::lower_bound(rows.begin(), rows.end(), record, before);
-    return int(it - rows.begin());
-}
-
-// Puts the rows in the chosen order; the selection, the cursored row and
-// the scroll position stay with their records, and nothing is notified.
-void ContainerWindow::ApplyOrder() {
-    std::vector<RECORDCORE*> order = unsorted;
-    if (Sorted()) std::stable_sort(order.begin(), order.end(), [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); });
+// Puts the shown rows in the order `next` (the same records); the
+// selection, the cursored row and the scroll position stay with their
+// records, and nothing is notified.
+void ContainerWindow::ChangeLayout(std::vector<RECORDCORE*> next) {
     emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QModelIndexList from = model->persistentIndexList();
     std::vector<RECORDCORE*> held;
     for (const QModelIndex& index : from) held.push_back(RecordAtRow(index.row()));
-    rows = order;
+    order.Commit(std::move(next));
     QModelIndexList to;
     for (size_t i = 0; i < held.size(); i++) {
         int row = held[i] != nullptr ? RowOf(held[i]) : -1;
@@ -510,6 +652,12 @@ void ContainerWindow::ApplyOrder() {
     }
     model->changePersistentIndexList(from, to);
     emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// Puts the rows in the chosen order.
+void ContainerWindow::ApplyOrder() {
+    order.SetSort(compare, Sorted() ? columns[size_t(sortColumn)] : nullptr, descending);
+    ChangeLayout(order.Arranged(false));
 }
 
 void ContainerWindow::ShowSortIndicator() {
@@ -535,8 +683,9 @@ void ContainerWindow::TitleClicked(int column) {
     ApplyOrder();
 }
 
-// mp1 null with a count of 0 removes every record; otherwise mp1 lists
-// `count` records. Answers the number of records left, or -1.
+// mp1 null with a count of 0 removes every record (shown, filtered or held
+// back); otherwise mp1 lists `count` records. Answers the number of records
+// left, or -1.
 MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flags) {
     std::vector<RECORDCORE*> gone;
     if (list == nullptr) {
@@ -544,40 +693,38 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
             SetError(PMERR_INVALID_PARAMETER);
             return MRFROMLONG(-1);
         }
-        gone = rows;
+        gone = order.Inserted();
     } else {
+        std::unordered_set<RECORDCORE*> listed;
         for (ULONG i = 0; i < count; i++) {
             RECORDCORE* r = list[i];
-            if (!Owns(r) || !HeaderOf(r)->inserted) {
+            if (!Owns(r) || !Inserted(r)) {
                 SetError(PMERR_INVALID_PARAMETER);
                 return MRFROMLONG(-1);
             }
-            if (std::find(gone.begin(), gone.end(), r) == gone.end()) gone.push_back(r);
+            if (listed.insert(r).second) gone.push_back(r);
         }
     }
     silent = true;
-    if (gone.size() == rows.size()) {
+    if (gone.size() == order.Inserted().size()) {
         model->beginResetModel();
-        rows.clear();
-        unsorted.clear();
+        order.Clear();
         model->endResetModel();
     } else {
         for (RECORDCORE* r : gone) {
             int row = RowOf(r);
-            model->beginRemoveRows(QModelIndex(), row, row);
-            rows.erase(rows.begin() + row);
-            unsorted.erase(std::find(unsorted.begin(), unsorted.end(), r));
-            model->endRemoveRows();
+            if (row >= 0) model->beginRemoveRows(QModelIndex(), row, row);
+            order.Forget(r);
+            if (row >= 0) model->endRemoveRows();
         }
     }
     silent = false;
     ScheduleFit();
     for (RECORDCORE* r : gone) {
-        HeaderOf(r)->inserted = false;
-        r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
+        r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED | CRA_FILTERED);
         if (flags & CMA_FREE) FreeOne(r);
     }
-    return MRFROMLONG(rows.size());
+    return MRFROMLONG(order.Inserted().size());
 }
 
 MRESULT ContainerWindow::FreeRecord(RECORDCORE** list, ULONG count) {
@@ -586,7 +733,7 @@ MRESULT ContainerWindow::FreeRecord(RECORDCORE** list, ULONG count) {
         return MRFROMLONG(FALSE);
     }
     for (ULONG i = 0; i < count; i++) {
-        if (!Owns(list[i]) || HeaderOf(list[i])->inserted) {
+        if (!Owns(list[i]) || Inserted(list[i])) {
             SetError(PMERR_INVALID_PARAMETER);
             return MRFROMLONG(FALSE);
         }
@@ -597,21 +744,23 @@ MRESULT ContainerWindow::FreeRecord(RECORDCORE** list, ULONG count) {
 }
 
 // The first record after `start` (CMA_FIRST: from the top) that has every
-// emphasis of `mask`, or null.
+// emphasis of `mask`, or null. The search runs over the shown rows; with
+// CRA_FILTERED in the mask, over every inserted record in insertion order.
 MRESULT ContainerWindow::QueryRecordEmphasis(PVOID start, ULONG mask) {
+    const std::vector<RECORDCORE*>& list = (mask & CRA_FILTERED) ? order.Inserted() : order.Shown();
     size_t from = 0;
     if (start != CMA_FIRST) {
         auto* after = static_cast<RECORDCORE*>(start);
-        int row = Owns(after) ? RowOf(after) : -1;
-        if (row < 0) {
+        auto it = Owns(after) ? std::find(list.begin(), list.end(), after) : list.end();
+        if (it == list.end()) {
             SetError(PMERR_INVALID_PARAMETER);
             return 0;
         }
-        from = size_t(row) + 1;
+        from = size_t(it - list.begin()) + 1;
     }
     if (mask == 0) return 0;
-    for (size_t i = from; i < rows.size(); i++)
-        if ((rows[i]->flRecordAttr & mask) == mask) return MRFROMP(rows[i]);
+    for (size_t i = from; i < list.size(); i++)
+        if ((list[i]->flRecordAttr & mask) == mask) return MRFROMP(list[i]);
     return 0;
 }
 
@@ -758,11 +907,22 @@ MRESULT ContainerWindow::SetCnrInfo(const CNRINFO* info, ULONG flags) {
 // Selection goes through the view's selection model, so that the
 // notifications are those of a selection by the user.
 MRESULT ContainerWindow::SetRecordEmphasis(RECORDCORE* record, bool on, ULONG emphasis) {
-    int row = Owns(record) ? RowOf(record) : -1;
-    if (row < 0 || (emphasis & ~(CRA_SELECTED | CRA_CURSORED)) != 0) {
+    bool inserted = Owns(record) && Inserted(record);
+    int row = inserted ? RowOf(record) : -1;
+    // A record that is not shown can be disabled, never selected.
+    bool selecting = (emphasis & (CRA_SELECTED | CRA_CURSORED)) != 0;
+    if (!inserted || (selecting && row < 0) || (emphasis & ~(CRA_SELECTED | CRA_CURSORED | CRA_DISABLED)) != 0) {
         SetError(PMERR_INVALID_PARAMETER);
         return MRFROMLONG(FALSE);
     }
+    if (emphasis & CRA_DISABLED) {
+        if (on) record->flRecordAttr |= CRA_DISABLED;
+        else record->flRecordAttr &= ~CRA_DISABLED;
+        if (row >= 0)
+            emit model->dataChanged(model->index(row, 0), model->index(row, std::max(0, int(columns.size()) - 1)),
+                                    {Qt::ForegroundRole});
+    }
+    if (!selecting) return MRFROMLONG(TRUE);
     QItemSelectionModel* selection = view->selectionModel();
     QModelIndex index = model->index(row, 0);
     if (emphasis & CRA_CURSORED) {
@@ -773,6 +933,88 @@ MRESULT ContainerWindow::SetRecordEmphasis(RECORDCORE* record, bool on, ULONG em
         auto how = on ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect;
         selection->select(index, how | QItemSelectionModel::Rows);
     }
+    return MRFROMLONG(TRUE);
+}
+
+// The shown records are read again as a whole; the selection of a record
+// that stays shown stays, silently, that of a hidden one is lost and told.
+MRESULT ContainerWindow::Filter(PFNCNRFILTER filter, PVOID argument) {
+    std::vector<std::pair<RECORDCORE*, uint64_t>> selected;
+    for (RECORDCORE* r : order.Shown())
+        if (r->flRecordAttr & CRA_SELECTED) selected.push_back({r, HeaderOf(r)->serial});
+    RECORDCORE* current = RecordAtRow(view->currentIndex().row());
+    order.SetFilter(filter, argument);
+    order.Refilter();
+    std::vector<RECORDCORE*> next = order.Arranged(false);
+    silent = true;
+    model->beginResetModel();
+    order.Commit(std::move(next));
+    model->endResetModel();
+    QItemSelectionModel* selection = view->selectionModel();
+    if (current != nullptr && StandingOf(current) == Standing::Shown)
+        selection->setCurrentIndex(model->index(RowOf(current), 0), QItemSelectionModel::NoUpdate);
+    else if (current != nullptr)
+        current->flRecordAttr &= ~CRA_CURSORED;
+    std::vector<std::pair<RECORDCORE*, uint64_t>> lost;
+    for (const auto& [r, serial] : selected) {
+        if (StandingOf(r) == Standing::Shown)
+            selection->select(model->index(RowOf(r), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        else
+            lost.push_back({r, serial});
+    }
+    silent = false;
+    ScheduleFit();
+    for (const auto& [r, serial] : lost) {
+        if (destroyed) break;
+        // The procedure may free records while it handles one of these.
+        if (!Owns(r) || HeaderOf(r)->serial != serial || !(r->flRecordAttr & CRA_SELECTED)) continue;
+        r->flRecordAttr &= ~CRA_SELECTED;
+        NOTIFYRECORDEMPHASIS notify = {handle, r, CRA_SELECTED};
+        Notify(CN_EMPHASIS, &notify);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT ContainerWindow::QueryCnrInfo(CNRINFO* info, ULONG bytes) {
+    if (info == nullptr || bytes == 0) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return 0;
+    }
+    CNRINFO filled = {};
+    filled.cb = sizeof filled;
+    filled.pSortRecord = reinterpret_cast<PVOID>(compare);
+    filled.flWindowAttr = CV_DETAIL | (view->horizontalHeader()->isVisibleTo(view) ? CA_DETAILSVIEWTITLES : 0);
+    filled.cRecords = ULONG(order.Shown().size());
+    filled.cFields = ULONG(columns.size());
+    size_t copied = std::min<size_t>(bytes, sizeof filled);
+    std::memcpy(info, &filled, copied);
+    return MRFROMLONG(copied);
+}
+
+MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
+    if (list == nullptr || count == 0) {
+        ShowHeld(nullptr);
+        if (RowCount() > 0 && !columns.empty())
+            emit model->dataChanged(model->index(0, 0), model->index(RowCount() - 1, int(columns.size()) - 1));
+        return MRFROMLONG(TRUE);
+    }
+    std::vector<RECORDCORE*> listed(list, list + count);
+    for (RECORDCORE* r : listed) {
+        if (!Owns(r) || !Inserted(r)) {
+            SetError(PMERR_INVALID_PARAMETER);
+            return MRFROMLONG(FALSE);
+        }
+    }
+    std::vector<std::pair<RECORDCORE*, uint64_t>> changed;
+    for (RECORDCORE* r : listed)
+        if (StandingOf(r) != Standing::Held) changed.push_back({r, HeaderOf(r)->serial});
+    ShowHeld(&listed);
+    for (const auto& [r, serial] : changed) {
+        if (destroyed) break;
+        // A notification of a hidden record may have let the procedure free others.
+        if (Owns(r) && HeaderOf(r)->serial == serial && Inserted(r)) Replace(r);
+    }
+    ScheduleFit();
     return MRFROMLONG(TRUE);
 }
 
@@ -850,7 +1092,7 @@ void ContainerWindow::SelectionChanged(const QItemSelection& selected, const QIt
     collect(selected, true);
     for (const Change& c : changes) {
         if (destroyed) return;
-        if (!Owns(c.record) || HeaderOf(c.record)->serial != c.serial || !HeaderOf(c.record)->inserted) continue;
+        if (!Owns(c.record) || HeaderOf(c.record)->serial != c.serial || !Inserted(c.record)) continue;
         if (c.gained) c.record->flRecordAttr |= CRA_SELECTED;
         else c.record->flRecordAttr &= ~CRA_SELECTED;
         NOTIFYRECORDEMPHASIS notify = {handle, c.record, CRA_SELECTED};
@@ -880,7 +1122,7 @@ void ContainerWindow::RequestContextMenu(RECORDCORE* record, bool pointer, QPoin
     uint64_t serial = record != nullptr ? HeaderOf(record)->serial : 0;
     SendContextMenu(dialog, inDialog, pointer);
     if (destroyed) return;
-    if (record != nullptr && (!Owns(record) || HeaderOf(record)->serial != serial || !HeaderOf(record)->inserted))
+    if (record != nullptr && (!Owns(record) || HeaderOf(record)->serial != serial || !Inserted(record)))
         record = nullptr;
     Notify(CN_CONTEXTMENU, record);
 }
@@ -893,8 +1135,7 @@ MRESULT ContainerWindow::Enter(RECORDCORE* record, bool key) {
 void ContainerWindow::Release() {
     silent = true;
     model->beginResetModel();
-    rows.clear();
-    unsorted.clear();
+    order.Clear();
     columns.clear();
     model->endResetModel();
     for (RECORDCORE* r : records) std::free(HeaderOf(r));

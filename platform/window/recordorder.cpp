@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The order of a container's records: insertion order, the filter and the
+// sort (see recordorder.h). A record inserted later is filtered once, with
+// one call of the program's function, and lands in its sorted place after
+// its ties; only a change of the filter or of the sort runs over them all.
+#include "window/recordorder.h"
+
+#include <algorithm>
+
+namespace pmqt {
+
+int RecordOrder::RowOf(RECORDCORE* record) const {
+    if (!shown.empty() && shown.back() == record) return int(shown.size()) - 1;
+    auto it = std::find(shown.begin(), shown.end(), record);
+    return it == shown.end() ? -1 : int(it - shown.begin());
+}
+
+void RecordOrder::SetSort(PFNCNRSORT compareFunction, PFIELDINFO sortColumn, bool down) {
+    compare = compareFunction;
+    column = sortColumn;
+    descending = Sorted() && down;
+}
+
+void RecordOrder::SetFilter(PFNCNRFILTER filterFunction, PVOID filterArgument) {
+    filter = filterFunction;
+    argument = filterFunction != nullptr ? filterArgument : nullptr;
+}
+
+bool RecordOrder::Before(RECORDCORE* a, RECORDCORE* b) const {
+    CNRSORTINFO info = {sizeof(CNRSORTINFO), column, ULONG(descending ? TRUE : FALSE)};
+    return compare(a, b, &info) < 0;
+}
+
+void RecordOrder::Mark(RECORDCORE* record, Standing standing) {
+    standingOf(record) = standing;
+    if (standing == Standing::Filtered) record->flRecordAttr |= CRA_FILTERED;
+    else record->flRecordAttr &= ~CRA_FILTERED;
+}
+
+int RecordOrder::Place(PVOID order) const {
+    if (order == CMA_FIRST) return 0;
+    if (order == CMA_END) return int(inserted.size());
+    auto* after = static_cast<RECORDCORE*>(order);
+    if (!inserted.empty() && inserted.back() == after) return int(inserted.size());
+    auto it = std::find(inserted.begin(), inserted.end(), after);
+    return it == inserted.end() ? -1 : int(it - inserted.begin()) + 1;
+}
+
+void RecordOrder::Insert(int place, const std::vector<RECORDCORE*>& chain) {
+    inserted.insert(inserted.begin() + place, chain.begin(), chain.end());
+    for (RECORDCORE* r : chain) Mark(r, Standing::Held);
+}
+
+// Unsorted, a record is shown right after the nearest shown record before
+// it in insertion order; at the end of both lists that is the last row.
+int RecordOrder::Admit(RECORDCORE* record, size_t index, bool afterTies) {
+    if (!Passes(record)) {
+        Mark(record, Standing::Filtered);
+        return -1;
+    }
+    if (Sorted()) {
+        auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
+        auto it = afterTies ? std::upper_bound(shown.begin(), shown.end(), record, before)
+                            : std::lower_bound(shown.begin(), shown.end(), record, before);
+        return int(it - shown.begin());
+    }
+    for (size_t i = std::min(index, inserted.size()); i-- > 0;)
+        if (standingOf(inserted[i]) == Standing::Shown) return RowOf(inserted[i]) + 1;
+    return 0;
+}
+
+void RecordOrder::Show(RECORDCORE* record, int row) {
+    shown.insert(shown.begin() + row, record);
+    Mark(record, Standing::Shown);
+}
+
+void RecordOrder::Hide(int row) {
+    RECORDCORE* record = shown[size_t(row)];
+    shown.erase(shown.begin() + row);
+    Mark(record, Standing::Filtered);
+}
+
+// Among the other shown rows the record goes anywhere between its first
+// and its last possible place; it stays as near its row as that allows, so
+// that a record whose rank did not change does not move among its ties.
+// Unsorted rows stay where insertion order put them.
+int RecordOrder::SortedRowWithout(int row) const {
+    if (!Sorted()) return row;
+    RECORDCORE* record = shown[size_t(row)];
+    auto at = [&](int i) { return shown[size_t(i < row ? i : i + 1)]; };
+    auto bound = [&](bool upper) {
+        int low = 0, high = int(shown.size()) - 1;
+        while (low < high) {
+            int middle = low + (high - low) / 2;
+            bool goesAfter = upper ? !Before(record, at(middle)) : Before(at(middle), record);
+            if (goesAfter) low = middle + 1;
+            else high = middle;
+        }
+        return low;
+    };
+    return std::clamp(row, bound(false), bound(true));
+}
+
+void RecordOrder::Move(int from, int to) {
+    RECORDCORE* record = shown[size_t(from)];
+    shown.erase(shown.begin() + from);
+    shown.insert(shown.begin() + to, record);
+}
+
+std::vector<RECORDCORE*> RecordOrder::AdmitHeld(const std::vector<RECORDCORE*>* among) {
+    auto take = [this](RECORDCORE* r) {
+        if (standingOf(r) != Standing::Held) return;
+        Mark(r, Passes(r) ? Standing::Coming : Standing::Filtered);
+    };
+    if (among != nullptr) for (RECORDCORE* r : *among) take(r);
+    std::vector<RECORDCORE*> coming;
+    for (RECORDCORE* r : inserted) {
+        if (among == nullptr) take(r);
+        if (standingOf(r) == Standing::Coming) coming.push_back(r);
+    }
+    return coming;
+}
+
+void RecordOrder::Refilter() {
+    for (RECORDCORE* r : inserted) {
+        Standing& standing = standingOf(r);
+        if (standing == Standing::Held) continue;
+        if (!Passes(r)) Mark(r, Standing::Filtered);
+        else if (standing != Standing::Shown) Mark(r, Standing::Coming);
+    }
+}
+
+std::vector<RECORDCORE*> RecordOrder::Arranged(bool merge) const {
+    auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
+    std::vector<RECORDCORE*> next;
+    if (merge && Sorted()) {
+        next = shown;
+        size_t kept = next.size();
+        for (RECORDCORE* r : inserted)
+            if (standingOf(r) == Standing::Coming) next.push_back(r);
+        std::stable_sort(next.begin() + long(kept), next.end(), before);
+        // Shown records before new ones of the same rank: they came first.
+        std::inplace_merge(next.begin(), next.begin() + long(kept), next.end(), before);
+        return next;
+    }
+    next.reserve(shown.size());
+    for (RECORDCORE* r : inserted) {
+        Standing standing = standingOf(r);
+        if (standing == Standing::Shown || standing == Standing::Coming) next.push_back(r);
+    }
+    if (Sorted()) std::stable_sort(next.begin(), next.end(), before);
+    return next;
+}
+
+void RecordOrder::Commit(std::vector<RECORDCORE*> next) {
+    shown = std::move(next);
+    for (RECORDCORE* r : shown)
+        if (standingOf(r) == Standing::Coming) Mark(r, Standing::Shown);
+}
+
+void RecordOrder::Forget(RECORDCORE* record) {
+    if (standingOf(record) == Standing::Shown) {
+        int row = RowOf(record);
+        if (row >= 0) shown.erase(shown.begin() + row);
+    }
+    auto it = !inserted.empty() && inserted.back() == record ? inserted.end() - 1
+                                                            : std::find(inserted.begin(), inserted.end(), record);
+    if (it != inserted.end()) inserted.erase(it);
+    Mark(record, Standing::Out);
+}
+
+void RecordOrder::Clear() {
+    for (RECORDCORE* r : inserted) Mark(r, Standing::Out);
+    inserted.clear();
+    shown.clear();
+}
+
+}  // namespace pmqt
