@@ -578,11 +578,23 @@ void ContainerWindow::ShowOne(RECORDCORE* record, size_t index, bool afterTies) 
 void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
     std::vector<RECORDCORE*> coming = order.AdmitHeld(among);
     if (coming.empty()) return;
+    if (order.ComingLast()) {
+        int end = RowCount();
+        model->beginInsertRows(QModelIndex(), end, end + int(coming.size()) - 1);
+        order.AppendComing();
+        model->endInsertRows();
+        ScheduleFit();
+        return;
+    }
     std::vector<RECORDCORE*> next = order.Arranged(true);
-    auto firstNew = std::find_if(next.begin(), next.end(), [](RECORDCORE* r) { return StandingOf(r) == Standing::Coming; });
-    int at = int(firstNew - next.begin());
     int count = int(coming.size());
-    bool together = std::all_of(firstNew, firstNew + count, [](RECORDCORE* r) { return StandingOf(r) == Standing::Coming; });
+    int at = order.MergedAt();
+    bool together = at >= 0;
+    if (!order.Sorted()) {  // held among shown ones in insertion order: rare, look
+        auto isComing = [](RECORDCORE* r) { return StandingOf(r) == Standing::Coming; };
+        at = int(std::find_if(next.begin(), next.end(), isComing) - next.begin());
+        together = std::all_of(next.begin() + at, next.begin() + at + count, isComing);
+    }
     if (together) {
         model->beginInsertRows(QModelIndex(), at, at + count - 1);
         order.Commit(std::move(next));
@@ -994,8 +1006,8 @@ MRESULT ContainerWindow::QueryCnrInfo(CNRINFO* info, ULONG bytes) {
 MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
     if (list == nullptr || count == 0) {
         ShowHeld(nullptr);
-        if (RowCount() > 0 && !columns.empty())
-            emit model->dataChanged(model->index(0, 0), model->index(RowCount() - 1, int(columns.size()) - 1));
+        // Cells are read from the records as they are painted.
+        view->viewport()->update();
         return MRFROMLONG(TRUE);
     }
     std::vector<RECORDCORE*> listed(list, list + count);

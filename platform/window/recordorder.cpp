@@ -47,6 +47,8 @@ int RecordOrder::Place(PVOID order) const {
 }
 
 void RecordOrder::Insert(int place, const std::vector<RECORDCORE*>& chain) {
+    if (place != int(inserted.size())) heldAtEnd = false;  // until they are all shown
+    held.insert(held.end(), chain.begin(), chain.end());
     inserted.insert(inserted.begin() + place, chain.begin(), chain.end());
     for (RECORDCORE* r : chain) Mark(r, Standing::Held);
 }
@@ -54,6 +56,11 @@ void RecordOrder::Insert(int place, const std::vector<RECORDCORE*>& chain) {
 // Unsorted, a record is shown right after the nearest shown record before
 // it in insertion order; at the end of both lists that is the last row.
 int RecordOrder::Admit(RECORDCORE* record, size_t index, bool afterTies) {
+    if (standingOf(record) == Standing::Held) {
+        // Shown at once, as it was inserted: it leaves the held ones' tail.
+        if (!held.empty() && held.back() == record) held.pop_back();
+        heldAtEnd = held.empty();
+    }
     if (!Passes(record)) {
         Mark(record, Standing::Filtered);
         return -1;
@@ -112,35 +119,73 @@ std::vector<RECORDCORE*> RecordOrder::AdmitHeld(const std::vector<RECORDCORE*>* 
         if (standingOf(r) != Standing::Held) return;
         Mark(r, Passes(r) ? Standing::Coming : Standing::Filtered);
     };
-    if (among != nullptr) for (RECORDCORE* r : *among) take(r);
-    std::vector<RECORDCORE*> coming;
-    for (RECORDCORE* r : inserted) {
-        if (among == nullptr) take(r);
-        if (standingOf(r) == Standing::Coming) coming.push_back(r);
+    coming.clear();
+    comingAtEnd = among == nullptr && heldAtEnd;
+    if (comingAtEnd) {
+        for (RECORDCORE* r : held) {
+            take(r);
+            if (standingOf(r) == Standing::Coming) coming.push_back(r);
+        }
+    } else {
+        if (among != nullptr) for (RECORDCORE* r : *among) take(r);
+        for (RECORDCORE* r : inserted) {
+            if (among == nullptr) take(r);
+            if (standingOf(r) == Standing::Coming) coming.push_back(r);
+        }
+    }
+    if (among == nullptr) {
+        held.clear();
+        heldAtEnd = true;
+    } else {
+        heldAtEnd = false;  // some left the held ones, wherever they stood
     }
     return coming;
 }
 
 void RecordOrder::Refilter() {
+    coming.clear();
+    comingAtEnd = false;
     for (RECORDCORE* r : inserted) {
         Standing& standing = standingOf(r);
         if (standing == Standing::Held) continue;
-        if (!Passes(r)) Mark(r, Standing::Filtered);
-        else if (standing != Standing::Shown) Mark(r, Standing::Coming);
+        if (!Passes(r)) {
+            Mark(r, Standing::Filtered);
+        } else if (standing != Standing::Shown) {
+            Mark(r, Standing::Coming);
+            coming.push_back(r);
+        }
     }
 }
 
-std::vector<RECORDCORE*> RecordOrder::Arranged(bool merge) const {
+std::vector<RECORDCORE*> RecordOrder::Arranged(bool merge) {
+    mergedAt = -1;
     auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
     std::vector<RECORDCORE*> next;
-    if (merge && Sorted()) {
-        next = shown;
-        size_t kept = next.size();
-        for (RECORDCORE* r : inserted)
-            if (standingOf(r) == Standing::Coming) next.push_back(r);
-        std::stable_sort(next.begin() + long(kept), next.end(), before);
-        // Shown records before new ones of the same rank: they came first.
-        std::inplace_merge(next.begin(), next.begin() + long(kept), next.end(), before);
+    if (merge && (Sorted() || comingAtEnd)) {
+        if (!Sorted()) {  // they follow every shown record in insertion order
+            next = shown;
+            next.insert(next.end(), coming.begin(), coming.end());
+            return next;
+        }
+        // Each new record after the shown ones of its rank (they came
+        // first): a binary search each, so a batch asks the comparison
+        // about its own records, not about every row.
+        std::vector<RECORDCORE*> sorted = coming;
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+        next.reserve(shown.size() + sorted.size());
+        auto from = shown.begin();
+        mergedAt = -1;
+        bool together = true;
+        for (RECORDCORE* r : sorted) {
+            auto to = std::upper_bound(from, shown.end(), r, before);
+            if (mergedAt >= 0 && to != from) together = false;
+            next.insert(next.end(), from, to);
+            if (mergedAt < 0) mergedAt = int(next.size());
+            next.push_back(r);
+            from = to;
+        }
+        if (!together) mergedAt = -1;
+        next.insert(next.end(), from, shown.end());
         return next;
     }
     next.reserve(shown.size());
@@ -154,11 +199,24 @@ std::vector<RECORDCORE*> RecordOrder::Arranged(bool merge) const {
 
 void RecordOrder::Commit(std::vector<RECORDCORE*> next) {
     shown = std::move(next);
-    for (RECORDCORE* r : shown)
-        if (standingOf(r) == Standing::Coming) Mark(r, Standing::Shown);
+    for (RECORDCORE* r : coming) Mark(r, Standing::Shown);
+    coming.clear();
+    comingAtEnd = false;
+}
+
+void RecordOrder::AppendComing() {
+    shown.insert(shown.end(), coming.begin(), coming.end());
+    for (RECORDCORE* r : coming) Mark(r, Standing::Shown);
+    coming.clear();
+    comingAtEnd = false;
 }
 
 void RecordOrder::Forget(RECORDCORE* record) {
+    if (standingOf(record) == Standing::Held) {
+        // Taken from both lists, the held ones stay the tail if they were.
+        auto it = std::find(held.begin(), held.end(), record);
+        if (it != held.end()) held.erase(it);
+    }
     if (standingOf(record) == Standing::Shown) {
         int row = RowOf(record);
         if (row >= 0) shown.erase(shown.begin() + row);
@@ -173,6 +231,10 @@ void RecordOrder::Clear() {
     for (RECORDCORE* r : inserted) Mark(r, Standing::Out);
     inserted.clear();
     shown.clear();
+    held.clear();
+    heldAtEnd = true;
+    coming.clear();
+    comingAtEnd = false;
 }
 
 }  // namespace pmqt

@@ -59,14 +59,22 @@ public:
     // The held records (all, or those of `among`) run through the filter
     // once each: those that pass become Coming, in insertion order.
     std::vector<RECORDCORE*> AdmitHeld(const std::vector<RECORDCORE*>* among);
-    // Every inserted record that is not held, through the filter again.
+    // Every inserted record that is not held, through the filter again;
+    // those that come back are Coming.
     void Refilter();
     // The shown list as it should be: the Shown and Coming records in the
     // sort's order (ties in insertion order). `merge`: only Coming records
     // are new and the shown ones keep their order, so they are merged in.
-    std::vector<RECORDCORE*> Arranged(bool merge) const;
+    // After a merge, MergedAt is the row of the first new record when the
+    // new ones lie side by side, else -1.
+    std::vector<RECORDCORE*> Arranged(bool merge);
+    int MergedAt() const { return mergedAt; }
     // Makes `next` the shown list; Coming records become Shown.
     void Commit(std::vector<RECORDCORE*> next);
+    // Whether AdmitHeld's records simply follow the shown ones (unsorted,
+    // held at the end): then AppendComing shows them with no copy.
+    bool ComingLast() const { return comingAtEnd && !Sorted(); }
+    void AppendComing();
 
     // Takes records out of the order (their rows must be gone from the
     // view first); Clear takes every one.
@@ -80,6 +88,14 @@ private:
     StandingOf standingOf;
     std::vector<RECORDCORE*> inserted;  // insertion order, held and filtered ones too
     std::vector<RECORDCORE*> shown;     // display order
+    // Held records in the order they came. While heldAtEnd, they are the
+    // last ones of `inserted`, in that order (the common case: appended in
+    // turns), and a batch is shown without a walk over every record.
+    std::vector<RECORDCORE*> held;
+    bool heldAtEnd = true;
+    std::vector<RECORDCORE*> coming;    // from AdmitHeld to Commit, in insertion order
+    bool comingAtEnd = false;           // they are the last ones of `inserted`
+    int mergedAt = -1;
     PFNCNRSORT compare = nullptr;
     PFIELDINFO column = nullptr;
     bool descending = false;

@@ -61,7 +61,8 @@ protected:
     // CM_INVALIDATERECORD for all: the held records come in one step.
     void ShowHeld() {
         order.AdmitHeld(nullptr);
-        order.Commit(order.Arranged(true));
+        if (order.ComingLast()) order.AppendComing();
+        else order.Commit(order.Arranged(true));
     }
     void Sort(bool descending) {
         order.SetSort(ByRank, &SortColumn, descending);
