@@ -600,11 +600,9 @@ void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
         order.Commit(std::move(next));
         model->endInsertRows();
     } else {
-        std::vector<RECORDCORE*> appended = order.Shown();
-        appended.insert(appended.end(), coming.begin(), coming.end());
         int end = RowCount();
         model->beginInsertRows(QModelIndex(), end, end + count - 1);
-        order.Commit(std::move(appended));
+        order.AppendComing();
         model->endInsertRows();
         ChangeLayout(std::move(next));
     }

@@ -160,10 +160,13 @@ void RecordOrder::Refilter() {
 std::vector<RECORDCORE*> RecordOrder::Arranged(bool merge) {
     mergedAt = -1;
     auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
-    std::vector<RECORDCORE*> next;
+    // The storage of the list shown before last, so that a turn does not
+    // map and fault in a fresh block for every row.
+    std::vector<RECORDCORE*> next = std::move(spare);
+    next.clear();
     if (merge && (Sorted() || comingAtEnd)) {
         if (!Sorted()) {  // they follow every shown record in insertion order
-            next = shown;
+            next.insert(next.end(), shown.begin(), shown.end());
             next.insert(next.end(), coming.begin(), coming.end());
             return next;
         }
@@ -198,7 +201,8 @@ std::vector<RECORDCORE*> RecordOrder::Arranged(bool merge) {
 }
 
 void RecordOrder::Commit(std::vector<RECORDCORE*> next) {
-    shown = std::move(next);
+    shown.swap(next);
+    spare = std::move(next);
     for (RECORDCORE* r : coming) Mark(r, Standing::Shown);
     coming.clear();
     comingAtEnd = false;

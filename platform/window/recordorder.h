@@ -96,6 +96,7 @@ private:
     std::vector<RECORDCORE*> coming;    // from AdmitHeld to Commit, in insertion order
     bool comingAtEnd = false;           // they are the last ones of `inserted`
     int mergedAt = -1;
+    std::vector<RECORDCORE*> spare;     // Arranged's storage
     PFNCNRSORT compare = nullptr;
     PFIELDINFO column = nullptr;
     bool descending = false;
