@@ -7,9 +7,12 @@
 // process of its own, so that no way inherits another's freed memory.
 //
 //   container_bench [N]          (default 10000)
+// The last column says whether a screen reader's bridge was active.
 #include "resources/ids.h"
 #include "window/layer.h"
 #include "window/pmtest.h"
+
+#include <QAccessible>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -117,7 +120,7 @@ int RunWay(const std::string& way, int count) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     WinPumpUntil(nullptr, nullptr, 100);
     long after = ResidentKb();
-    std::printf("%.3f %.1f\n", double(after - before) / count, ms);
+    std::printf("%.3f %.1f %d\n", double(after - before) / count, ms, QAccessible::isActive() ? 1 : 0);
     for (Row* r : hand) std::free(r);
     WinDestroyWindow(dialog);
     WinDestroyMsgQueue(hmq);
@@ -125,7 +128,7 @@ int RunWay(const std::string& way, int count) {
     return 0;
 }
 
-bool RunChild(const char* self, const std::string& way, int count, double& kb, double& ms) {
+bool RunChild(const char* self, const std::string& way, int count, double& kb, double& ms, int& bridge) {
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -148,7 +151,8 @@ bool RunChild(const char* self, const std::string& way, int count, double& kb, d
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return got > 0 && std::sscanf(text, "%lf %lf", &kb, &ms) == 2 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return got > 0 && std::sscanf(text, "%lf %lf %d", &kb, &ms, &bridge) == 3 && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -158,14 +162,15 @@ int main(int argc, char** argv) {
     int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     if (count <= 0) return 2;
     const char* ways[] = {"by hand", "one by one", "held", "sorted", "sorted, held"};
-    std::printf("| %d rows | KB per row | ms |\n|---|---|---|\n", count);
+    std::printf("| %d rows | KB per row | ms | screen reader's bridge |\n|---|---|---|---|\n", count);
     for (const char* way : ways) {
         double kb = 0, ms = 0;
-        if (!RunChild("/proc/self/exe", way, count, kb, ms)) {
-            std::printf("| %s | failed | |\n", way);
+        int bridge = 0;
+        if (!RunChild("/proc/self/exe", way, count, kb, ms, bridge)) {
+            std::printf("| %s | failed | | |\n", way);
             continue;
         }
-        std::printf("| %s | %.3f | %.1f |\n", way, kb, ms);
+        std::printf("| %s | %.3f | %.1f | %s |\n", way, kb, ms, bridge ? "active" : "off");
     }
     return 0;
 }
