@@ -3,8 +3,9 @@
 // N rows of the main window's server list (headless, shown), over the rows,
 // beside the same records allocated by hand with no container; and the time
 // of the rows inserted one by one against the same rows held back and shown
-// by one CM_INVALIDATERECORD per turn of 64, in insertion order and sorted. Each way runs in a fresh
-// process of its own, so that no way inherits another's freed memory.
+// by one CM_INVALIDATERECORD per turn of 64, in insertion order and sorted.
+// Each way runs in a fresh process of its own, so that no way inherits
+// another's freed memory.
 //
 //   container_bench [N]          (default 10000)
 // The last column says whether a screen reader's bridge was active.
