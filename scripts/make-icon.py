@@ -225,14 +225,9 @@ def write_cpp(images):
     out += [
         "};",
         "",
-        "const POINTERTEMPLATE Icon = {ID_ICON, IconImages, %d};" % len(images),
-        "",
-        "const POINTERTEMPLATE* const Pointers[] = {&Icon};",
-        "",
         "}  // namespace",
         "",
-        "const POINTERTEMPLATE* const* const AppPointers = Pointers;",
-        "const int AppPointerCount = 1;",
+        "const POINTERTEMPLATE AppIcon = {ID_ICON, IconImages, %d};" % len(images),
         "",
     ]
     with open(OUTPUT, "w") as f:

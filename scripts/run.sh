@@ -1,30 +1,36 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Sets up, builds and runs brisvue against a local decoyd: writes a
-# commented brisvue.cfg beside the program when there is none, starts
-# decoyd on the port it names, starts brisvue, and stops decoyd when brisvue
-# ends. Without a display brisvue runs under Xvfb with a small window
-# manager: the script waits until the window lists decoyd, saves a
+# Sets up, builds and runs brisvue against a local decoyd: installs only
+# what building and running the two programs needs, builds only them (into
+# build-run/, or BUILD_DIR), writes a commented brisvue.cfg beside the
+# program when there is none, starts decoyd on the port it names, starts
+# brisvue, and stops decoyd when brisvue ends. Without a display brisvue
+# runs under Xvfb: the script waits until the window lists decoyd, saves a
 # screenshot, prints its path and ends by itself.
 #
 # decoyd takes the port that the existing brisvue.cfg names; without one,
-# the game's port 27910 or the first free one up to 27999. PORT chooses
-# the port instead (it must be one the existing brisvue.cfg queries).
+# the game's port 27910 or the first free one up to 27999. When the port of
+# the brisvue.cfg this script wrote (and nobody changed since) is taken, it
+# chooses a free one again and writes the file anew; a file of anyone
+# else's is left as it is. PORT chooses the port instead (it must be one
+# that a brisvue.cfg not written here queries).
 #
 #   scripts/run.sh                 # SCREENSHOT=path.png chooses the file
 #   PORT=28500 scripts/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Inside Xvfb: a window manager for the title bar, brisvue until its window
-# lists decoyd, then the picture of the window with its frame.
+# Inside Xvfb: a window manager for the title bar when there is one,
+# brisvue until its window lists decoyd, then the picture of the window
+# (with its frame when it has one).
 if [ "${1:-}" = "--virtual-display" ]; then
   brisvue="$2" log="$3" shot="$4"
   title="OS/2 Brisvue v0.3"
   wm="" client="" rc=""
   stop() {
-    if [ -n "$client" ]; then kill "$client" 2>/dev/null; wait "$client" 2>/dev/null || true; fi
-    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null || true; fi
+    # Either may have ended by itself already.
+    if [ -n "$client" ]; then kill "$client" 2>/dev/null || true; wait "$client" 2>/dev/null || true; fi
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
     if [ -n "$rc" ]; then rm -f "$rc"; fi
   }
   trap stop EXIT
@@ -82,22 +88,24 @@ if [ -n "$wanted" ]; then
   fi
 fi
 
-scripts/setup.sh
-scripts/build.sh
+scripts/setup.sh run
+build="${BUILD_DIR:-build-run}"
+# The tests are left out: they need what only scripts/setup.sh installs.
+BUILD_DIR="$build" scripts/build.sh -DBRISVUE_TESTS=OFF
 
-build="${BUILD_DIR:-build}"
 brisvue="$build/client/ui/brisvue"
 decoyd="$build/fakeserver/decoyd"
 config="$(dirname "$brisvue")/brisvue.cfg"
 log="$build/decoyd.log"
 
-decoyd_pid=""
+decoyd_pid="" runtime=""
 stop_decoyd() {
   if [ -n "$decoyd_pid" ]; then
     kill "$decoyd_pid" 2>/dev/null || true
     wait "$decoyd_pid" 2>/dev/null || true
     decoyd_pid=""
   fi
+  if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
 }
 trap stop_decoyd EXIT
 trap 'exit 130' INT TERM
@@ -120,10 +128,26 @@ start_decoyd() {
   return 0
 }
 
-write_config() {
-  cat >"$config" <<EOF
+# decoyd on the first of the given ports it can take (in $port); false
+# when it can take none.
+start_on_first_free() {
+  for candidate in "$@"; do
+    if start_decoyd "$candidate"; then
+      port="$candidate"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The brisvue.cfg this script writes for decoyd's port $1. A file that
+# still reads exactly so is this script's own, to write anew.
+config_text() {
+  cat <<EOF
 ; brisvue.cfg: what brisvue queries and how it starts the game.
 ; One "Key value" per line; a semicolon starts a comment.
+; Written by scripts/run.sh, which writes it anew with another port when
+; this one is taken, unless the file has been changed.
 
 ; Hosts or broadcast addresses to query, one Address line each.
 Address 127.0.0.1
@@ -134,17 +158,28 @@ Port $1
 ; Seconds between automatic refreshes; 0 refreshes only on demand.
 IntervalBroadcast 30
 
-; Where the game is, for Connect in the server list's popup menu:
+; Where the game is, for Connect in the server list's popup menu (without
+; it, the first of q2pro, quake2 and yquake2 on the PATH):
 ;Quake2Fullpath /usr/games/quake2
 ;Quake2Arguments +set skill 1
 ;Quake2Libpath /usr/lib/quake2
 EOF
+}
+
+write_config() {
+  config_text "$1" >"$config"
   echo "Wrote $config (decoyd's port $1)."
 }
 
+ports="" port=""
 if [ -f "$config" ]; then
   ports="$(sed -n 's/^[[:blank:]]*[Pp][Oo][Rr][Tt][[:blank:]]\{1,\}0*\([0-9]\{1,5\}\).*/\1/p' "$config")"
   port="$(printf '%s\n' "$ports" | head -n 1)"
+fi
+own=false
+if [ -n "$port" ] && [ "$(cat "$config")" = "$(config_text "$port")" ]; then own=true; fi
+
+if [ -f "$config" ] && ! $own; then
   if [ -z "$port" ]; then
     echo "$config names no port; remove it to have it written anew." >&2
     exit 1
@@ -168,22 +203,19 @@ elif [ -n "$wanted" ]; then
     cat "$log" >&2
     exit 1
   fi
+  if [ "$port" != "$wanted" ]; then write_config "$wanted"; fi
   port="$wanted"
-  write_config "$port"
 else
-  # The game's own port unless something holds it already.
-  port=""
-  for candidate in 27910 $(seq 27911 27999); do
-    if start_decoyd "$candidate"; then
-      port="$candidate"
-      break
-    fi
-  done
-  if [ -z "$port" ]; then
+  # The port written before, else the game's own, else the first free one
+  # after it.
+  written="$port"
+  # shellcheck disable=SC2086  # no port written yet: nothing to try first
+  if ! start_on_first_free $written 27910 $(seq 27911 27999); then
     echo "decoyd found no free UDP port from 27910 to 27999." >&2
     exit 1
   fi
-  write_config "$port"
+  if [ -n "$written" ] && [ "$port" != "$written" ]; then echo "Port $written is taken."; fi
+  if [ "$port" != "$written" ]; then write_config "$port"; fi
 fi
 echo "decoyd listens on UDP port $port (log: $log)."
 
@@ -193,8 +225,26 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # No display: a virtual one, where this script runs itself once more to
-# show the window and take its picture.
+# show the window and take its picture. The window opens in the middle of
+# the screen, also without a window manager, at a size that shows host
+# names and addresses whole, kept in a folder of this run's own (the user's
+# own kept places are neither read nor changed), and Qt gets the runtime
+# folder it asks for when the session has none.
 shot="${SCREENSHOT:-$build/screenshot.png}"
 case "$shot" in /*) ;; *) shot="$PWD/$shot" ;; esac
-xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --virtual-display "$brisvue" "$log" "$shot"
+places="$(cd "$build" && pwd)/headless-config"
+mkdir -p "$places/brisvue"
+cat >"$places/brisvue/windowpos.ini" <<'EOF'
+[MainWindow]
+x=132
+y=194
+width=760
+height=380
+EOF
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime="$(mktemp -d)"
+  export XDG_RUNTIME_DIR="$runtime"
+fi
+XDG_CONFIG_HOME="$places" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --virtual-display "$brisvue" "$log" "$shot"
 echo "Screenshot: $shot"

@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs what building, running and testing brisvue and decoyd need on
-# Debian 12, with sudo when not root. Installs nothing when all is present.
+# Installs on Debian 12, with sudo when not root, what is missing of one of
+# two sets; installs nothing when all is present.
+#
+#   scripts/setup.sh        # everything the tests need (the test set)
+#   scripts/setup.sh run    # only building and running brisvue and decoyd,
+#                           # with a virtual display when there is no display
 set -euo pipefail
 
-packages=(
-  g++ cmake make pkg-config
-  qt6-base-dev libgl-dev libxkbcommon-dev qt6-gtk-platformtheme
+# Building the two programs.
+build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libxkbcommon-dev)
+# Showing brisvue and taking its picture without a display.
+headless=(xvfb xauth x11-utils imagemagick fonts-dejavu-core)
+# What the tests, benchmarks and package checks use beside those.
+tests=(
+  qt6-gtk-platformtheme
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core
-  xvfb xauth x11-apps x11-utils imagemagick openbox
+  x11-apps openbox
   qstat
   dpkg-dev file desktop-file-utils appstream man-db
-  iproute2 nftables
+  iproute2 nftables vde2
   debootstrap tesseract-ocr tesseract-ocr-eng
 )
+
+case "${1:-test}" in
+  run)
+    packages=("${build[@]}")
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then packages+=("${headless[@]}"); fi
+    ;;
+  test) packages=("${build[@]}" "${headless[@]}" "${tests[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [run | test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

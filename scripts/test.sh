@@ -3,7 +3,7 @@
 # Sets up, builds and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 scripts/build.sh
 build="${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen

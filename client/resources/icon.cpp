@@ -559,11 +559,6 @@ const POINTERIMAGE IconImages[] = {
     {40, 40, 8, Icon40_8},
 };
 
-const POINTERTEMPLATE Icon = {ID_ICON, IconImages, 5};
-
-const POINTERTEMPLATE* const Pointers[] = {&Icon};
-
 }  // namespace
 
-const POINTERTEMPLATE* const* const AppPointers = Pointers;
-const int AppPointerCount = 1;
+const POINTERTEMPLATE AppIcon = {ID_ICON, IconImages, 5};

@@ -19,6 +19,8 @@
 #define IDM_ABOUT 304
 
 #define ID_ICON 255
+#define ID_LOCK 280  // server list mark: a password to play
+#define ID_STAR 281  // server list mark: a favourite
 #define ID_REFRESH_TIMER 1000
 #define ID_SEND_TIMER 1001  // paces a refresh's requests; lists what a busy turn left waiting
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Starting the game on the selected server: the argument block, the library
-// path and the one error box of a failed start.
+// Starting the game on the selected server: which program, in which folder,
+// the argument block, the library path and the one error box of a failed
+// start.
 #include "ui/launcher.h"
 
 #include "core/config.h"
@@ -14,12 +15,20 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const size_t ArgumentBlockSize = 1024;
 const size_t FailNameSize = 260;
+const size_t GamePathSize = 4096;
+
+// The Quake II programs looked for on the PATH when no Quake2Fullpath is
+// set, the most used first.
+const char* const PathGames[] = {"q2pro", "quake2", "yquake2"};
 
 // The address the game is told to join: the reply's own address, with the
 // port when it is not the one the game joins by default (without it a
@@ -44,16 +53,53 @@ bool SelectedServerAddress(char* out, size_t size) {
     return true;
 }
 
+bool IsProgram(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, X_OK) == 0;
+}
+
+// The first of PathGames that a folder of PATH holds as a program, written
+// into out as that folder, a slash and the name (an empty folder of PATH
+// stands for the current one, as for the shell). False when there is none.
+bool FindGameOnPath(char* out, size_t size) {
+    const char* path = getenv("PATH");
+    if (!path) return false;
+    for (const char* name : PathGames) {
+        for (const char* folder = path;;) {
+            const char* end = strchrnul(folder, ':');
+            int length = (int)(end - folder);
+            int written = length ? snprintf(out, size, "%.*s/%s", length, folder, name)
+                                 : snprintf(out, size, "./%s", name);
+            if (written > 0 && (size_t)written < size && IsProgram(out)) return true;
+            if (!*end) break;
+            folder = end + 1;
+        }
+    }
+    out[0] = '\0';
+    return false;
+}
+
+// The folder the game starts in: its own, symbolic links resolved, so that
+// a game that looks for its data beside itself finds it. False when the
+// program's real path can't be found; the start then tells why. out holds
+// PATH_MAX bytes.
+bool GameFolder(const char* program, char* out) {
+    if (!realpath(program, out)) return false;
+    char* slash = strrchr(out, '/');  // there is one: the real path is absolute
+    slash[slash == out ? 1 : 0] = '\0';
+    return true;
+}
+
 // Lays out the program, NUL, the command line, NUL, NUL in block (zeroed,
 // size bytes). False, with the block left empty, when it would not hold it
 // all: a cut command line would join the wrong server or none.
-bool BuildArgumentBlock(char* block, size_t size, const char* address) {
+bool BuildArgumentBlock(char* block, size_t size, const char* program, const char* address) {
     memset(block, 0, size);
     const char* arguments = GameArguments ? GameArguments : "";
-    size_t programLength = strlen(GamePath);
+    size_t programLength = strlen(program);
     size_t lineLength = strlen(arguments) + strlen(" +connect ") + strlen(address);
     if (programLength + 1 + lineLength + 2 > size) return false;
-    memcpy(block, GamePath, programLength);
+    memcpy(block, program, programLength);
     snprintf(block + programLength + 1, size - programLength - 1, "%s +connect %s", arguments, address);
     return true;
 }
@@ -61,24 +107,31 @@ bool BuildArgumentBlock(char* block, size_t size, const char* address) {
 }  // namespace
 
 // With nothing selected there is nothing to join, and nothing is shown;
-// without a game the user is told which setting is missing.
+// without a game, configured or on the PATH, the user is told which setting
+// is missing.
 void LaunchGame() {
     char address[DATAGRAM_TEXT_LIMIT + 8];
     if (!SelectedServerAddress(address, sizeof address)) return;
-    if (!GamePath) {
+    char foundGame[GamePathSize];
+    const char* program = GamePath;
+    if (!program && FindGameOnPath(foundGame, sizeof foundGame)) program = foundGame;
+    if (!program) {
         ShowMessage(MSG_NO_GAME_PATH);
         return;
     }
+    char folder[PATH_MAX];
+    bool inFolder = GameFolder(program, folder);
 
     char argumentBlock[ArgumentBlockSize];
     char failName[FailNameSize];
     RESULTCODES results;
     memset(failName, 0, sizeof failName);
     memset(&results, 0, sizeof results);
-    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, address)) return;
+    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, program, address)) return;
 
     if (GameLibPath) DosSetExtLIBPATH(GameLibPath, END_LIBPATH);  // a failure is not shown; the start goes on
-    APIRET rc = DosExecPgm(failName, sizeof failName, EXEC_ASYNC, argumentBlock, nullptr, &results, GamePath);
+    APIRET rc = DosExecPgm(failName, sizeof failName, EXEC_ASYNC, argumentBlock, nullptr, &results, program,
+                           inFolder ? folder : nullptr);
     if (rc == NO_ERROR) return;
 
     // The module name DosExecPgm left in failName is not shown: the buffer

@@ -35,10 +35,12 @@ typedef RESULTCODES* PRESULTCODES;
 // Starts a program without a shell. args is the argument block: the program
 // name, a NUL, the command line, a NUL, a NUL. The command line is split into
 // arguments at blanks and tabs, double quotes grouping. env null: inherited.
-// 0, or the system's error number (2 for a missing file). The child inherits
-// no socket and is reaped, so no zombie stays behind.
+// folder: the child's working folder (null: the caller's); a relative
+// program is still found from the caller's. 0, or the system's error number
+// (2 for a missing file or folder). The child inherits no socket and is
+// reaped, so no zombie stays behind.
 APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* args, const char* env,
-                  PRESULTCODES results, const char* program);
+                  PRESULTCODES results, const char* program, const char* folder = nullptr);
 
 #define BEGIN_LIBPATH 1UL
 #define END_LIBPATH 2UL

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Program start and library path of the kernel layer, on posix_spawn: the
 // client starts the game with DosExecPgm and extends its library path with
-// DosSetExtLIBPATH. Leaves out synchronous starts, sessions and the
-// module-name reporting beyond copying the program name on failure.
+// DosSetExtLIBPATH, the game in a folder of its choosing. Leaves out
+// synchronous starts, sessions and the module-name reporting beyond copying
+// the program name on failure.
 #include "doscalls.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include <semaphore.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -181,11 +184,12 @@ void ReleaseReaper(Reaper* reaper, pid_t pid) {
     sem_post(&reaper->ready);
 }
 
-// Spawns path with argv and envp: no inherited descriptor above standard
-// error, the default disposition of every signal and an empty signal mask
-// (the calling thread's mask and ignored signals are its own business, not
-// the game's). 0 or the errno of the failed start.
-int Spawn(const char* path, char** argv, char** envp, pid_t* pid) {
+// Spawns path with argv and envp in folder (null: the caller's): no
+// inherited descriptor above standard error, the default disposition of
+// every signal and an empty signal mask (the calling thread's mask and
+// ignored signals are its own business, not the game's). 0 or the errno of
+// the failed start, a folder that can't be entered included.
+int Spawn(const char* path, char** argv, char** envp, const char* folder, pid_t* pid) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     int rc = posix_spawn_file_actions_init(&actions);
@@ -199,6 +203,7 @@ int Spawn(const char* path, char** argv, char** envp, pid_t* pid) {
     sigemptyset(&none);
     sigfillset(&all);
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (rc == 0 && folder) rc = posix_spawn_file_actions_addchdir_np(&actions, folder);
     if (rc == 0) rc = posix_spawnattr_setsigmask(&attr, &none);
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr, &all);
     if (rc == 0) rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -206,6 +211,24 @@ int Spawn(const char* path, char** argv, char** envp, pid_t* pid) {
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc;
+}
+
+// path as the caller's current directory sees it: a relative path with the
+// current directory before it (heap text), so that the child's change of
+// folder does not change which file runs; null when memory runs out or the
+// current directory can't be read (*error set).
+char* AbsoluteProgram(const char* path, int* error) {
+    if (path[0] == '/') return strdup(path);
+    char* current = getcwd(nullptr, 0);
+    if (!current) {
+        *error = errno;
+        return nullptr;
+    }
+    size_t size = strlen(current) + 1 + strlen(path) + 1;
+    char* absolute = static_cast<char*>(malloc(size));
+    if (absolute) snprintf(absolute, size, "%s/%s", current, path);
+    free(current);
+    return absolute;
 }
 
 void CopyFailName(char* failName, long failNameLength, const char* program) {
@@ -222,10 +245,12 @@ void CopyFailName(char* failName, long failNameLength, const char* program) {
 // directory when it has no leading slash, never searched for on PATH. When it
 // is null the block's first string is taken. argv[0] is the block's first
 // string (the program path), or program when the block is null or its first
-// string empty. On success results->codeTerminate holds the child's process
-// id. Any flag but EXEC_ASYNC is refused (ERROR_INVALID_PARAMETER).
+// string empty. The child starts in folder, or in the caller's current
+// directory when folder is null. On success results->codeTerminate holds
+// the child's process id. Any flag but EXEC_ASYNC is refused
+// (ERROR_INVALID_PARAMETER).
 APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* args, const char* env,
-                  PRESULTCODES results, const char* program) {
+                  PRESULTCODES results, const char* program, const char* folder) {
     if (failName && failNameLength > 0) failName[0] = '\0';
     if (flags != EXEC_ASYNC) return ERROR_INVALID_PARAMETER;
     const char* name = args && *args ? args : program;
@@ -239,13 +264,16 @@ APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* 
     bool libPathFailed = false;
     char* libPathEntry = ComposeLibPathEntry(&libPathFailed);
     char** envp = libPathFailed ? nullptr : BuildEnvironment(env, libPathEntry);
-    Reaper* reaper = words && argv && envp ? StartReaper() : nullptr;
-    APIRET rc = ERROR_NOT_ENOUGH_MEMORY;
+    int cwdError = 0;
+    char* file = folder ? AbsoluteProgram(path, &cwdError) : nullptr;
+    bool ready = words && argv && envp && (!folder || file);
+    Reaper* reaper = ready ? StartReaper() : nullptr;
+    APIRET rc = cwdError ? static_cast<APIRET>(cwdError) : ERROR_NOT_ENOUGH_MEMORY;
     if (reaper) {
         argv[0] = const_cast<char*>(name);
         SplitCommandLine(line, words, argv);
         pid_t pid = -1;
-        int error = Spawn(path, argv, envp, &pid);
+        int error = Spawn(file ? file : path, argv, envp, folder, &pid);
         ReleaseReaper(reaper, error == 0 ? pid : -1);
         rc = static_cast<APIRET>(error);
         if (error == 0 && results) {
@@ -254,6 +282,7 @@ APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* 
         }
     }
     if (rc != NO_ERROR) CopyFailName(failName, failNameLength, path);
+    free(file);
     free(envp);
     free(libPathEntry);
     free(argv);

@@ -7,7 +7,7 @@
 // R refreshes in each of a few turns (lost: the most lost in any of them).
 //
 //   refresh_bench [--repeats R] [N ...]     (default R 3, N 1000 5000 10000)
-//   refresh_bench --close-only              (only the close under a flood)
+//   refresh_bench --close-only              (only the close times)
 #include "core/config.h"
 #include "core/servertable.h"
 #include "core/transport.h"
@@ -28,6 +28,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,18 @@ struct Responder {
             at = end + 1;
         }
         return (int)ports.size() == count;
+    }
+    // All the requests received so far (the responder's "count" line).
+    long Requests() {
+        if (write(stdinFd, "count\n", 6) != 6) return -1;
+        std::string text;
+        char chunk[256];
+        while (text.find('\n') == std::string::npos) {
+            ssize_t n = read(out, chunk, sizeof chunk);
+            if (n <= 0) return -1;
+            text.append(chunk, (size_t)n);
+        }
+        return text.rfind("requests ", 0) == 0 ? atol(text.c_str() + 9) : -1;
     }
     ~Responder() {
         if (stdinFd >= 0) close(stdinFd);
@@ -305,40 +318,174 @@ void MinimalLoops(const std::vector<unsigned short>& ports, int expected, std::v
 // weighs on all of them alike.
 const int Turns = 3;
 
-// Closes the real program while answers flood its socket: how long the
-// close takes, and how many answers the hand-over dropped.
-void CloseUnderFlood() {
-    std::string folder = TempFolder();
-    Responder one;
-    if (!one.Start(1) || !StartClient(folder, one.ports)) return;
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    getsockname(QuerySocket, (sockaddr*)&local, &length);
+// Three threads sending a reply as fast as they can to port (network
+// order) on 127.0.0.1, from the start to the end of the flood's life.
+struct Flood {
     std::atomic<bool> flooding{true};
     std::atomic<long> sent{0};
-    std::vector<std::thread> flooders;
-    for (int t = 0; t < 3; t++)
-        flooders.emplace_back([&] {
-            int s = socket(AF_INET, SOCK_DGRAM, 0);
-            std::string reply = "\xff\xff\xff\xffprint\n\\hostname\\flood\\mapname\\q2dm1\\maxclients\\8\n";
-            sockaddr_in to = local;
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            while (flooding.load())
-                if (sendto(s, reply.data(), reply.size(), 0, (sockaddr*)&to, sizeof to) > 0) sent++;
-            close(s);
-        });
-    WinPumpUntil(nullptr, nullptr, 1000);
-    Clock::time_point asked = Clock::now();
-    WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
-    RunBrisvue();
-    double closeMs = Ms(Clock::now() - asked);
-    flooding = false;
-    for (std::thread& flooder : flooders) flooder.join();
-    printf("\nClose under a flood of %ld answers in %.1f s: window gone %.1f ms after WM_CLOSE; "
-           "%u answers dropped by the hand-over\n",
-           sent.load(), Ms(Clock::now() - asked + std::chrono::seconds(1)) / 1000, closeMs, DroppedDatagrams());
+    std::vector<std::thread> threads;
+
+    explicit Flood(uint16_t port) {
+        for (int t = 0; t < 3; t++)
+            threads.emplace_back([this, port] {
+                int s = socket(AF_INET, SOCK_DGRAM, 0);
+                std::string reply = "\xff\xff\xff\xffprint\n\\hostname\\flood\\mapname\\q2dm1\\maxclients\\8\n";
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = port;
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                while (flooding.load())
+                    if (sendto(s, reply.data(), reply.size(), 0, (sockaddr*)&to, sizeof to) > 0) sent++;
+                close(s);
+            });
+    }
+    ~Flood() {
+        flooding = false;
+        for (std::thread& thread : threads) thread.join();
+    }
+};
+
+// The local port (network order) of the UDP socket of process pid, found
+// through its descriptors and the system's socket table; 0 when none.
+uint16_t ProcessUdpPort(pid_t pid) {
+    std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    std::vector<std::string> inodes;
+    for (int fd = 0; fd < 1024; fd++) {
+        char target[64];
+        ssize_t n = readlink((fdDir + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = '\0';
+        if (strncmp(target, "socket:[", 8) == 0) inodes.push_back(std::string(target + 8, strlen(target) - 9));
+    }
+    FILE* table = fopen(("/proc/" + std::to_string(pid) + "/net/udp").c_str(), "r");
+    if (!table) return 0;
+    char line[512];
+    unsigned port = 0;
+    while (!port && fgets(line, sizeof line, table)) {
+        unsigned localPort;
+        char inode[32];
+        if (sscanf(line, " %*d: %*x:%x %*x:%*x %*x %*x:%*x %*x:%*x %*x %*d %*d %31s", &localPort, inode) != 2) continue;
+        if (std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) port = localPort;
+    }
+    fclose(table);
+    return htons((uint16_t)port);
+}
+
+// Closes of each kind measured; the table gives their median and longest.
+const int CloseRuns = 7;
+
+struct CloseFigures {
+    std::vector<double> ms;
+    long flooded = 0;  // answers sent during the last close's run, 0 without a flood
+};
+
+// The close button's way (Alt+F4 and the window list's Close too): the
+// frame is asked to close, as the window system asks it, and the loop runs
+// until the program would return from main. In the benchmark's process.
+double CloseFrameInProcess(const std::vector<unsigned short>& ports, bool flood, long* flooded) {
+    std::string folder = TempFolder();
+    double ms = -1;
+    if (StartClient(folder, ports)) {
+        Settle((int)ports.size(), 500);
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        getsockname(QuerySocket, (sockaddr*)&local, &length);
+        Flood* flooding = flood ? new Flood(local.sin_port) : nullptr;
+        if (flooding) WinPumpUntil(nullptr, nullptr, 500);
+        Clock::time_point asked = Clock::now();
+        if (QWidget* window = WinWidget(MainWindow)) window->close();
+        RunBrisvue();
+        ms = Ms(Clock::now() - asked);
+        if (flooding) *flooded = flooding->sent.load();
+        delete flooding;
+    }
     std::string remove = "rm -rf '" + folder + "'";
     if (system(remove.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
+    return ms;
+}
+
+// SIGTERM to the real program, a process of its own started from a copy
+// beside its configuration, timed until the process has ended and been
+// reaped: all of the close and the end of the process.
+double CloseProgramBySignal(const std::string& program, const std::vector<unsigned short>& ports, Responder& servers,
+                            bool flood, long* flooded) {
+    std::string folder = TempFolder();
+    std::string copy = "cp '" + program + "' '" + folder + "/brisvue'";
+    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\nRetries 0\n";
+    for (unsigned short port : ports) config += "Port " + std::to_string(port) + "\n";
+    FILE* file = fopen((folder + "/brisvue.cfg").c_str(), "w");
+    double ms = -1;
+    if (file && system(copy.c_str()) == 0) {
+        fputs(config.c_str(), file);
+        fclose(file);
+        file = nullptr;
+        std::string path = folder + "/brisvue";
+        char* argv[] = {path.data(), nullptr};
+        pid_t pid = -1;
+        long before = servers.Requests();
+        // What the program prints would break up the table.
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        int failed = posix_spawn(&pid, path.c_str(), &quiet, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (failed == 0) {
+            // Listed: every server asked, and a moment to list the answers.
+            for (int wait = 0; wait < 500 && servers.Requests() < before + (long)ports.size(); wait++) usleep(10000);
+            usleep(300 * 1000);
+            uint16_t port = ProcessUdpPort(pid);
+            Flood* flooding = flood && port ? new Flood(port) : nullptr;
+            if (flooding) usleep(500 * 1000);
+            Clock::time_point asked = Clock::now();
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ms = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ms(Clock::now() - asked) : -1;
+            if (flooding) *flooded = flooding->sent.load();
+            delete flooding;
+        }
+    }
+    if (file) fclose(file);
+    std::string remove = "rm -rf '" + folder + "'";
+    if (system(remove.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
+    return ms;
+}
+
+// The close times, as a table: the close button's way in this process and
+// SIGTERM to the program, with ten servers listed and under a flood of
+// answers.
+void CloseTimes() {
+    Responder ten;
+    if (!ten.Start(10)) {
+        printf("\nclose times: the responder could not open its sockets\n");
+        return;
+    }
+    printf("\nClose with ten servers listed and under a flood of answers (3 threads sending to the query\n"
+           "socket), %d closes each; ms from the request to the end of the loop (in the process) or of the\n"
+           "process (the program). Aims: 300 ms with ten servers, 1000 ms under the flood.\n\n",
+           CloseRuns);
+    printf("%-38s | %-16s | %8s %8s | %s\n", "close", "while", "median", "longest", "answers sent, last close");
+    const char* program = BRISVUE_PROGRAM;
+    for (int kind = 0; kind < 2; kind++) {
+        for (bool flood : {false, true}) {
+            CloseFigures figures;
+            for (int run = 0; run < CloseRuns; run++) {
+                double ms = kind == 0 ? CloseFrameInProcess(ten.ports, flood, &figures.flooded)
+                                      : CloseProgramBySignal(program, ten.ports, ten, flood, &figures.flooded);
+                if (ms >= 0) figures.ms.push_back(ms);
+            }
+            double longest = figures.ms.empty() ? 0 : *std::max_element(figures.ms.begin(), figures.ms.end());
+            char flooded[32] = "-";
+            if (flood) snprintf(flooded, sizeof flooded, "%ld", figures.flooded);
+            printf("%-38s | %-16s | %8.1f %8.1f | %s%s\n",
+                   kind == 0 ? "close button, WM_CLOSE (in process)" : "SIGTERM to the program (process end)",
+                   flood ? "under a flood" : "ten listed", Median(figures.ms), longest, flooded,
+                   (int)figures.ms.size() < CloseRuns ? "  (some closes failed)" : "");
+            fflush(stdout);
+        }
+    }
+    printf("answers dropped by the hand-over in the last in-process close: %u\n", DroppedDatagrams());
 }
 
 }  // namespace
@@ -348,6 +495,9 @@ int main(int argc, char** argv) {
     std::string config = TempFolder();
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", config.c_str(), 1);
+    // Qt asks for it and warns into the table without one.
+    if (!getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", (config + "/runtime").c_str(), 1);
+    mkdir((config + "/runtime").c_str(), 0700);
     std::vector<int> counts;
     bool closeOnly = false;
     for (int i = 1; i < argc; i++) {
@@ -358,9 +508,10 @@ int main(int argc, char** argv) {
         else
             counts.push_back(atoi(argv[i]));
     }
+    std::string remove = "rm -rf '" + config + "'";
     if (closeOnly) {
-        CloseUnderFlood();
-        return 0;
+        CloseTimes();
+        return system(remove.c_str()) == 0 ? 0 : 1;
     }
     if (counts.empty()) counts = {1000, 5000, 10000};
 
@@ -428,7 +579,6 @@ int main(int argc, char** argv) {
                    withSilent.lastMs / alone.lastMs, answers - withSilent.rows);
         }
     }
-    CloseUnderFlood();
-    std::string remove = "rm -rf '" + config + "'";
+    CloseTimes();
     return system(remove.c_str()) == 0 ? 0 : 1;
 }

@@ -2,13 +2,20 @@
 // See lanbox.h.
 #include "lanbox.h"
 
+#include "core/protocol.h"
 #include "core/servertable.h"
 #include "support/support.h"
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +55,43 @@ bool Inside(Lan& lan) {
     lan.logs = Env("LANBOX_LOGS");
     lan.ports.clear();
     for (const std::string& port : Words(Env("LANBOX_PORTS"))) lan.ports.push_back((unsigned short)atoi(port.c_str()));
+    lan.rtts.clear();
+    for (const std::string& rtt : Words(Env("LANBOX_RTTS"))) lan.rtts.push_back(atoi(rtt.c_str()));
+    lan.master = Env("LANBOX_MASTER");
+    lan.masterRtt = atoi(Env("LANBOX_MASTER_RTT").c_str());
     return !lan.broadcast.empty() && !lan.client.empty() && !lan.hosts.empty() && !lan.ports.empty() &&
            !lan.logs.empty();
+}
+
+double StatusRoundTrip(const std::string& host, unsigned short port, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return -1;
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    // Connected, so that only that server's replies are read; a socket of
+    // each exchange's own, so that a late reply to one is never taken for
+    // the next one's.
+    double ms = -1;
+    const char request[] = STATUS_REQUEST;
+    const Clock::time_point sent = Clock::now();
+    if (connect(s, (const sockaddr*)&to, sizeof to) == 0 && send(s, request, sizeof request, 0) == sizeof request) {
+        const Clock::time_point end = sent + std::chrono::milliseconds(timeoutMs);
+        char reply[2048];
+        const char print[] = CONNECTIONLESS_MARKER "print";
+        for (Clock::time_point now = sent; now < end && ms < 0; now = Clock::now()) {
+            pollfd ready = {s, POLLIN, 0};
+            int wait = (int)std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+            if (poll(&ready, 1, wait) <= 0) continue;
+            ssize_t got = recv(s, reply, sizeof reply, 0);
+            if (got >= (ssize_t)strlen(print) && memcmp(reply, print, strlen(print)) == 0)
+                ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+        }
+    }
+    close(s);
+    return ms;
 }
 
 int Requests(const Lan& lan, const std::string& host, unsigned short port) {

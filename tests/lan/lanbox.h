@@ -15,11 +15,19 @@ struct Lan {
     std::vector<std::string> hosts;    // one address per host, in host order
     std::vector<unsigned short> ports; // every host has a decoyd on each
     std::string logs;                  // folder of the decoyd logs
+    // Only in an internet in a box (lanbox.sh --wan), else empty and 0:
+    std::vector<int> rtts;  // the round trip set for each host, in host order, in ms
+    std::string master;     // the host kept for a master server, without a decoyd
+    int masterRtt = 0;      // its round trip, in ms
 };
 
 // The box this program runs in, from the environment lanbox.sh sets; false
 // when it runs outside one.
 bool Inside(Lan& lan);
+
+// One status request from this namespace to host:port and its reply: the
+// round trip in milliseconds, or -1 when no reply came within timeoutMs.
+double StatusRoundTrip(const std::string& host, unsigned short port, int timeoutMs);
 
 // How many datagrams from the client the decoyd on host:port has logged.
 int Requests(const Lan& lan, const std::string& host, unsigned short port);

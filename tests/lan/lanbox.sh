@@ -7,7 +7,21 @@
 # namespace, and the addresses (10.77.0.0/24) exist only inside the box.
 #
 #   lanbox.sh [--hosts N] [--ports "P ..."] [--decoyd PATH] -- COMMAND [ARGS]
+#   lanbox.sh --wan [--rtts "MS ..."] [--master-rtt MS] [--master-cmd CMD]
+#             [--ports "P ..."] [--decoyd PATH] -- COMMAND [ARGS]
 #   lanbox.sh --check LEDGER
+#
+# With --wan the box is an internet in a box instead: no bridge, but VDE
+# switches (vde_switch), one per host and one in the middle, each host's
+# joined to the middle one by a wire (wirefilter) that delays what passes
+# it, so that each host is a round trip of its own away from the client
+# (--rtts, one value per host in milliseconds; WanRtts below without it).
+# The taps (vde_plug2tap) carry fixed Ethernet addresses and every
+# neighbour is entered by hand, so no ARP request ever goes out: the first
+# datagram to a host takes its round trip and no more. One more host, the
+# master host, sits --master-rtt away (50 ms) without a decoyd; --master-cmd
+# runs there (through bash -c, with the variables below set), for a fake
+# master that lists the other hosts.
 #
 # The command runs in the client namespace and sees:
 #   LANBOX_BROADCAST  the LAN's broadcast address
@@ -15,6 +29,11 @@
 #   LANBOX_HOSTS      the hosts' addresses in host order, blank-separated
 #   LANBOX_PORTS      the ports every host's decoyds listen on
 #   LANBOX_LOGS       folder of the decoyd logs, one "<address>-<port>.log" each
+# and with --wan also:
+#   LANBOX_RTTS       the round trip set for each host, in host order, in ms
+#   LANBOX_MASTER     the master host's address
+#   LANBOX_MASTER_RTT the round trip set for it, in ms
+# (--master-cmd's output goes to master.log in LANBOX_LOGS).
 #
 # Everything the box made goes when it ends, however it ends: a trap removes
 # it on exit and on INT, TERM and HUP, and a guard process outside the
@@ -32,6 +51,10 @@ set -uo pipefail
 
 readonly Network=10.77.0
 readonly ClientHost=254
+readonly MasterHost=250
+# Twenty hosts from 20 to 450 ms away; the last two beyond the client's
+# 300 ms repeat.
+readonly WanRtts="20 30 40 50 60 75 90 105 120 140 160 180 200 220 240 260 275 290 350 450"
 readonly SkipCode=77
 
 Say() { echo "lanbox: $*" >&2; }
@@ -160,18 +183,38 @@ fi
 hosts=20
 ports=27910
 decoyd="$(dirname "$0")/../../build/fakeserver/decoyd"
+wan=false rtts=$WanRtts masterRtt=50 masterCmd="" hostsGiven=false
 while [ $# -gt 0 ]; do
     case "$1" in
-    --hosts) hosts=$2; shift 2 ;;
+    --hosts) hosts=$2 hostsGiven=true; shift 2 ;;
     --ports) ports=$2; shift 2 ;;
     --decoyd) decoyd=$2; shift 2 ;;
+    --wan) wan=true; shift ;;
+    --rtts) wan=true rtts=$2; shift 2 ;;
+    --master-rtt) wan=true masterRtt=$2; shift 2 ;;
+    --master-cmd) wan=true masterCmd=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
     esac
 done
+if $wan; then
+    $hostsGiven && { Say "--hosts and --wan: with --wan, --rtts gives the hosts"; exit 1; }
+    read -r -a rttList <<<"$rtts"
+    hosts=${#rttList[@]}
+    for rtt in "${rttList[@]}" "$masterRtt"; do
+        [[ "$rtt" =~ ^[0-9]+$ ]] && [ "$rtt" -le 5000 ] || { Say "bad round trip: $rtt (0 to 5000 ms)"; exit 1; }
+    done
+fi
 if [ $# -eq 0 ] || ! [[ "$hosts" =~ ^[0-9]+$ ]] || [ "$hosts" -lt 1 ] || [ "$hosts" -gt 200 ]; then
     Say "usage: lanbox.sh [--hosts 1..200] [--ports \"P ...\"] [--decoyd PATH] -- COMMAND [ARGS]"
+    Say "       lanbox.sh --wan [--rtts \"MS ...\"] [--master-rtt MS] [--master-cmd CMD] [--ports \"P ...\"]"
+    Say "                 [--decoyd PATH] -- COMMAND [ARGS]"
     exit 1
+fi
+if $wan; then
+    for program in vde_switch wirefilter vde_plug2tap; do
+        command -v $program >/dev/null || { Say "$program is missing: scripts/setup.sh installs vde2"; exit 1; }
+    done
 fi
 for port in $ports; do
     [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || { Say "bad port: $port"; exit 1; }
@@ -193,11 +236,19 @@ clientNs="$prefix-client"
 run=$(mktemp -d "${TMPDIR:-/tmp}/lanbox.XXXXXX") || exit 1
 chmod 755 "$run"  # the command may run as another user and must read the logs
 mkdir "$run/logs"
+# decoyd reads Escape from standard input and a VDE program its commands, and
+# vde_switch ends at the end of its input: they get a FIFO that each holds
+# open for writing itself, so none sees a key nor the end of its input.
+mkfifo "$run/keys" || exit 1
 ledger=""
 if [ -n "${LANBOX_LEDGER:-}" ]; then
     mkdir -p "$LANBOX_LEDGER" && ledger="$LANBOX_LEDGER/$$.run"
     echo "tag $tag" >>"$ledger"
 fi
+Record() {
+    [ -n "$ledger" ] && echo "pid $1 $(StartTime $1)" >>"$ledger"
+    return 0
+}
 
 exec {stdin}<&0
 commandPid=-1
@@ -253,25 +304,89 @@ Build() {
     done
 }
 
-# decoyd reads Escape from standard input: it gets a FIFO that it holds open
-# for writing itself, so it never sees a key nor the end of its input.
+# Runs a program in namespace $1 in the background, dying with the script,
+# its standard input the FIFO; recorded. $2: its log, then the command.
+Spawn() {
+    local ns=$1 log=$2
+    shift 2
+    ip netns exec "$ns" setpriv --pdeathsig KILL -- "$@" <>"$run/keys" >"$log" 2>&1 &
+    Record $!
+}
+
+# Waits up to 5 s for a command to succeed.
+Await() {
+    local tries
+    for ((tries = 0; tries < 100; tries++)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    Say "gave up waiting for: $*"
+    return 1
+}
+
+# The internet in a box. The VDE programs run in the bridge's namespace (they
+# use no network there, only their sockets in the run folder), so that the
+# teardown finds them as it finds everything else. Host n's tap is
+# bv<tag>e<n> with the Ethernet address 02:62:76:00:00:<n>.
+Mac() { printf '02:62:76:00:00:%02x' "$1"; }
+SwitchUp() { [ -S "$1/ctl" ]; }
+WireUp() { grep -q "starting" "$1"; }
+LinkThere() { ip -n "$1" link show "$2" >/dev/null 2>&1; }
+
+# A VDE switch with its sockets in folder $1.
+StartSwitch() {
+    Spawn "$bridgeNs" "$1.log" vde_switch -s "$1" && Await SwitchUp "$1"
+}
+
+# A tap named $3 in namespace $1 plugged into the switch $2, as host $4.
+Plug() {
+    local ns=$1 switch=$2 link=$3 host=$4
+    Spawn "$ns" "$run/vde/$link.log" vde_plug2tap -s "$switch" "$link" && Await LinkThere "$ns" "$link" &&
+        ip -n "$ns" link set "$link" address "$(Mac "$host")" &&
+        ip -n "$ns" addr add "$Network.$host/24" broadcast "$Network.255" dev "$link" &&
+        ip -n "$ns" link set "$link" up
+}
+
+# Host $2 in namespace $1, $3 ms away: a switch of its own, wired to the
+# middle one with half the delay each way, and the neighbour entries.
+AttachFar() {
+    local ns=$1 host=$2 rtt=$3 switch="$run/vde/host$2"
+    local log="$run/vde/wire$2.log"
+    StartSwitch "$switch" &&
+        Spawn "$bridgeNs" "$log" wirefilter -v "$switch:$run/vde/middle" -d "RL$((rtt / 2))" -d "LR$((rtt - rtt / 2))" &&
+        Await WireUp "$log" &&
+        Plug "$ns" "$switch" "bv${tag}e$host" "$host" &&
+        ip -n "$ns" neigh replace "$Network.$ClientHost" lladdr "$(Mac $ClientHost)" nud permanent \
+            dev "bv${tag}e$host" &&
+        ip -n "$clientNs" neigh replace "$Network.$host" lladdr "$(Mac "$host")" nud permanent dev "bv${tag}ec"
+}
+
+BuildWan() {
+    MakeNamespace "$bridgeNs" && mkdir "$run/vde" && StartSwitch "$run/vde/middle" || return 1
+    MakeNamespace "$clientNs" && Plug "$clientNs" "$run/vde/middle" "bv${tag}ec" $ClientHost || return 1
+    local i
+    for ((i = 1; i <= hosts; i++)); do
+        MakeNamespace "$prefix-host$i" && AttachFar "$prefix-host$i" $i "${rttList[i - 1]}" || return 1
+    done
+    MakeNamespace "$prefix-master" && AttachFar "$prefix-master" $MasterHost "$masterRtt"
+}
+
 StartServers() {
-    mkfifo "$run/keys" || return 1
-    local i port log pid
+    local i port log
+    local -a logs=()
     for ((i = 1; i <= hosts; i++)); do
         for port in $ports; do
             log="$run/logs/$Network.$i-$port.log"
-            ip netns exec "$prefix-host$i" setpriv --pdeathsig KILL -- "$decoyd" "$port" \
-                <>"$run/keys" >"$log" 2>&1 &
-            pid=$!
-            [ -n "$ledger" ] && echo "pid $pid $(StartTime $pid)" >>"$ledger"
+            Spawn "$prefix-host$i" "$log" "$decoyd" "$port"
+            logs+=("$log")
         done
     done
-    # Every decoyd prints "socket = " once it is bound.
+    # Every decoyd prints "socket = " once it is bound. (By name: a log
+    # exists only once its decoyd's shell has opened it.)
     local waited
-    for log in "$run"/logs/*.log; do
+    for log in "${logs[@]}"; do
         for ((waited = 0; waited < 200; waited++)); do
-            grep -q "socket = " "$log" && continue 2
+            grep -qs "socket = " "$log" && continue 2
             sleep 0.05
         done
         Say "a decoyd did not start: $log:"
@@ -280,16 +395,21 @@ StartServers() {
     done
 }
 
-if ! Build; then
+if $wan; then BuildWan; else Build; fi || {
     Say "the LAN could not be built"
     exit 1
-fi
+}
 StartServers || exit 1
 
 hostList=""
 for ((i = 1; i <= hosts; i++)); do hostList+="${hostList:+ }$Network.$i"; done
 export LANBOX_BROADCAST="$Network.255" LANBOX_CLIENT="$Network.$ClientHost" LANBOX_HOSTS="$hostList" \
     LANBOX_PORTS="$ports" LANBOX_LOGS="$run/logs"
+unset LANBOX_RTTS LANBOX_MASTER LANBOX_MASTER_RTT
+if $wan; then
+    export LANBOX_RTTS="${rttList[*]}" LANBOX_MASTER="$Network.$MasterHost" LANBOX_MASTER_RTT=$masterRtt
+    [ -n "$masterCmd" ] && Spawn "$prefix-master" "$run/logs/master.log" bash -c "$masterCmd"
+fi
 
 # In the background, so that the traps run as soon as a signal comes; with
 # the script's own standard input, which a background job would not get.

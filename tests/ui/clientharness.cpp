@@ -72,6 +72,10 @@ Client::~Client() {
     if (running) Close();
     WinSetMessageBoxHook(nullptr);
     WinResetSeams();
+    if (pathTaken) {
+        if (pathWasSet) setenv("PATH", startPath.c_str(), 1);
+        else unsetenv("PATH");
+    }
 }
 
 void UseConfigFolder(const std::string& folder) {
@@ -82,6 +86,16 @@ void UseConfigFolder(const std::string& folder) {
 
 int Client::Start(const std::string& config, const std::string& configHome) {
     UseConfigFolder(configHome.empty() ? dir.File("config") : configHome);
+    // Connect without a configured game looks along PATH: only a folder of
+    // this client's own, so no game of the machine is ever started.
+    if (!pathTaken) {
+        const char* path = getenv("PATH");
+        pathTaken = true;
+        pathWasSet = path != nullptr;
+        startPath = path ? path : "";
+    }
+    mkdir(PathFolder().c_str(), 0700);
+    setenv("PATH", PathFolder().c_str(), 1);
     WinSetMessageBoxHook(RecordBox);
     ClearBoxes();
     dir.Write("brisvue.cfg", config);

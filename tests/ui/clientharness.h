@@ -52,10 +52,15 @@ public:
     // its end: RunBrisvue's result.
     int Close();
     const testsupport::TempDir& Dir() const { return dir; }
+    // The one folder PATH names from Start on, empty unless a test puts a
+    // program there; the PATH before comes back with the client's end.
+    std::string PathFolder() const { return dir.File("bin"); }
 
 private:
     testsupport::TempDir dir;
     bool running = false;
+    bool pathTaken = false, pathWasSet = false;
+    std::string startPath;
 };
 
 // Points XDG_CONFIG_HOME and XDG_CONFIG_DIRS at folder, so that no

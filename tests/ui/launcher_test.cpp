@@ -94,6 +94,14 @@ std::vector<std::string> Args(const fakegame::Run& run) {
     return run.args.empty() ? run.args : std::vector<std::string>(run.args.begin() + 1, run.args.end());
 }
 
+// The folder the game starts in: its own, symbolic links resolved.
+std::string RealFolder(const std::string& program) {
+    char real[PATH_MAX];
+    if (!realpath(program.c_str(), real)) return "(no real path for " + program + ")";
+    std::string path = real;
+    return path.substr(0, path.rfind('/'));
+}
+
 std::string StartLibPath() {
     const char* value = getenv("LD_LIBRARY_PATH");
     return value ? value : "";
@@ -129,8 +137,7 @@ TEST_F(Launcher, StartsTheGameWithItsArgumentsAndTheServerAddress) {
         EXPECT_EQ(Args(run), expected);
         EXPECT_EQ(run.ldpathSet, c.libPathSet);
         EXPECT_EQ(run.ldpath, c.libPath);
-        char cwd[4096];
-        EXPECT_EQ(run.cwd, getcwd(cwd, sizeof cwd));
+        EXPECT_EQ(run.cwd, RealFolder(FakeGame));
         EXPECT_TRUE(run.fds.empty()) << run.fds[0];  // not even the query socket
         EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(client.Close(), 0);
@@ -151,7 +158,48 @@ TEST_F(Launcher, GamePathWithBlanksAndAHostNameAddress) {
     Connect();
     fakegame::Run run = NextRun();
     EXPECT_EQ(run.args, (std::vector<std::string>{program, "+connect", Address()}));
+    EXPECT_EQ(run.cwd, RealFolder(FakeGame)) << "the folder of the program the link leads to";
     EXPECT_EQ(client.Close(), 0);
+}
+
+// Without Quake2Fullpath the first of q2pro, quake2 and yquake2 that a
+// folder of PATH holds as a program is started, in that order of names.
+TEST_F(Launcher, WithoutAGamePathAGameOnThePathIsStarted) {
+    struct Program {
+        int folder;  // of the two on PATH
+        const char* name;
+        bool executable;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Program> programs;
+        Program started;
+    };
+    const Case cases[] = {
+        {"quake2 alone", {{0, "quake2", true}}, {0, "quake2", true}},
+        {"in the second folder", {{1, "yquake2", true}}, {1, "yquake2", true}},
+        {"q2pro before the others", {{0, "yquake2", true}, {0, "quake2", true}, {1, "q2pro", true}}, {1, "q2pro", true}},
+        {"a file that is no program is passed over", {{0, "q2pro", false}, {1, "quake2", true}}, {1, "quake2", true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartListed(Config(decoy.Port()));
+        testsupport::TempDir folders[2];
+        setenv("PATH", (folders[0].Path() + ":" + folders[1].Path()).c_str(), 1);
+        for (const Program& p : c.programs) {
+            std::string path = folders[p.folder].File(p.name);
+            if (p.executable) ASSERT_EQ(symlink(FakeGame.c_str(), path.c_str()), 0);
+            else folders[p.folder].Write(p.name, "#!/bin/sh\n");
+        }
+        ClickRow(IDC_SERVERS, 0);
+        Connect();
+        fakegame::Run run = NextRun();
+        EXPECT_EQ(run.args, (std::vector<std::string>{folders[c.started.folder].File(c.started.name), "+connect",
+                                                      Address()}));
+        EXPECT_EQ(run.cwd, RealFolder(FakeGame));
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(client.Close(), 0);
+    }
 }
 
 // With a server on each of two ports, each row joins its own server.
@@ -198,9 +246,12 @@ TEST_F(Launcher, EnterAndDoubleClickOnAServerConnect) {
     EXPECT_EQ(client.Close(), 0);
 }
 
-// Without a game the box names the setting to add; nothing starts.
+// Without a game, configured or on the PATH, the box names the setting to
+// add; nothing starts. PATH holds only the client's own folder, with a
+// quake2 there that is no program.
 TEST_F(Launcher, ConnectWithoutAGamePathNamesTheSetting) {
     StartListed(Config(decoy.Port(), 1, "0", "Quake2Arguments +set skill 1\n"));
+    client.Dir().Write("bin/quake2", "not a program\n");
     ClickRow(IDC_SERVERS, 0);
     Connect();
     EXPECT_EQ(RunsAfterAWhile(), 0u);

@@ -34,13 +34,14 @@ protected:
         unsetenv("FAKEGAME_RECORD");
     }
 
-    // Starts program with the command line; the one run it recorded.
-    fakegame::Run Start(const std::string& program, const std::string& line) {
+    // Starts program with the command line (in folder, unless null); the
+    // one run it recorded.
+    fakegame::Run Start(const std::string& program, const std::string& line, const char* folder = nullptr) {
         std::string block = Block(program, line);
         char failName[260] = "x";
         RESULTCODES results{};
         APIRET rc = DosExecPgm(failName, sizeof failName, EXEC_ASYNC, block.data(), nullptr, &results,
-                               program.c_str());
+                               program.c_str(), folder);
         EXPECT_EQ(rc, 0UL);
         EXPECT_STREQ(failName, "");
         std::vector<fakegame::Run> runs = fakegame::WaitForRuns(records.Path(), ++started);
@@ -99,6 +100,40 @@ TEST_F(Exec, ProgramPathWithBlanksIsOneArgumentAndTheCurrentDirectoryIsKept) {
     fakegame::Run run = Start(program, " +connect 127.0.0.1");
     EXPECT_EQ(run.args, (std::vector<std::string>{program, "+connect", "127.0.0.1"}));
     EXPECT_EQ(run.cwd, cwd);
+}
+
+// A relative program is still the caller's file: the change of folder
+// happens in the child, after the program was found.
+TEST_F(Exec, StartsInTheFolderItIsGiven) {
+    TempDir place, game;
+    ASSERT_EQ(symlink(FakeGame.c_str(), game.File("quake2").c_str()), 0);
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(game.Path().c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"absolute program", game.File("quake2")},
+        {"relative program", "./quake2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakegame::Run run = Start(c.program, "+connect 127.0.0.1", place.Path().c_str());
+        EXPECT_EQ(run.cwd, place.Path());
+        EXPECT_EQ(run.args, (std::vector<std::string>{c.program, "+connect", "127.0.0.1"}));
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+
+    std::string block = Block(FakeGame, "");
+    char failName[260];
+    RESULTCODES results{};
+    EXPECT_EQ(DosExecPgm(failName, sizeof failName, EXEC_ASYNC, block.data(), nullptr, &results, FakeGame.c_str(),
+                         place.File("gone").c_str()),
+              2UL);
+    EXPECT_EQ(std::string(failName), FakeGame);
+    EXPECT_EQ(fakegame::Runs(records.Path()).size(), started);
 }
 
 TEST_F(Exec, ChildInheritsNoDescriptorAboveStandardError) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Screenshot of the layer's test dialogs for a person to look at: a window
-// with two filled lists and the About-like dialog beside it, each saved as
-// PNG into the folder given as the first argument. shot.sh runs it on Xvfb.
+// with two filled lists and the About-like dialog beside it, the text field
+// and the form of entry fields and a check box, each saved as PNG into the
+// folder given as the first argument. shot.sh runs it on Xvfb.
 #include "windowtest.h"
 
 #include <QPixmap>
@@ -81,12 +82,16 @@ int main(int argc, char** argv) {
     IPT ipt = 0;
     WinSendDlgItemMsg(text, TC_TEXT, MLM_SETIMPORTEXPORT, MPFROMP(info), MPFROMLONG(strlen(info)));
     WinSendDlgItemMsg(text, TC_TEXT, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(strlen(info)));
+    HWND form = WinLoadDlg(HWND_DESKTOP, main, nullptr, 0, TD_FORM, nullptr);
+    WinSetWindowText(WinWindowFromID(form, TC_SECRET), "hunter2");
+    WinSendDlgItemMsg(form, TC_CHECK, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
     // Side by side on the screen, rather than where their templates put them.
     WinWidget(about)->move(WinWidget(main)->x() + WinWidget(main)->width() + 40, 40);
     WinWidget(text)->move(WinWidget(main)->x() + WinWidget(main)->width() + 40, 300);
+    WinWidget(form)->move(WinWidget(main)->x(), WinWidget(main)->y() + WinWidget(main)->height() + 60);
     WinPumpUntil(nullptr, nullptr, 500);
     bool ok = Save(main, folder + "/lists.png") && Save(about, folder + "/about.png") &&
-              Save(text, folder + "/text.png");
+              Save(text, folder + "/text.png") && Save(form, folder + "/form.png");
     // Stays on screen a while when asked, for a grab of the whole display.
     if (argc > 2) WinPumpUntil(nullptr, nullptr, atoi(argv[2]));
     WinTerminate(hab);

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A server's numbers from its reply variables, and the marks they give.
+// A variable a server got wrong reads as unknown, never as another number:
+// a wrapped maxclients would mark a server full that is not.
+#include "core/serverfacts.h"
+
+#include <climits>
+
+namespace {
+
+const char EmptyText[] = "";
+
+}  // namespace
+
+const char* InfoValue(const PtrVector<InfoPair>* info, const char* key) {
+    int32_t index = FindInfo(info, key);
+    if (index == INT_MAX) return nullptr;
+    return info->At(index)->value;
+}
+
+int32_t ParseInfoNumber(const char* text) {
+    if (!text || *text == '\0') return -1;
+    int64_t value = 0;
+    int digits = 0;
+    for (const char* at = text; *at; at++) {
+        if (*at < '0' || *at > '9') return -1;
+        if (++digits > 10) return -1;
+        value = value * 10 + (*at - '0');
+    }
+    return value > INT32_MAX ? -1 : (int32_t)value;
+}
+
+int32_t GameInfoIndex(const PtrVector<InfoPair>* info) {
+    int32_t index = FindInfo(info, "game");
+    const char* game = index == INT_MAX ? nullptr : info->At(index)->value;
+    return game && game[0] != '\0' ? index : FindInfo(info, "gamename");
+}
+
+const char* GameText(const PtrVector<InfoPair>* info) {
+    int32_t index = GameInfoIndex(info);
+    const char* value = index == INT_MAX ? nullptr : info->At(index)->value;
+    return value ? value : EmptyText;
+}
+
+void FillServerFacts(ServerFacts* facts, const PtrVector<InfoPair>* info, int32_t playerCount, int32_t pingMs) {
+    facts->players = playerCount < 0 ? 0 : playerCount;
+    facts->maxclients = ParseInfoNumber(InfoValue(info, "maxclients"));
+    facts->needpass = ParseInfoNumber(InfoValue(info, "needpass"));
+    facts->ping = pingMs < 0 ? -1 : pingMs;
+    facts->game = GameText(info);
+}
+
+bool NeedsPassword(const ServerFacts* facts) { return facts->needpass > 0 && (facts->needpass & 1) != 0; }
+
+bool IsFull(const ServerFacts* facts) { return facts->maxclients >= 0 && facts->players >= facts->maxclients; }
+
+unsigned HostCellMarks(const ServerFacts* facts) { return NeedsPassword(facts) ? SERVER_MARK_PASSWORD : 0; }
+
+unsigned UsersCellMarks(const ServerFacts* facts) { return IsFull(facts) ? SERVER_MARK_FULL : 0; }
+
+const char* MarkDescription(unsigned marks) {
+    // Every sum of the three marks, indexed by it, so that the text is
+    // static and the order of the words always the same.
+    static const char* const Descriptions[8] = {
+        "",
+        "password",
+        "full",
+        "password, full",
+        "favourite",
+        "password, favourite",
+        "full, favourite",
+        "password, full, favourite",
+    };
+    return Descriptions[marks & 7u];
+}

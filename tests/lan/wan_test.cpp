@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The internet in a box (lanbox.sh --wan) as the client sees it: every
+// host's decoyd answers a status request in the round trip set for that
+// host, also while nftables drops every 20th datagram to the client.
+// Run through lanbox.sh --wan (ctest does); outside such a box it skips.
+// WAN_TEST_MASTER_PORT names the port of a decoyd that --master-cmd started
+// on the master's host; it is then checked as the hosts are.
+#include "lanbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const unsigned short GamePort = 27910;
+// Each host's round trip is the median of this many answered exchanges, so
+// that one slow turn of a busy machine does not decide it.
+const size_t Exchanges = 3;
+
+// A round trip is right within 10 % and 5 ms: the wires keep their delays
+// by timers of their own, on a machine shared with other work.
+double Tolerance(int rtt) { return rtt * 0.1 + 5; }
+
+struct LossCase {
+    const char* name;
+    std::string rule;  // which datagrams to the client are dropped, as lanbox::SetLoss takes it
+};
+
+// By count, as the LAN tests drop theirs, so a run is repeatable.
+const LossCase LossCases[] = {
+    {"no loss", ""},
+    {"every 20th datagram to the client dropped", "numgen inc mod 20 == 0 drop"},
+};
+
+TEST(WanRoundTrips, EveryHostAnswersInItsSetRoundTrip) {
+    lanbox::Lan lan;
+    if (!lanbox::Inside(lan) || lan.rtts.empty())
+        GTEST_SKIP() << "not inside an internet in a box: run through tests/lan/lanbox.sh --wan";
+    ASSERT_EQ(lan.rtts.size(), lan.hosts.size());
+    ASSERT_FALSE(lan.master.empty());
+    EXPECT_EQ(std::count(lan.hosts.begin(), lan.hosts.end(), lan.master), 0) << "the master's host among the hosts";
+    struct Far {
+        std::string host;
+        unsigned short port;
+        int rtt;
+    };
+    std::vector<Far> far;
+    for (size_t h = 0; h < lan.hosts.size(); h++) far.push_back({lan.hosts[h], GamePort, lan.rtts[h]});
+    if (const char* masterPort = getenv("WAN_TEST_MASTER_PORT"))
+        far.push_back({lan.master, (unsigned short)atoi(masterPort), lan.masterRtt});
+    for (const LossCase& c : LossCases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(lanbox::SetLoss(lan, c.rule, error)) << error;
+        int lost = 0;
+        for (const Far& f : far) {
+            std::vector<double> got;
+            // An exchange whose request or reply was lost is tried again.
+            for (size_t tries = 0; got.size() < Exchanges && tries < 2 * Exchanges; tries++) {
+                double ms = lanbox::StatusRoundTrip(f.host, f.port, 2 * f.rtt + 500);
+                if (ms < 0)
+                    lost++;
+                else
+                    got.push_back(ms);
+            }
+            ASSERT_EQ(got.size(), Exchanges) << f.host << ":" << f.port << " did not answer";
+            std::sort(got.begin(), got.end());
+            EXPECT_NEAR(got[Exchanges / 2], f.rtt, Tolerance(f.rtt)) << f.host << ":" << f.port;
+        }
+        if (c.rule.empty())
+            EXPECT_EQ(lost, 0);
+        else
+            EXPECT_GT(lost, 0) << "nothing was dropped";
+    }
+    std::string error;
+    EXPECT_TRUE(lanbox::SetLoss(lan, "", error)) << error;
+}
+
+}  // namespace
