@@ -519,6 +519,31 @@ TEST_F(SortingTest, HeldRecordsReachTheViewInOneInsertion) {
     }
 }
 
+// Held records can be removed before they are shown, and a filter set
+// meanwhile decides when they come.
+TEST_F(SortingTest, HeldRecordsCanGoAndAreFilteredWhenTheyCome) {
+    RECORDINSERT insert = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+    std::vector<Row*> held;
+    for (const char* host : {"a", "b", "c"}) {
+        auto* row = static_cast<Row*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(3 * sizeof(PSZ)), MPFROMLONG(1))));
+        ASSERT_NE(row, nullptr);
+        row->host = const_cast<PSZ>(host);
+        row->map = row->users = const_cast<PSZ>("");
+        WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert));
+        held.push_back(row);
+    }
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("b"));
+    EXPECT_EQ(view->model()->rowCount(), 0);  // still held
+    PRECORDCORE gone[] = {&held[0]->core};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(list, CM_REMOVERECORD, MPFROMP(gone), MPFROM2SHORT(1, CMA_FREE))), 2u);
+    WinSendMsg(list, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0));
+    EXPECT_EQ(Column(0), "c ");
+    EXPECT_TRUE(held[1]->core.flRecordAttr & CRA_FILTERED);
+    CNRINFO info = {};
+    WinSendMsg(list, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMSHORT(sizeof info));
+    EXPECT_EQ(info.cRecords, 1u);
+}
+
 // A row with marks: an icon before the host, an icon alone, and what a
 // screen reader is told with the host.
 struct MarkedRow {
