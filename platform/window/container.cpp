@@ -4,7 +4,12 @@
 // record itself on every paint, so the program's texts are never copied.
 // Records and FIELDINFOs are allocated here and freed here: on CM_REMOVERECORD
 // with CMA_FREE, CM_FREERECORD, and when the window goes. Only the detail
-// view, text columns (CFA_STRING) and the messages below are provided.
+// view, text and icon columns (CFA_STRING, CFA_BITMAPORICON) and the
+// messages below are provided. This file holds the records, the messages
+// and the notifications, and turns each step of the order into the model's
+// signals; where each record goes (insertion order, the filter, the sort,
+// records held back for one insertion) is decided in recordorder.cpp, and
+// the Qt model and view that show them are in containerview.cpp.
 //
 // Notifications go to the dialog's procedure as WM_CONTROL. A selection
 // change sends CN_EMPHASIS for each row that lost the selection, then for the
@@ -17,40 +22,23 @@
 //
 // The layer's own additions: column widths can be dragged, a title click
 // sorts by the program's comparison function (CNRINFO's pSortRecord), a cell
-// whose text does not fit shows it whole as a tooltip, and the widths and
-// the sort can be read and set for WinStoreWindowPos and WinRestoreWindowPos.
-#include "window/layer.h"
+// whose text does not fit shows it whole as a tooltip, records can be drawn
+// disabled and cells can carry a description for screen readers, and the
+// widths and the sort can be read and set for WinStoreWindowPos and
+// WinRestoreWindowPos.
+#include "window/container.h"
 
-#include <QAbstractTableModel>
-#include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyle>
-#include <QTableView>
-#include <QTimer>
-#include <QToolTip>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <unordered_set>
 
 namespace pmqt {
 
+namespace cnr {
+
 namespace {
-
-// Lies in front of every record this container hands out.
-struct alignas(16) RecordHeader {
-    size_t bytes;        // the record with its extra bytes
-    uint64_t serial;     // tells a live record from a freed one at the same address
-    bool inserted;
-};
-
-RecordHeader* HeaderOf(RECORDCORE* record) { return reinterpret_cast<RecordHeader*>(record) - 1; }
 
 // Bounds of what CM_ALLOCRECORD and CM_ALLOCDETAILFIELDINFO accept.
 constexpr ULONG MaxExtraBytes = 1u << 20;
@@ -73,9 +61,9 @@ bool CollectChain(T* first, ULONG count, Usable usable, Next next, std::vector<T
     return true;
 }
 
-// Where an insertion goes in list: at the start for CMA_FIRST, at the end for
-// CMA_END, otherwise right after the element order names; -1, with
-// PMERR_INVALID_PARAMETER, when list holds no such element.
+// Where a column insertion goes: at the start for CMA_FIRST, at the end for
+// CMA_END, otherwise right after the column order names; -1, with
+// PMERR_INVALID_PARAMETER, when there is no such column.
 template <typename T>
 int InsertionPlace(const std::vector<T*>& list, PVOID order) {
     if (order == CMA_FIRST) return 0;
@@ -88,282 +76,7 @@ int InsertionPlace(const std::vector<T*>& list, PVOID order) {
     return int(it - list.begin()) + 1;
 }
 
-class ContainerWindow;
-
-class Model : public QAbstractTableModel {
-public:
-    explicit Model(ContainerWindow* c) : cnr(c) {}
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    using QAbstractTableModel::changePersistentIndexList;
-    using QAbstractTableModel::persistentIndexList;
-    using QAbstractTableModel::beginInsertColumns;
-    using QAbstractTableModel::beginInsertRows;
-    using QAbstractTableModel::beginRemoveRows;
-    using QAbstractTableModel::beginResetModel;
-    using QAbstractTableModel::endInsertColumns;
-    using QAbstractTableModel::endInsertRows;
-    using QAbstractTableModel::endRemoveRows;
-    using QAbstractTableModel::endResetModel;
-
-private:
-    ContainerWindow* cnr;
-};
-
-class View : public QTableView {
-public:
-    View(ContainerWindow* c, QWidget* parent) : QTableView(parent), cnr(c) {}
-    ContainerWindow* cnr;
-    // The view sizes its scroll range for new rows only once the loop is
-    // idle again; a scroll asked for before then must see every row.
-    void UpdateScrollRange() { updateGeometries(); }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    bool viewportEvent(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-};
-
-class ContainerWindow : public Window {
-public:
-    ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* parent);
-    MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2) override;
-    void Release() override;
-
-    QString CellText(int row, int column) const;
-    QString Title(int column) const;
-    RECORDCORE* RecordAtRow(int row) const { return row >= 0 && row < int(rows.size()) ? rows[size_t(row)] : nullptr; }
-    // pointer: the right button asked, at `at` in the view's viewport;
-    // otherwise the keyboard, for the cursored row.
-    void RequestContextMenu(RECORDCORE* record, bool pointer, QPoint at);
-    MRESULT Enter(RECORDCORE* record, bool key);
-    void TitleClicked(int column);
-    void ScheduleFit();
-    void FitColumns();
-    void Places(ContainerPlaces& places) const;
-    void SetPlaces(const ContainerPlaces& places);
-
-    std::vector<RECORDCORE*> rows;     // in display order
-    std::vector<RECORDCORE*> unsorted; // in insertion order
-    std::vector<FIELDINFO*> columns;   // in display order
-    bool headerPressed = false;        // the user is working a column title
-    bool userWidths = false;           // set once widths were dragged or restored
-
-private:
-    MRESULT AllocRecord(ULONG extra, ULONG count);
-    MRESULT InsertRecord(RECORDCORE* first, const RECORDINSERT* insert);
-    MRESULT RemoveRecord(RECORDCORE** list, ULONG count, ULONG flags);
-    MRESULT FreeRecord(RECORDCORE** list, ULONG count);
-    MRESULT QueryRecordEmphasis(PVOID start, ULONG mask);
-    MRESULT AllocFieldInfo(ULONG count);
-    MRESULT InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT* insert);
-    MRESULT SetCnrInfo(const CNRINFO* info, ULONG flags);
-    MRESULT SetRecordEmphasis(RECORDCORE* record, bool on, ULONG emphasis);
-    MRESULT QueryViewportRect(RECTL* rect, ULONG which);
-    MRESULT ScrollWindow(ULONG direction, LONG pixels);
-    MRESULT QueryRecordRect(RECTL* rect, const QUERYRECORDRECT* query);
-
-    bool Owns(RECORDCORE* record) const { return records.count(record) != 0; }
-    void FreeOne(RECORDCORE* record);
-    int RowOf(RECORDCORE* record) const;
-    void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-    void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
-    MRESULT Notify(USHORT code, PVOID mp2);
-    void ColumnsChanged();
-    bool Before(RECORDCORE* a, RECORDCORE* b) const;
-    int SortedPosition(RECORDCORE* record, bool afterTies) const;
-    void ApplyOrder();
-    void ShowSortIndicator();
-    void ResizeColumn(int column, int width);
-    bool Sorted() const { return compare != nullptr && sortColumn >= 0 && sortColumn < int(columns.size()); }
-
-    View* view;
-    Model* model;
-    std::unordered_set<RECORDCORE*> records;   // allocated here and not yet freed
-    std::unordered_set<FIELDINFO*> fields;     // allocated here
-    std::vector<void*> fieldBlocks;
-    uint64_t nextSerial = 1;
-    bool silent = false;                       // set while rows are taken out
-    bool fitPending = false;
-    bool resizing = false;                     // set while the layer sizes columns
-    bool named = false;                        // the template gave the list a name
-    PFNCNRSORT compare = nullptr;              // the program's, from CNRINFO
-    int sortColumn = -1;                       // -1: insertion order
-    bool descending = false;
-};
-
-int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cnr->rows.size()); }
-
-int Model::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cnr->columns.size()); }
-
-QVariant Model::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return cnr->CellText(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
-}
-
-QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal) return {};
-    if (role == Qt::DisplayRole) return cnr->Title(section);
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
-}
-
-Qt::ItemFlags Model::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-// The right button asks for the context menu and leaves the selection as it
-// is: the menu's commands act on the selected record.
-void View::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::RightButton) {
-        setFocus(Qt::MouseFocusReason);
-        e->accept();
-        return;
-    }
-    QTableView::mousePressEvent(e);
-}
-
-// A double-click on a row selects it (the first click did) and sends
-// CN_ENTER for it.
-void View::mouseDoubleClickEvent(QMouseEvent* e) {
-    QTableView::mouseDoubleClickEvent(e);
-    if (e->button() != Qt::LeftButton) return;
-    RECORDCORE* record = cnr->RecordAtRow(indexAt(e->position().toPoint()).row());
-    if (record != nullptr) cnr->Enter(record, false);
-}
-
-void View::contextMenuEvent(QContextMenuEvent* e) {
-    e->accept();
-    if (e->reason() == QContextMenuEvent::Mouse)
-        cnr->RequestContextMenu(cnr->RecordAtRow(indexAt(e->pos()).row()), true, e->pos());
-    else
-        cnr->RequestContextMenu(cnr->RecordAtRow(currentIndex().row()), false, QPoint());
-}
-
-// Shift+F10 and the menu key ask for the context menu of the cursored row.
-// Enter goes to the procedure as CN_ENTER; unless it takes the key, the
-// dialog's default button does.
-void View::keyPressEvent(QKeyEvent* e) {
-    Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
-    bool shiftF10 = e->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
-    if (shiftF10 || e->key() == Qt::Key_Menu) {
-        e->accept();
-        cnr->RequestContextMenu(cnr->RecordAtRow(currentIndex().row()), false, QPoint());
-        return;
-    }
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
-        if (LONGFROMMR(cnr->Enter(cnr->RecordAtRow(currentIndex().row()), true))) e->accept();
-        else e->ignore();
-        return;
-    }
-    QTableView::keyPressEvent(e);
-}
-
-void View::resizeEvent(QResizeEvent* e) {
-    QTableView::resizeEvent(e);
-    cnr->ScheduleFit();
-}
-
-// A cell whose text is cut shows it whole as a tooltip; one that fits shows
-// none.
-bool View::viewportEvent(QEvent* e) {
-    if (e->type() != QEvent::ToolTip) return QTableView::viewportEvent(e);
-    auto* help = static_cast<QHelpEvent*>(e);
-    QModelIndex index = indexAt(help->pos());
-    QString text = index.isValid() ? cnr->CellText(index.row(), index.column()) : QString();
-    QRect cell = visualRect(index);
-    // The delegate leaves a margin on either side of the text.
-    int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) + 2 * margin > cell.width())
-        QToolTip::showText(help->globalPos(), text, viewport(), cell);
-    else
-        QToolTip::hideText();
-    return true;
-}
-
-// Tells a width the user drags from one the layer sets.
-bool View::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) cnr->headerPressed = true;
-    else if (e->type() == QEvent::MouseButtonRelease) cnr->headerPressed = false;
-    return QTableView::eventFilter(watched, e);
-}
-
-ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* parent) : Window(Kind::Container, i) {
-    view = new View(this, parent);
-    model = new Model(this);
-    model->setParent(view);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode((style & CCS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                    : QAbstractItemView::ExtendedSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTabKeyNavigation(false);  // Tab moves between the dialog's controls
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideRight);
-    view->setShowGrid(false);
-    view->setCornerButtonEnabled(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
-    // A shown list fits its columns to the rows in view only (a hidden one
-    // measures them all): the fit follows every turn that added rows, and
-    // measuring a thousand rows each time halved the pace of a large refresh.
-    view->horizontalHeader()->setResizeContentsPrecision(0);
-    QHeaderView* header = view->horizontalHeader();
-    header->hide();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
-    header->setSortIndicatorShown(false);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->viewport()->installEventFilter(view);
-    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // A list named in its template is known by that name; otherwise by its
-    // column titles (ColumnsChanged).
-    if (text != nullptr && *text != '\0') {
-        view->setAccessibleName(PlainLabel(text));
-        named = true;
-    }
-    widget = view;
-    QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { TitleClicked(column); });
-    QObject::connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
-        if (!resizing && headerPressed) userWidths = true;
-    });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                     [this](const QItemSelection& s, const QItemSelection& d) { SelectionChanged(s, d); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                     [this](const QModelIndex& c, const QModelIndex& p) { CurrentChanged(c, p); });
-}
-
-QString ContainerWindow::CellText(int row, int column) const {
-    RECORDCORE* record = RecordAtRow(row);
-    if (record == nullptr || column < 0 || column >= int(columns.size())) return {};
-    const FIELDINFO* field = columns[size_t(column)];
-    if (!(field->flData & CFA_STRING)) return {};
-    // The text pointer must lie inside the record the program was given.
-    size_t offset = field->offStruct;
-    if (offset > HeaderOf(record)->bytes || HeaderOf(record)->bytes - offset < sizeof(char*)) return {};
-    const char* text = nullptr;
-    std::memcpy(&text, reinterpret_cast<const char*>(record) + offset, sizeof text);
-    return FromCp850(text);
-}
-
-QString ContainerWindow::Title(int column) const {
-    if (column < 0 || column >= int(columns.size())) return {};
-    return FromCp850(static_cast<const char*>(columns[size_t(column)]->pTitleData));
-}
+}  // namespace
 
 MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
@@ -391,6 +104,12 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return ScrollWindow(LONGFROMMP(mp1), LONG(intptr_t(mp2)));
     case CM_QUERYRECORDRECT:
         return QueryRecordRect(static_cast<RECTL*>(mp1), static_cast<const QUERYRECORDRECT*>(mp2));
+    case CM_FILTER:
+        return Filter(reinterpret_cast<PFNCNRFILTER>(mp1), mp2);
+    case CM_QUERYCNRINFO:
+        return QueryCnrInfo(static_cast<CNRINFO*>(mp1), SHORT1FROMMP(mp2));
+    case CM_INVALIDATERECORD:
+        return InvalidateRecord(static_cast<RECORDCORE**>(mp1), SHORT1FROMMP(mp2));
     default:
         return 0;
     }
@@ -418,7 +137,8 @@ MRESULT ContainerWindow::AllocRecord(ULONG extra, ULONG count) {
             SetError(PMERR_INSUFFICIENT_MEMORY);
             return 0;
         }
-        header->bytes = bytes;
+        header->bytes = uint32_t(bytes);
+        header->standing = Standing::Out;
         header->serial = nextSerial++;
         auto* record = reinterpret_cast<RECORDCORE*>(header + 1);
         record->cb = sizeof(RECORDCORE);
@@ -435,14 +155,10 @@ void ContainerWindow::FreeOne(RECORDCORE* record) {
     std::free(HeaderOf(record));
 }
 
-int ContainerWindow::RowOf(RECORDCORE* record) const {
-    auto it = std::find(rows.begin(), rows.end(), record);
-    return it == rows.end() ? -1 : int(it - rows.begin());
-}
-
 // Inserts cRecordsInsert records of the chain that starts at `first`; answers
 // the number of records in the container, or 0 (the records stay the
-// caller's, to free with CM_FREERECORD).
+// caller's, to free with CM_FREERECORD). Without fInvalidateRecord they wait
+// for CM_INVALIDATERECORD before they are shown.
 MRESULT ContainerWindow::InsertRecord(RECORDCORE* first, const RECORDINSERT* insert) {
     if (SeamFails(SEAM_INSERTRECORD)) return 0;
     if (insert == nullptr || insert->cRecordsInsert == 0 || insert->cRecordsInsert > MaxCount) {
@@ -450,59 +166,120 @@ MRESULT ContainerWindow::InsertRecord(RECORDCORE* first, const RECORDINSERT* ins
         return 0;
     }
     std::vector<RECORDCORE*> chain;
-    auto usable = [this](RECORDCORE* r) { return Owns(r) && !HeaderOf(r)->inserted; };
+    auto usable = [this](RECORDCORE* r) { return Owns(r) && !Inserted(r); };
     auto next = [](RECORDCORE* r) { return r->preccNextRecord; };
     if (!CollectChain(first, insert->cRecordsInsert, usable, next, chain)) return 0;
     // The place asked for is a place in insertion order; a sorted list
     // shows each record where its sort puts it, after the ties.
-    PVOID order = insert->pRecordOrder;
-    int position = InsertionPlace(unsorted, order);
-    if (position < 0) return 0;
-    unsorted.insert(unsorted.begin() + position, chain.begin(), chain.end());
-    for (RECORDCORE* r : chain) {
-        HeaderOf(r)->inserted = true;
-        r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
+    int position = order.Place(insert->pRecordOrder);
+    if (position < 0) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return 0;
     }
-    if (Sorted()) {
-        for (RECORDCORE* r : chain) {
-            int at = SortedPosition(r, order != CMA_FIRST);
-            model->beginInsertRows(QModelIndex(), at, at);
-            rows.insert(rows.begin() + at, r);
-            model->endInsertRows();
-        }
-    } else {
-        model->beginInsertRows(QModelIndex(), position, position + int(chain.size()) - 1);
-        rows.insert(rows.begin() + position, chain.begin(), chain.end());
+    for (RECORDCORE* r : chain) r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
+    order.Insert(position, chain);
+    if (insert->fInvalidateRecord) {
+        for (size_t i = 0; i < chain.size(); i++)
+            ShowOne(chain[i], size_t(position) + i, insert->pRecordOrder != CMA_FIRST);
+        ScheduleFit();
+    }
+    return MRFROMLONG(order.Inserted().size());
+}
+
+// A held record at `index` in insertion order, filtered and shown in a row
+// of its own.
+void ContainerWindow::ShowOne(RECORDCORE* record, size_t index, bool afterTies) {
+    int row = order.Admit(record, index, afterTies);
+    if (row < 0) return;
+    model->beginInsertRows(QModelIndex(), row, row);
+    order.Show(record, row);
+    model->endInsertRows();
+}
+
+// The held records (all, or those of `among`) reach the view in one
+// insertion: where they land side by side (appended in insertion order, the
+// common case), as they are; otherwise appended, then moved to their places
+// in one change of layout.
+void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
+    std::vector<RECORDCORE*> coming = order.AdmitHeld(among);
+    if (coming.empty()) return;
+    if (order.ComingLast()) {
+        int end = RowCount();
+        model->beginInsertRows(QModelIndex(), end, end + int(coming.size()) - 1);
+        order.AppendComing();
         model->endInsertRows();
+        ScheduleFit();
+        return;
+    }
+    std::vector<RECORDCORE*> next = order.Arranged(true);
+    int count = int(coming.size());
+    int at = order.MergedAt();
+    bool together = at >= 0;
+    if (!order.Sorted()) {  // held among shown ones in insertion order: rare, look
+        auto isComing = [](RECORDCORE* r) { return StandingOf(r) == Standing::Coming; };
+        at = int(std::find_if(next.begin(), next.end(), isComing) - next.begin());
+        together = std::all_of(next.begin() + at, next.begin() + at + count, isComing);
+    }
+    if (together) {
+        model->beginInsertRows(QModelIndex(), at, at + count - 1);
+        order.Commit(std::move(next));
+        model->endInsertRows();
+    } else {
+        int end = RowCount();
+        model->beginInsertRows(QModelIndex(), end, end + count - 1);
+        order.AppendComing();
+        model->endInsertRows();
+        ChangeLayout(std::move(next));
     }
     ScheduleFit();
-    return MRFROMLONG(rows.size());
 }
 
-// Whether a comes strictly before b in the chosen sort.
-bool ContainerWindow::Before(RECORDCORE* a, RECORDCORE* b) const {
-    CNRSORTINFO info = {sizeof(CNRSORTINFO), columns[size_t(sortColumn)], ULONG(descending ? TRUE : FALSE)};
-    return compare(a, b, &info) < 0;
+// A record whose data changed: its cells are read again, and it goes
+// through the filter and the sort again.
+void ContainerWindow::Replace(RECORDCORE* record) {
+    Standing standing = StandingOf(record);
+    if (standing == Standing::Filtered) {
+        auto it = std::find(order.Inserted().begin(), order.Inserted().end(), record);
+        ShowOne(record, size_t(it - order.Inserted().begin()), true);
+        return;
+    }
+    if (standing != Standing::Shown) return;
+    int row = RowOf(record);
+    if (!order.Passes(record)) {
+        bool selected = (record->flRecordAttr & CRA_SELECTED) != 0;
+        silent = true;
+        model->beginRemoveRows(QModelIndex(), row, row);
+        order.Hide(row);
+        model->endRemoveRows();
+        silent = false;
+        record->flRecordAttr &= ~CRA_CURSORED;
+        if (selected) {
+            record->flRecordAttr &= ~CRA_SELECTED;
+            NOTIFYRECORDEMPHASIS notify = {handle, record, CRA_SELECTED};
+            Notify(CN_EMPHASIS, &notify);
+        }
+        return;
+    }
+    int to = order.SortedRowWithout(row);
+    if (to != row) {
+        // Qt counts the destination among the rows before the move.
+        model->beginMoveRows(QModelIndex(), row, row, QModelIndex(), to > row ? to + 1 : to);
+        order.Move(row, to);
+        model->endMoveRows();
+        row = to;
+    }
+    emit model->dataChanged(model->index(row, 0), model->index(row, std::max(0, int(columns.size()) - 1)));
 }
 
-// Where a record goes among the sorted rows: after its ties, or before them.
-int ContainerWindow::SortedPosition(RECORDCORE* record, bool afterTies) const {
-    auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
-    auto it = afterTies ? std::upper_bound(rows.begin(), rows.end(), record, before)
-                        : std::lower_bound(rows.begin(), rows.end(), record, before);
-    return int(it - rows.begin());
-}
-
-// Puts the rows in the chosen order; the selection, the cursored row and
-// the scroll position stay with their records, and nothing is notified.
-void ContainerWindow::ApplyOrder() {
-    std::vector<RECORDCORE*> order = unsorted;
-    if (Sorted()) std::stable_sort(order.begin(), order.end(), [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); });
+// Puts the shown rows in the order `next` (the same records); the
+// selection, the cursored row and the scroll position stay with their
+// records, and nothing is notified.
+void ContainerWindow::ChangeLayout(std::vector<RECORDCORE*> next) {
     emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QModelIndexList from = model->persistentIndexList();
     std::vector<RECORDCORE*> held;
     for (const QModelIndex& index : from) held.push_back(RecordAtRow(index.row()));
-    rows = order;
+    order.Commit(std::move(next));
     QModelIndexList to;
     for (size_t i = 0; i < held.size(); i++) {
         int row = held[i] != nullptr ? RowOf(held[i]) : -1;
@@ -512,31 +289,15 @@ void ContainerWindow::ApplyOrder() {
     emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ContainerWindow::ShowSortIndicator() {
-    QHeaderView* header = view->horizontalHeader();
-    header->setSectionsClickable(compare != nullptr);
-    header->setSortIndicatorShown(Sorted());
-    header->setSortIndicator(Sorted() ? sortColumn : -1, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+// Puts the rows in the chosen order.
+void ContainerWindow::ApplyOrder() {
+    order.SetSort(compare, Sorted() ? columns[size_t(sortColumn)] : nullptr, descending);
+    ChangeLayout(order.Arranged(false));
 }
 
-// Ascending, then descending, then insertion order again.
-void ContainerWindow::TitleClicked(int column) {
-    if (compare == nullptr || column < 0 || column >= int(columns.size())) return;
-    if (sortColumn != column) {
-        sortColumn = column;
-        descending = false;
-    } else if (!descending) {
-        descending = true;
-    } else {
-        sortColumn = -1;
-        descending = false;
-    }
-    ShowSortIndicator();
-    ApplyOrder();
-}
-
-// mp1 null with a count of 0 removes every record; otherwise mp1 lists
-// `count` records. Answers the number of records left, or -1.
+// mp1 null with a count of 0 removes every record (shown, filtered or held
+// back); otherwise mp1 lists `count` records. Answers the number of records
+// left, or -1.
 MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flags) {
     std::vector<RECORDCORE*> gone;
     if (list == nullptr) {
@@ -544,40 +305,38 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
             SetError(PMERR_INVALID_PARAMETER);
             return MRFROMLONG(-1);
         }
-        gone = rows;
+        gone = order.Inserted();
     } else {
+        std::unordered_set<RECORDCORE*> listed;
         for (ULONG i = 0; i < count; i++) {
             RECORDCORE* r = list[i];
-            if (!Owns(r) || !HeaderOf(r)->inserted) {
+            if (!Owns(r) || !Inserted(r)) {
                 SetError(PMERR_INVALID_PARAMETER);
                 return MRFROMLONG(-1);
             }
-            if (std::find(gone.begin(), gone.end(), r) == gone.end()) gone.push_back(r);
+            if (listed.insert(r).second) gone.push_back(r);
         }
     }
     silent = true;
-    if (gone.size() == rows.size()) {
+    if (gone.size() == order.Inserted().size()) {
         model->beginResetModel();
-        rows.clear();
-        unsorted.clear();
+        order.Clear();
         model->endResetModel();
     } else {
         for (RECORDCORE* r : gone) {
             int row = RowOf(r);
-            model->beginRemoveRows(QModelIndex(), row, row);
-            rows.erase(rows.begin() + row);
-            unsorted.erase(std::find(unsorted.begin(), unsorted.end(), r));
-            model->endRemoveRows();
+            if (row >= 0) model->beginRemoveRows(QModelIndex(), row, row);
+            order.Forget(r);
+            if (row >= 0) model->endRemoveRows();
         }
     }
     silent = false;
     ScheduleFit();
     for (RECORDCORE* r : gone) {
-        HeaderOf(r)->inserted = false;
-        r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED);
+        r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED | CRA_FILTERED);
         if (flags & CMA_FREE) FreeOne(r);
     }
-    return MRFROMLONG(rows.size());
+    return MRFROMLONG(order.Inserted().size());
 }
 
 MRESULT ContainerWindow::FreeRecord(RECORDCORE** list, ULONG count) {
@@ -586,7 +345,7 @@ MRESULT ContainerWindow::FreeRecord(RECORDCORE** list, ULONG count) {
         return MRFROMLONG(FALSE);
     }
     for (ULONG i = 0; i < count; i++) {
-        if (!Owns(list[i]) || HeaderOf(list[i])->inserted) {
+        if (!Owns(list[i]) || Inserted(list[i])) {
             SetError(PMERR_INVALID_PARAMETER);
             return MRFROMLONG(FALSE);
         }
@@ -597,21 +356,23 @@ MRESULT ContainerWindow::FreeRecord(RECORDCORE** list, ULONG count) {
 }
 
 // The first record after `start` (CMA_FIRST: from the top) that has every
-// emphasis of `mask`, or null.
+// emphasis of `mask`, or null. The search runs over the shown rows; with
+// CRA_FILTERED in the mask, over every inserted record in insertion order.
 MRESULT ContainerWindow::QueryRecordEmphasis(PVOID start, ULONG mask) {
+    const std::vector<RECORDCORE*>& list = (mask & CRA_FILTERED) ? order.Inserted() : order.Shown();
     size_t from = 0;
     if (start != CMA_FIRST) {
         auto* after = static_cast<RECORDCORE*>(start);
-        int row = Owns(after) ? RowOf(after) : -1;
-        if (row < 0) {
+        auto it = Owns(after) ? std::find(list.begin(), list.end(), after) : list.end();
+        if (it == list.end()) {
             SetError(PMERR_INVALID_PARAMETER);
             return 0;
         }
-        from = size_t(row) + 1;
+        from = size_t(it - list.begin()) + 1;
     }
     if (mask == 0) return 0;
-    for (size_t i = from; i < rows.size(); i++)
-        if ((rows[i]->flRecordAttr & mask) == mask) return MRFROMP(rows[i]);
+    for (size_t i = from; i < list.size(); i++)
+        if ((list[i]->flRecordAttr & mask) == mask) return MRFROMP(list[i]);
     return 0;
 }
 
@@ -657,88 +418,6 @@ MRESULT ContainerWindow::InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT
     return MRFROMLONG(columns.size());
 }
 
-// Until the user drags a width, the first column takes the room that is
-// left and the others fit their titles and texts (FitColumns), unless the
-// program gave a width. A list without a name of its own is named after its
-// column titles, so that a screen reader tells two lists apart.
-void ContainerWindow::ColumnsChanged() {
-    bool separators = false;
-    QStringList titles;
-    for (size_t i = 0; i < columns.size(); i++) {
-        const FIELDINFO* f = columns[i];
-        view->horizontalHeader()->setSectionResizeMode(int(i), QHeaderView::Interactive);
-        if (f->cxWidth > 0) ResizeColumn(int(i), int(f->cxWidth));
-        separators = separators || (f->flData & (CFA_SEPARATOR | CFA_HORZSEPARATOR));
-        titles << Title(int(i));
-    }
-    view->setShowGrid(separators);
-    if (!named) view->setAccessibleName(titles.join(QStringLiteral(", ")));
-    if (sortColumn >= int(columns.size())) sortColumn = -1;
-    ShowSortIndicator();
-    ScheduleFit();
-}
-
-void ContainerWindow::ResizeColumn(int column, int width) {
-    resizing = true;
-    view->horizontalHeader()->resizeSection(column, width);
-    resizing = false;
-}
-
-// Rows come one at a time; the columns are fitted once the loop is idle
-// again, not once per row.
-void ContainerWindow::ScheduleFit() {
-    if (fitPending) return;
-    fitPending = true;
-    QTimer::singleShot(0, this, [this] {
-        fitPending = false;
-        if (!destroyed) FitColumns();
-    });
-}
-
-// A fitted column never takes more than a third of the list, so that the
-// first one keeps room; the first takes what is left. Widths the user chose
-// stay as they are.
-void ContainerWindow::FitColumns() {
-    if (userWidths || columns.empty()) return;
-    QHeaderView* header = view->horizontalHeader();
-    int room = view->viewport()->width();
-    int most = room / 3;
-    int used = 0;
-    for (size_t i = 1; i < columns.size(); i++) {
-        if (columns[i]->cxWidth > 0) {
-            used += header->sectionSize(int(i));
-            continue;
-        }
-        int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(int(i)), header->sectionSizeHint(int(i)));
-        int width = most > 0 ? std::min(wanted, most) : wanted;
-        ResizeColumn(int(i), width);
-        used += width;
-    }
-    if (columns[0]->cxWidth == 0) ResizeColumn(0, std::max(header->sectionSizeHint(0), room - used));
-}
-
-void ContainerWindow::Places(ContainerPlaces& places) const {
-    places.widths.clear();
-    for (size_t i = 0; i < columns.size(); i++) places.widths.push_back(view->horizontalHeader()->sectionSize(int(i)));
-    places.sortColumn = Sorted() ? sortColumn : -1;
-    places.descending = descending;
-}
-
-// Widths are taken only for the same number of columns; a sort only for a
-// column there is, in a list that can sort.
-void ContainerWindow::SetPlaces(const ContainerPlaces& places) {
-    if (!places.widths.empty() && places.widths.size() == columns.size()) {
-        for (size_t i = 0; i < columns.size(); i++) ResizeColumn(int(i), places.widths[i]);
-        userWidths = true;
-    }
-    if (compare != nullptr && places.sortColumn >= -1 && places.sortColumn < int(columns.size())) {
-        sortColumn = places.sortColumn;
-        descending = sortColumn >= 0 && places.descending;
-        ShowSortIndicator();
-        ApplyOrder();
-    }
-}
-
 MRESULT ContainerWindow::SetCnrInfo(const CNRINFO* info, ULONG flags) {
     if (info == nullptr) {
         SetError(PMERR_INVALID_PARAMETER);
@@ -758,11 +437,22 @@ MRESULT ContainerWindow::SetCnrInfo(const CNRINFO* info, ULONG flags) {
 // Selection goes through the view's selection model, so that the
 // notifications are those of a selection by the user.
 MRESULT ContainerWindow::SetRecordEmphasis(RECORDCORE* record, bool on, ULONG emphasis) {
-    int row = Owns(record) ? RowOf(record) : -1;
-    if (row < 0 || (emphasis & ~(CRA_SELECTED | CRA_CURSORED)) != 0) {
+    bool inserted = Owns(record) && Inserted(record);
+    int row = inserted ? RowOf(record) : -1;
+    // A record that is not shown can be disabled, never selected.
+    bool selecting = (emphasis & (CRA_SELECTED | CRA_CURSORED)) != 0;
+    if (!inserted || (selecting && row < 0) || (emphasis & ~(CRA_SELECTED | CRA_CURSORED | CRA_DISABLED)) != 0) {
         SetError(PMERR_INVALID_PARAMETER);
         return MRFROMLONG(FALSE);
     }
+    if (emphasis & CRA_DISABLED) {
+        if (on) record->flRecordAttr |= CRA_DISABLED;
+        else record->flRecordAttr &= ~CRA_DISABLED;
+        if (row >= 0)
+            emit model->dataChanged(model->index(row, 0), model->index(row, std::max(0, int(columns.size()) - 1)),
+                                    {Qt::ForegroundRole});
+    }
+    if (!selecting) return MRFROMLONG(TRUE);
     QItemSelectionModel* selection = view->selectionModel();
     QModelIndex index = model->index(row, 0);
     if (emphasis & CRA_CURSORED) {
@@ -776,49 +466,85 @@ MRESULT ContainerWindow::SetRecordEmphasis(RECORDCORE* record, bool on, ULONG em
     return MRFROMLONG(TRUE);
 }
 
-MRESULT ContainerWindow::QueryViewportRect(RECTL* rect, ULONG which) {
-    if (rect == nullptr || (which != CMA_WINDOW && which != CMA_WORKSPACE)) {
-        SetError(PMERR_INVALID_PARAMETER);
-        return MRFROMLONG(FALSE);
+// The shown records are read again as a whole; the selection of a record
+// that stays shown stays, silently, that of a hidden one is lost and told.
+MRESULT ContainerWindow::Filter(PFNCNRFILTER filter, PVOID argument) {
+    std::vector<std::pair<RECORDCORE*, uint64_t>> selected;
+    for (RECORDCORE* r : order.Shown())
+        if (r->flRecordAttr & CRA_SELECTED) selected.push_back({r, HeaderOf(r)->serial});
+    RECORDCORE* current = RecordAtRow(view->currentIndex().row());
+    order.SetFilter(filter, argument);
+    order.Refilter();
+    std::vector<RECORDCORE*> next = order.Arranged(false);
+    silent = true;
+    model->beginResetModel();
+    order.Commit(std::move(next));
+    model->endResetModel();
+    QItemSelectionModel* selection = view->selectionModel();
+    if (current != nullptr && StandingOf(current) == Standing::Shown)
+        selection->setCurrentIndex(model->index(RowOf(current), 0), QItemSelectionModel::NoUpdate);
+    else if (current != nullptr)
+        current->flRecordAttr &= ~CRA_CURSORED;
+    std::vector<std::pair<RECORDCORE*, uint64_t>> lost;
+    for (const auto& [r, serial] : selected) {
+        if (StandingOf(r) == Standing::Shown)
+            selection->select(model->index(RowOf(r), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        else
+            lost.push_back({r, serial});
     }
-    QWidget* port = view->viewport();
-    if (which == CMA_WINDOW) {
-        QPoint topLeft = port->mapTo(view, QPoint(0, 0));
-        int bottom = view->height() - (topLeft.y() + port->height());
-        *rect = {topLeft.x(), bottom, topLeft.x() + port->width(), bottom + port->height()};
-    } else {
-        int x = view->horizontalScrollBar()->value();
-        int y = view->verticalScrollBar()->value();
-        *rect = {x, -(y + port->height()), x + port->width(), -y};
+    silent = false;
+    ScheduleFit();
+    for (const auto& [r, serial] : lost) {
+        if (destroyed) break;
+        // The procedure may free records while it handles one of these.
+        if (!Owns(r) || HeaderOf(r)->serial != serial || !(r->flRecordAttr & CRA_SELECTED)) continue;
+        r->flRecordAttr &= ~CRA_SELECTED;
+        NOTIFYRECORDEMPHASIS notify = {handle, r, CRA_SELECTED};
+        Notify(CN_EMPHASIS, &notify);
     }
     return MRFROMLONG(TRUE);
 }
 
-MRESULT ContainerWindow::ScrollWindow(ULONG direction, LONG pixels) {
-    QScrollBar* bar = direction == CMA_VERTICAL ? view->verticalScrollBar()
-                      : direction == CMA_HORIZONTAL ? view->horizontalScrollBar() : nullptr;
-    if (bar == nullptr) {
+MRESULT ContainerWindow::QueryCnrInfo(CNRINFO* info, ULONG bytes) {
+    if (info == nullptr || bytes == 0) {
         SetError(PMERR_INVALID_PARAMETER);
-        return MRFROMLONG(FALSE);
+        return 0;
     }
-    view->UpdateScrollRange();
-    long long target = (long long)bar->value() + pixels;
-    bar->setValue(int(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
-    return MRFROMLONG(TRUE);
+    CNRINFO filled = {};
+    filled.cb = sizeof filled;
+    filled.pSortRecord = reinterpret_cast<PVOID>(compare);
+    filled.flWindowAttr = CV_DETAIL | (view->horizontalHeader()->isVisibleTo(view) ? CA_DETAILSVIEWTITLES : 0);
+    filled.cRecords = ULONG(order.Shown().size());
+    filled.cFields = ULONG(columns.size());
+    size_t copied = std::min<size_t>(bytes, sizeof filled);
+    std::memcpy(info, &filled, copied);
+    return MRFROMLONG(copied);
 }
 
-MRESULT ContainerWindow::QueryRecordRect(RECTL* rect, const QUERYRECORDRECT* query) {
-    int row = query != nullptr && Owns(query->pRecord) ? RowOf(query->pRecord) : -1;
-    if (rect == nullptr || row < 0) {
-        SetError(PMERR_INVALID_PARAMETER);
-        return MRFROMLONG(FALSE);
+MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
+    if (list == nullptr || count == 0) {
+        ShowHeld(nullptr);
+        // Cells are read from the records as they are painted.
+        view->viewport()->update();
+        return MRFROMLONG(TRUE);
     }
-    QWidget* port = view->viewport();
-    int top = view->rowViewportPosition(row);
-    int height = view->rowHeight(row);
-    QPoint topLeft = port->mapTo(view, QPoint(0, top));
-    int bottom = view->height() - (topLeft.y() + height);
-    *rect = {topLeft.x(), bottom, topLeft.x() + port->width(), bottom + height};
+    std::vector<RECORDCORE*> listed(list, list + count);
+    for (RECORDCORE* r : listed) {
+        if (!Owns(r) || !Inserted(r)) {
+            SetError(PMERR_INVALID_PARAMETER);
+            return MRFROMLONG(FALSE);
+        }
+    }
+    std::vector<std::pair<RECORDCORE*, uint64_t>> changed;
+    for (RECORDCORE* r : listed)
+        if (StandingOf(r) != Standing::Held) changed.push_back({r, HeaderOf(r)->serial});
+    ShowHeld(&listed);
+    for (const auto& [r, serial] : changed) {
+        if (destroyed) break;
+        // A notification of a hidden record may have let the procedure free others.
+        if (Owns(r) && HeaderOf(r)->serial == serial && Inserted(r)) Replace(r);
+    }
+    ScheduleFit();
     return MRFROMLONG(TRUE);
 }
 
@@ -850,39 +576,12 @@ void ContainerWindow::SelectionChanged(const QItemSelection& selected, const QIt
     collect(selected, true);
     for (const Change& c : changes) {
         if (destroyed) return;
-        if (!Owns(c.record) || HeaderOf(c.record)->serial != c.serial || !HeaderOf(c.record)->inserted) continue;
+        if (!Owns(c.record) || HeaderOf(c.record)->serial != c.serial || !Inserted(c.record)) continue;
         if (c.gained) c.record->flRecordAttr |= CRA_SELECTED;
         else c.record->flRecordAttr &= ~CRA_SELECTED;
         NOTIFYRECORDEMPHASIS notify = {handle, c.record, CRA_SELECTED};
         Notify(CN_EMPHASIS, &notify);
     }
-}
-
-void ContainerWindow::CurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    RECORDCORE* before = RecordAtRow(previous.row());
-    if (before != nullptr) before->flRecordAttr &= ~CRA_CURSORED;
-    RECORDCORE* now = RecordAtRow(current.row());
-    if (now != nullptr) now->flRecordAttr |= CRA_CURSORED;
-}
-
-// WM_CONTEXTMENU carries the point in the dialog's coordinates: the
-// pointer's, or for the keyboard the cursored row's lower left (the list's
-// upper left when no row is cursored). The record may be freed by the time
-// CN_CONTEXTMENU is due (the procedure may run a modal loop): it is checked.
-void ContainerWindow::RequestContextMenu(RECORDCORE* record, bool pointer, QPoint at) {
-    if (destroyed || dialog == nullptr || dialog->destroyed || dialog->widget == nullptr) return;
-    if (!pointer) {
-        int row = RecordAtRow(view->currentIndex().row()) != nullptr ? view->currentIndex().row() : -1;
-        at = row >= 0 ? QPoint(0, view->rowViewportPosition(row) + view->rowHeight(row) - 1) : QPoint(0, 0);
-        if (row < 0) at = view->viewport()->mapFrom(view, QPoint(0, 0));
-    }
-    QPoint inDialog = view->viewport()->mapTo(dialog->widget, at);
-    uint64_t serial = record != nullptr ? HeaderOf(record)->serial : 0;
-    SendContextMenu(dialog, inDialog, pointer);
-    if (destroyed) return;
-    if (record != nullptr && (!Owns(record) || HeaderOf(record)->serial != serial || !HeaderOf(record)->inserted))
-        record = nullptr;
-    Notify(CN_CONTEXTMENU, record);
 }
 
 MRESULT ContainerWindow::Enter(RECORDCORE* record, bool key) {
@@ -893,8 +592,7 @@ MRESULT ContainerWindow::Enter(RECORDCORE* record, bool key) {
 void ContainerWindow::Release() {
     silent = true;
     model->beginResetModel();
-    rows.clear();
-    unsorted.clear();
+    order.Clear();
     columns.clear();
     model->endResetModel();
     for (RECORDCORE* r : records) std::free(HeaderOf(r));
@@ -904,7 +602,9 @@ void ContainerWindow::Release() {
     fields.clear();
 }
 
-}  // namespace
+}  // namespace cnr
+
+using cnr::ContainerWindow;
 
 Window* CreateContainer(USHORT id, ULONG style, PCSZ text, QWidget* parent) {
     return new ContainerWindow(id, style, text, parent);

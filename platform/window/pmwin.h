@@ -213,6 +213,12 @@ struct FIELDINFO {
     PVOID pUserData;
     FIELDINFO* pNextFieldInfo;
     ULONG cxWidth;
+    // The layer's own, 0 when unused (see "Icon cells, disabled records and
+    // descriptions" below): where the record holds the HPOINTER drawn before
+    // a CFA_BITMAPORICON | CFA_STRING cell's text, and the PSZ a screen
+    // reader is given with the cell.
+    ULONG offIcon;
+    ULONG offDescription;
 };
 typedef FIELDINFO* PFIELDINFO;
 
@@ -467,8 +473,9 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
 
 // Container messages beyond the list's basics.
 // mp1: a record; mp2: low word TRUE to set, FALSE to clear; high word the
-// emphasis (CRA_SELECTED, CRA_CURSORED). Sends CN_EMPHASIS as the user's
-// selection does. Answers TRUE.
+// emphasis (CRA_SELECTED, CRA_CURSORED, CRA_DISABLED). A selection sends
+// CN_EMPHASIS as the user's selection does; only a shown record can be
+// selected or cursored. Answers TRUE.
 #define CM_SETRECORDEMPHASIS 0x0347
 // mp1: a RECTL to fill; mp2: low word CMA_WINDOW (the record area in the
 // container's window coordinates) or CMA_WORKSPACE (the part of the rows
@@ -504,6 +511,56 @@ struct CNRSORTINFO {
     ULONG fDescending;
 };
 typedef SHORT (*PFNCNRSORT)(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
+
+// Filtering, sorted and counted like the rest. mp1: a filter function, mp2
+// its argument: the records for which it answers FALSE are hidden and get
+// CRA_FILTERED, the others are shown in their sorted places; the function
+// is kept, and every record inserted later runs through it once as it comes
+// to the view. A null function shows every record again and filters no
+// more. The function must not send messages to the container. Hiding a
+// selected record takes its selection: CN_EMPHASIS tells the owner, as when
+// the user moves it. Answers TRUE.
+#define CM_FILTER 0x034B
+#define CRA_FILTERED 0x0002UL
+typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
+// mp1: a CNRINFO to fill; mp2: how many of its bytes (at most its size).
+// Fills pSortRecord, flWindowAttr, cFields and cRecords, the number of
+// records shown (not those filtered or held back); answers the bytes
+// filled, 0 when mp1 is null.
+#define CM_QUERYCNRINFO 0x034C
+
+// Insertion in one step: records inserted with fInvalidateRecord FALSE are
+// in the container (counted in CM_INSERTRECORD's answer, removable) but are
+// held back from the view until CM_INVALIDATERECORD, which brings every
+// held record to the view in one insertion, filtered and each in its sorted
+// place: a screen reader's bridge and the view then work once for a batch,
+// not once per row. Records inserted with fInvalidateRecord TRUE are shown
+// at once. mp1: null (or a count of 0) for every record, else the address
+// of an array of record pointers; mp2: low word their count. Records named
+// that are shown have their cells read again and go through the filter
+// and the sort again (a record whose data changed moves to its new place,
+// keeping its selection); mp1 null only redraws the shown records. Answers
+// TRUE, FALSE for a record that is not inserted.
+#define CM_INVALIDATERECORD 0x034D
+
+// Icon cells, disabled records and descriptions, the layer's own drawing.
+// - A column with CFA_BITMAPORICON and no CFA_STRING shows an icon in place
+//   of text: the HPOINTER (from WinLoadPointer) at offStruct in the record.
+// - A column with CFA_BITMAPORICON | CFA_STRING reads its text at offStruct
+//   as every text column does (so sorting reads it there too) and draws the
+//   HPOINTER at the FIELDINFO's offIcon before it; the record's own
+//   hptrIcon serves with offIcon = offsetof(RECORDCORE, hptrIcon). A null
+//   pointer leaves the icon's room empty, so the texts stay aligned.
+// - CRA_DISABLED, set and cleared with CM_SETRECORDEMPHASIS, draws the whole
+//   record in the desktop's disabled text colour; the record can still be
+//   selected and entered. It sends no notification.
+// - A FIELDINFO whose offDescription is not 0 names a PSZ in the record that
+//   a screen reader is given as the cell's description, beside its text
+//   (null or empty: none).
+// Offsets outside the record are not read, and a pointer that is not one of
+// WinLoadPointer's draws no icon.
+#define CFA_BITMAPORICON 0x0100UL
+#define CRA_DISABLED 0x1000UL
 
 // WinMessageBox's answer when no box could be shown.
 #define MBID_ERROR 0xFFFF

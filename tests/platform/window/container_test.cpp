@@ -7,6 +7,8 @@
 #include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -69,6 +71,11 @@ public:
     }
 
     QString Cell(int row, int column) { return view->model()->index(row, column).data().toString(); }
+    // The host shown in the selected row.
+    QString SelectedHost() {
+        QModelIndexList rows = view->selectionModel()->selectedRows();
+        return rows.size() == 1 ? Cell(rows[0].row(), 0) : QString("(%1 rows)").arg(rows.size());
+    }
     QPoint RowCenter(int row) { return view->visualRect(view->model()->index(row, 0)).center(); }
     PRECORDCORE Selected() {
         return static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORDEMPHASIS, CMA_FIRST, MPFROMSHORT(CRA_SELECTED))));
@@ -329,30 +336,40 @@ public:
     }
 };
 
-// Ties keep insertion order (b1 before b2); "?" stays last both ways.
-TEST_F(SortingTest, TitleClicksSortUpDownAndBackToInsertionOrder) {
-    AddRow("c", "1", "u");
-    AddRow("b", "1", "u");
-    AddRow("?", "2", "u");
-    AddRow("a", "2", "u");
-    AddRow("b", "3", "u");
-    const std::string inserted = "c b ? a b ";
-    EXPECT_EQ(Column(0), inserted);
-    EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
+// Title clicks sort up, down and back to insertion order; ties keep
+// insertion order and "?" stays last both ways. The selection stays with its
+// record through a sort, silently, and rows that come later land in their
+// sorted place, after their ties.
+TEST_F(SortingTest, TitleClicksOrderTheRowsAndLaterRowsLandInTheirPlace) {
     struct Step {
         const char* name;
+        int clicks;                                             // on the Host title
+        std::vector<std::pair<const char*, const char*>> added;  // host, map, after the clicks
         std::string hosts, maps;
         bool indicator;
         Qt::SortOrder order;
     };
     const Step steps[] = {
-        {"first click: ascending", "a b b c ? ", "2 1 3 1 2 ", true, Qt::AscendingOrder},
-        {"second click: descending", "c b b a ? ", "1 1 3 2 2 ", true, Qt::DescendingOrder},
-        {"third click: insertion order", inserted, "1 1 2 2 3 ", false, Qt::AscendingOrder},
+        {"as inserted", 0, {{"c", "1"}, {"b", "1"}, {"?", "2"}, {"a", "2"}, {"b", "3"}}, "c b ? a b ", "1 1 2 2 3 ",
+         false, Qt::AscendingOrder},
+        {"first click: ascending", 1, {}, "a b b c ? ", "2 1 3 1 2 ", true, Qt::AscendingOrder},
+        {"second click: descending", 1, {}, "c b b a ? ", "1 1 3 2 2 ", true, Qt::DescendingOrder},
+        {"third click: insertion order", 1, {}, "c b ? a b ", "1 1 2 2 3 ", false, Qt::AscendingOrder},
+        {"later rows after their ties", 1, {{"b", "4"}, {"?", "4"}, {"a", "4"}},
+         "a a b b b c ? ? ", "2 4 1 3 4 1 2 4 ", true, Qt::AscendingOrder},
     };
+    Row* selected = nullptr;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        ClickTitle(0);
+        Log.clear();
+        for (int i = 0; i < step.clicks; i++) ClickTitle(0);
+        for (const auto& [host, map] : step.added) AddRow(host, map, "u");
+        if (selected == nullptr) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(0));  // the first "c"
+            selected = reinterpret_cast<Row*>(Selected());
+            ASSERT_NE(selected, nullptr);
+            Log.clear();
+        }
         EXPECT_EQ(Column(0), step.hosts);
         EXPECT_EQ(Column(1), step.maps);
         EXPECT_EQ(view->horizontalHeader()->isSortIndicatorShown(), step.indicator);
@@ -360,31 +377,258 @@ TEST_F(SortingTest, TitleClicksSortUpDownAndBackToInsertionOrder) {
             EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), 0);
             EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), step.order);
         }
+        EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+        EXPECT_EQ(Selected(), &selected->core);
+        EXPECT_EQ(SelectedHost(), "c");
     }
 }
 
-// The selection stays with its record through a sort, silently, and rows
-// that come later land in their sorted place, after their ties.
-TEST_F(SortingTest, LaterRowsLandInTheirPlaceAndTheSelectionStays) {
-    AddRow("m", "1", "u");
-    Row* z = AddRow("z", "1", "u");
+// Hides the rows whose host starts with one of the argument's letters.
+BOOL HostNotIn(PRECORDCORE record, PVOID letters) {
+    const char* host = reinterpret_cast<Row*>(record)->host;
+    return std::strchr(static_cast<const char*>(letters), host[0]) == nullptr;
+}
+
+// Filtered rows keep their place in the sort and come back in it; rows that
+// arrive are filtered as they come; a selected row that is hidden loses the
+// selection and says so, one that stays keeps it silently.
+TEST_F(SortingTest, FilterHidesRowsInTheirSortedPlaces) {
+    Row* c = AddRow("c", "1", "u");
+    Row* b = AddRow("b", "1", "u");
+    AddRow("d", "1", "u");
     AddRow("a", "1", "u");
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(1));
-    ASSERT_EQ(Selected(), &z->core);
-    Log.clear();
     ClickTitle(0);
-    EXPECT_EQ(Column(0), "a m z ");
-    EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
-    EXPECT_EQ(Selected(), &z->core);
-    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
-    EXPECT_EQ(view->selectionModel()->selectedRows()[0].row(), 2);
-    AddRow("n", "2", "u");
-    AddRow("?", "2", "u");
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(b), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED))));
+    Log.clear();
+
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("bd"))));
+    EXPECT_EQ(Column(0), "a c ");
+    EXPECT_TRUE(b->core.flRecordAttr & CRA_FILTERED);
+    EXPECT_FALSE(c->core.flRecordAttr & CRA_FILTERED);
+    ASSERT_EQ(Notifications(CN_EMPHASIS).size(), 1u);
+    EXPECT_EQ(Notifications(CN_EMPHASIS)[0].emphasis.pRecord, &b->core);
+    EXPECT_EQ(Selected(), nullptr);
+    EXPECT_FALSE(b->core.flRecordAttr & (CRA_SELECTED | CRA_CURSORED));
+    EXPECT_EQ(WinSendMsg(list, CM_QUERYRECORDEMPHASIS, CMA_FIRST, MPFROMSHORT(CRA_FILTERED)), MRFROMP(&b->core));
+    CNRINFO info = {};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(list, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMSHORT(sizeof info))), sizeof info);
+    EXPECT_EQ(info.cRecords, 2u);
+    EXPECT_EQ(info.cFields, 3u);
+
+    // Arrivals: filtered as they come, the others in their sorted place.
+    AddRow("bb", "2", "u");
     AddRow("b", "2", "u");
-    AddRow("m", "2", "u");
-    EXPECT_EQ(Column(0), "a b m m n z ? ");
-    EXPECT_EQ(Column(1), "1 2 1 2 2 1 2 ");
-    EXPECT_EQ(view->selectionModel()->selectedRows()[0].row(), 5);
+    AddRow("ab", "2", "u");
+    EXPECT_EQ(Column(0), "a ab c ");
+    // A row the user can't see can't be selected.
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(b), MPFROM2SHORT(TRUE, CRA_SELECTED))));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(2));
+    ASSERT_EQ(Selected(), &c->core);
+    Log.clear();
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_FILTER, MPVOID, MPVOID)));
+    EXPECT_EQ(Column(0), "a ab b b bb c d ");
+    EXPECT_EQ(Column(1), "1 2 1 2 2 1 1 ");
+    EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+    EXPECT_EQ(Selected(), &c->core);
+    EXPECT_EQ(SelectedHost(), "c");
+    EXPECT_FALSE(b->core.flRecordAttr & CRA_FILTERED);
+    WinSendMsg(list, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMSHORT(sizeof info));
+    EXPECT_EQ(info.cRecords, 7u);
+
+    // Removing every record takes the hidden ones too.
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("abcd"));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(list, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE))), 0u);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
+// A record whose data changed goes to its new sorted place when it is
+// invalidated, keeping its selection; one that no longer passes the filter
+// is hidden and loses it.
+TEST_F(SortingTest, InvalidatedRecordsFindTheirPlaceAgain) {
+    AddRow("b", "1", "u");
+    Row* m = AddRow("m", "1", "u");
+    AddRow("x", "1", "u");
+    ClickTitle(0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(1));
+    ASSERT_EQ(Selected(), &m->core);
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("q"));
+    Log.clear();
+    PRECORDCORE changed[] = {&m->core};
+    m->host = const_cast<PSZ>("z");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(1, 0))));
+    EXPECT_EQ(Column(0), "b x z ");
+    EXPECT_EQ(Selected(), &m->core);
+    EXPECT_EQ(SelectedHost(), "z");
+    EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+
+    m->host = const_cast<PSZ>("q");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(1, 0))));
+    EXPECT_EQ(Column(0), "b x ");
+    EXPECT_TRUE(m->core.flRecordAttr & CRA_FILTERED);
+    ASSERT_EQ(Notifications(CN_EMPHASIS).size(), 1u);
+    EXPECT_EQ(Selected(), nullptr);
+
+    m->host = const_cast<PSZ>("a");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(1, 0))));
+    EXPECT_EQ(Column(0), "a b x ");
+    Row stranger = {};
+    PRECORDCORE strangers[] = {&stranger.core};
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(strangers), MPFROM2SHORT(1, 0))));
+}
+
+// Records inserted without fInvalidateRecord wait; one CM_INVALIDATERECORD
+// brings them to the view as one insertion, sorted or not.
+TEST_F(SortingTest, HeldRecordsReachTheViewInOneInsertion) {
+    static const char* hosts[] = {"k", "c", "t", "a", "p", "f", "x", "b"};
+    for (bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "in insertion order");
+        WinSendMsg(list, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
+        if (sorted) ClickTitle(0);
+        AddRow("m", "shown", "u");
+        AddRow("d", "shown", "u");
+        int insertions = 0, insertedRows = 0;
+        QMetaObject::Connection counting = QObject::connect(
+            view->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+                insertions++;
+                insertedRows += last - first + 1;
+            });
+        RECORDINSERT insert = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+        for (const char* host : hosts) {
+            auto* row = static_cast<Row*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(3 * sizeof(PSZ)), MPFROMLONG(1))));
+            ASSERT_NE(row, nullptr);
+            row->host = const_cast<PSZ>(host);
+            row->map = const_cast<PSZ>("held");
+            row->users = const_cast<PSZ>("u");
+            ULONG count = LONGFROMMR(WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert)));
+            EXPECT_GT(count, 2u);  // in the container, counted
+        }
+        EXPECT_EQ(insertions, 0);
+        EXPECT_EQ(view->model()->rowCount(), 2);
+        CNRINFO info = {};
+        WinSendMsg(list, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMSHORT(sizeof info));
+        EXPECT_EQ(info.cRecords, 2u);
+
+        EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0))));
+        QObject::disconnect(counting);
+        EXPECT_EQ(insertions, 1);
+        EXPECT_EQ(insertedRows, 8);
+        EXPECT_EQ(Column(0), sorted ? "a b c d f k m p t x " : "m d k c t a p f x b ");
+        WinSendMsg(list, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMSHORT(sizeof info));
+        EXPECT_EQ(info.cRecords, 10u);
+    }
+}
+
+// Held records can be removed before they are shown, and a filter set
+// meanwhile decides when they come.
+TEST_F(SortingTest, HeldRecordsCanGoAndAreFilteredWhenTheyCome) {
+    RECORDINSERT insert = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+    std::vector<Row*> held;
+    for (const char* host : {"a", "b", "c"}) {
+        auto* row = static_cast<Row*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(3 * sizeof(PSZ)), MPFROMLONG(1))));
+        ASSERT_NE(row, nullptr);
+        row->host = const_cast<PSZ>(host);
+        row->map = row->users = const_cast<PSZ>("");
+        WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert));
+        held.push_back(row);
+    }
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("b"));
+    EXPECT_EQ(view->model()->rowCount(), 0);  // still held
+    PRECORDCORE gone[] = {&held[0]->core};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(list, CM_REMOVERECORD, MPFROMP(gone), MPFROM2SHORT(1, CMA_FREE))), 2u);
+    WinSendMsg(list, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0));
+    EXPECT_EQ(Column(0), "c ");
+    EXPECT_TRUE(held[1]->core.flRecordAttr & CRA_FILTERED);
+    CNRINFO info = {};
+    WinSendMsg(list, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMSHORT(sizeof info));
+    EXPECT_EQ(info.cRecords, 1u);
+}
+
+// A row with marks: an icon before the host, an icon alone, and what a
+// screen reader is told with the host.
+struct MarkedRow {
+    RECORDCORE core;
+    PSZ host, map, users;
+    HPOINTER lock;
+    PSZ why;
+};
+
+TEST_F(ContainerTest, IconCellsDisabledRecordsAndDescriptions) {
+    HPOINTER lock = WinLoadPointer(HWND_DESKTOP, 0, TD_LISTS);
+    ASSERT_NE(lock, nullptr);
+    auto* f = static_cast<FIELDINFO*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(2), MPVOID)));
+    ASSERT_NE(f, nullptr);
+    f->flData = CFA_BITMAPORICON | CFA_STRING;  // the lock before the host
+    f->pTitleData = const_cast<char*>("Server");
+    f->offStruct = offsetof(MarkedRow, host);
+    f->offIcon = offsetof(MarkedRow, lock);
+    f->offDescription = offsetof(MarkedRow, why);
+    FIELDINFO* g = f->pNextFieldInfo;
+    g->flData = CFA_BITMAPORICON;  // the lock alone
+    g->pTitleData = const_cast<char*>("Lock");
+    g->offStruct = offsetof(MarkedRow, lock);
+    FIELDINFOINSERT insert = {sizeof(FIELDINFOINSERT), reinterpret_cast<PFIELDINFO>(CMA_END), TRUE, 2};
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(list, CM_INSERTDETAILFIELDINFO, MPFROMP(f), MPFROMP(&insert))), 5u);
+
+    auto add = [&](const char* host, HPOINTER pointer, const char* why) {
+        auto* row = static_cast<MarkedRow*>(PVOIDFROMMR(
+            WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(sizeof(MarkedRow) - sizeof(RECORDCORE)), MPFROMLONG(1))));
+        row->host = const_cast<PSZ>(host);
+        row->lock = pointer;
+        row->why = const_cast<PSZ>(why);
+        RECORDINSERT at = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, TRUE, CMA_TOP, 1};
+        EXPECT_NE(WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&at)), nullptr);
+        return row;
+    };
+    MarkedRow* locked = add("locked", lock, "password");
+    add("open", nullptr, nullptr);
+    add("bogus", reinterpret_cast<HPOINTER>(uintptr_t(0x1234)), "");  // not a pointer of the layer's
+    AddRow("short", "m", "u");  // a record too short for the marks: they are not read
+
+    QAbstractItemModel* model = view->model();
+    auto icon = [&](int row, int column) { return model->index(row, column).data(Qt::DecorationRole).value<QIcon>(); };
+    auto drawn = [](const QIcon& i) {
+        QImage image = i.pixmap(16, 16).toImage();
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++)
+                if (qAlpha(image.pixel(x, y)) != 0) return true;
+        return false;
+    };
+    EXPECT_EQ(Cell(0, 3), "locked");
+    EXPECT_TRUE(drawn(icon(0, 3)));
+    EXPECT_TRUE(drawn(icon(0, 4)));
+    EXPECT_EQ(Cell(0, 4), "");
+    for (int row : {1, 2, 3}) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(drawn(icon(row, 3)));  // room kept, nothing drawn
+        EXPECT_FALSE(icon(row, 3).isNull());
+    }
+    EXPECT_TRUE(icon(0, 0).isNull());  // a text column has no icon's room
+    EXPECT_EQ(Cell(3, 3), "short");  // its text lies inside it, its marks do not
+
+    EXPECT_EQ(model->index(0, 3).data(Qt::AccessibleDescriptionRole).toString(), "password");
+    for (int row : {1, 2, 3}) EXPECT_FALSE(model->index(row, 3).data(Qt::AccessibleDescriptionRole).isValid());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(table, nullptr);
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 3);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "locked");
+    EXPECT_EQ(cell->text(QAccessible::Description), "password");
+
+    // Disabled: drawn in the disabled text colour, silently, and still selectable.
+    QColor disabled = view->palette().color(QPalette::Disabled, QPalette::Text);
+    Log.clear();
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(locked), MPFROM2SHORT(TRUE, CRA_DISABLED))));
+    EXPECT_TRUE(locked->core.flRecordAttr & CRA_DISABLED);
+    for (int column = 0; column < 5; column++)
+        EXPECT_EQ(model->index(0, column).data(Qt::ForegroundRole).value<QBrush>().color(), disabled);
+    EXPECT_FALSE(model->index(1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(Log.empty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCenter(0));
+    EXPECT_EQ(Selected(), &locked->core);
+    WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(locked), MPFROM2SHORT(FALSE, CRA_DISABLED));
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(Selected(), &locked->core);
 }
 
 TEST_F(ContainerTest, TitlesDoNotSortWithoutTheProgramsComparison) {
