@@ -11,13 +11,12 @@
 #include "kernel/memory.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
+#include "window/profile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <pwd.h>
-#include <unistd.h>
 
 PtrVector<unsigned short>* PortList = nullptr;
 PtrVector<AddressEntry>* AddressList = nullptr;
@@ -149,20 +148,14 @@ bool FolderConfigPath(const char* folder, size_t folderLength, char* path, size_
     return length >= 0 && (size_t)length < size;
 }
 
-// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
-// path, otherwise ".config" in the home folder ($HOME, or the account's).
+// "brisvue.cfg" in the user's configuration folder, which the profile
+// layer names for everyone. False when there is none or the path would not
+// fit: a cut path could name another file.
 bool UserConfigPath(char* path, size_t size) {
-    const char* configHome = getenv("XDG_CONFIG_HOME");
-    if (configHome && configHome[0] == '/') return FolderConfigPath(configHome, strlen(configHome), path, size);
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/') {
-        struct passwd* account = getpwuid(getuid());
-        home = account ? account->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return false;
-    char folder[4096];
-    int length = snprintf(folder, sizeof folder, "%s/.config", home);
-    return length >= 0 && (size_t)length < sizeof folder && FolderConfigPath(folder, (size_t)length, path, size);
+    ULONG length = PrfUserFolder("brisvue", path, (ULONG)size);
+    if (length == 0 || length + sizeof ConfigName > size) return false;
+    memcpy(path + length, ConfigName, sizeof ConfigName);
+    return true;
 }
 
 // Opens the first configuration that exists: beside the program, in the

@@ -27,8 +27,8 @@ extern char* GameLibPath;
 extern char* ProgramPath;
 
 // Reads the first configuration file found: "brisvue.cfg" in the program's
-// folder, else "brisvue/brisvue.cfg" in $XDG_CONFIG_HOME (or ~/.config),
-// else in each folder of $XDG_CONFIG_DIRS (or /etc/xdg). 1 when it was read
+// folder, else "brisvue.cfg" in the user's folder (PrfUserFolder), else
+// "brisvue/brisvue.cfg" in each folder of $XDG_CONFIG_DIRS (or /etc/xdg). 1 when it was read
 // in full and named at least one address and one port; 0 after showing why
 // not in the error box.
 int LoadConfig();

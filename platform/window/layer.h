@@ -6,6 +6,7 @@
 
 #include "window/pmtest.h"
 #include "window/pmwin.h"
+#include "window/profile.h"
 
 #include <QEvent>
 #include <QFont>
@@ -17,6 +18,8 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -110,6 +113,10 @@ Window* CreateMle(USHORT id, ULONG style, QWidget* parent);
 bool PointerIcon(HPOINTER pointer, class QIcon& icon);  // pointer.cpp
 HPOINTER LoadPointerResource(HMODULE module, ULONG id);  // WinLoadPointer without its seam
 bool FrameSetIcon(Window* frame, HPOINTER pointer);     // dialog.cpp
+
+// ---- Profiles (profile.cpp): a whole group replaced in one atomic write,
+// so that a frame's places are never kept half old and half new.
+bool ReplaceProfileGroup(HINI hini, const char* app, const std::vector<std::pair<std::string, std::string>>& keys);
 
 // ---- Resources: the template with this id among the program's own
 // (module 0), or null.

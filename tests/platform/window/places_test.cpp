@@ -249,12 +249,15 @@ TEST_F(PlacesTest, NamesThatCouldLeaveTheFolderAreRefused) {
         EXPECT_FALSE(WinStoreWindowPos("test", key, hwnd));
     }
     EXPECT_FALSE(std::filesystem::exists(configHome + "/a"));
-    // Without a configuration folder at all, nothing is written anywhere.
+    // A relative XDG_CONFIG_HOME is passed over for HOME's folder: nothing
+    // is written relative to the working folder.
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("XDG_CONFIG_HOME", "relative/path", 1);
-    unsetenv("HOME");
-    EXPECT_FALSE(WinStoreWindowPos("test", "Sizable", hwnd));
+    setenv("HOME", configHome.c_str(), 1);
+    EXPECT_TRUE(WinStoreWindowPos("test", "Sizable", hwnd));
     EXPECT_FALSE(std::filesystem::exists("relative"));
+    EXPECT_TRUE(std::filesystem::exists(configHome + "/.config/test/windowpos.ini"));
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
 }
 
