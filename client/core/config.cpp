@@ -219,6 +219,68 @@ void KeepFirst(char*& setting, const char* value) {
     if (!setting) setting = DupString(value);
 }
 
+// What each key's value does to the settings. The answer is 0, or the
+// message of an error that skips the line while loading goes on.
+ULONG ApplyAddress(const char* value) { return AddAddress(value) ? 0 : MSG_BAD_HOST; }
+
+// 0 or a number past 16 bits would query a port nobody wrote.
+ULONG ApplyPort(const char* value) {
+    int32_t number;
+    if (!ReadNumberInRange(value, 1, 65535, &number)) return MSG_BAD_PORT;
+    StorePort(number);
+    return 0;
+}
+
+ULONG ApplyInterval(const char* value) {
+    RefreshInterval = ReadNumber(value);
+    return 0;
+}
+
+ULONG ApplyGamePath(const char* value) {
+    KeepFirst(GamePath, value);
+    return 0;
+}
+
+ULONG ApplyGameArguments(const char* value) {
+    KeepFirst(GameArguments, value);
+    return 0;
+}
+
+ULONG ApplyGameLibPath(const char* value) {
+    KeepFirst(GameLibPath, value);
+    return 0;
+}
+
+ULONG ApplyRetries(const char* value) {
+    int32_t number;
+    if (!ReadNumberInRange(value, 0, 5, &number)) return MSG_BAD_VALUE;
+    Retries = number;
+    return 0;
+}
+
+// The keys, compared without regard to case in this order.
+struct ConfigKey {
+    const char* name;
+    ULONG (*apply)(const char* value);
+};
+
+const ConfigKey ConfigKeys[] = {
+    {"Address", ApplyAddress},
+    {"Port", ApplyPort},
+    {"IntervalBroadcast", ApplyInterval},
+    {"Quake2Fullpath", ApplyGamePath},
+    {"Quake2Arguments", ApplyGameArguments},
+    {"Quake2Libpath", ApplyGameLibPath},
+    {"Retries", ApplyRetries},
+};
+
+// The entry of key, or null for a key the file may not hold.
+const ConfigKey* FindKey(const char* key) {
+    for (const ConfigKey& entry : ConfigKeys)
+        if (SameKey(key, entry.name)) return &entry;
+    return nullptr;
+}
+
 }  // namespace
 
 void ReleaseElement(AddressEntry* entry) {
@@ -302,32 +364,12 @@ int LoadConfig() {
         snprintf(value, sizeof value, "%s", space + 1);
         TrimBlanks(value);
 
-        int32_t number;
-        if (SameKey(key, "Address")) {
-            if (!AddAddress(value)) ShowLineError(haveErrorFormat, lineNumber, MSG_BAD_HOST);
-        } else if (SameKey(key, "Port")) {
-            // 0 or a number past 16 bits would query a port nobody wrote.
-            if (ReadNumberInRange(value, 1, 65535, &number))
-                StorePort(number);
-            else
-                ShowLineError(haveErrorFormat, lineNumber, MSG_BAD_PORT);
-        } else if (SameKey(key, "IntervalBroadcast")) {
-            RefreshInterval = ReadNumber(value);
-        } else if (SameKey(key, "Quake2Fullpath")) {
-            KeepFirst(GamePath, value);
-        } else if (SameKey(key, "Quake2Arguments")) {
-            KeepFirst(GameArguments, value);
-        } else if (SameKey(key, "Quake2Libpath")) {
-            KeepFirst(GameLibPath, value);
-        } else if (SameKey(key, "Retries")) {
-            if (ReadNumberInRange(value, 0, 5, &number))
-                Retries = number;
-            else
-                ShowLineError(haveErrorFormat, lineNumber, MSG_BAD_VALUE);
-        } else {
+        const ConfigKey* entry = FindKey(key);
+        if (!entry) {
             result = LoadingError(lineNumber, MSG_ILLEGAL_COMMAND);
             break;
         }
+        if (ULONG error = entry->apply(value)) ShowLineError(haveErrorFormat, lineNumber, error);
         lineNumber++;
     }
     fclose(in.file);
