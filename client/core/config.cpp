@@ -89,26 +89,52 @@ bool ReadNumberInRange(const char* text, int32_t low, int32_t high, int32_t* num
     return true;
 }
 
-// A line's error that skips the line and lets loading go on: the template
-// of "Config Error(line n): %s" loaded at the start (null when it could not
-// be) and the inner text, composed and shown.
-void ShowLineError(const char* errorFormat, unsigned long lineNumber, ULONG inner) {
+// The file being read, named in the boxes of its lines' errors.
+char ConfigPath[WorkBuffer];
+
+// A word longer than this is cut in the box: a line of junk would make a box
+// wider than any screen.
+const int ShownWordLength = 80;
+
+// Shows the template of "Config Error(line n): %s" with the line number and
+// the inner text, then, for an error of one line's word, " '<word>' in
+// '<file>'". The addition is composed on the heap, so the path is never cut.
+void ShowConfigError(const char* errorFormat, unsigned long lineNumber, ULONG inner, const char* word) {
     char innerText[2048];
-    char text[2048];
-    if (!errorFormat || !LoadMessage(inner, innerText)) return;
-    snprintf(text, sizeof text, errorFormat, lineNumber, innerText);
+    char head[2048];
+    char where[2048];
+    if (!LoadMessage(inner, innerText)) return;
+    snprintf(head, sizeof head, errorFormat, lineNumber, innerText);
+    if (!word || !LoadMessage(MSG_CONFIG_ERROR_WHERE, where)) {
+        ErrorBox(head);
+        return;
+    }
+    char shown[ShownWordLength + 4];
+    snprintf(shown, sizeof shown, "%.*s%s", ShownWordLength, word, strlen(word) > ShownWordLength ? "..." : "");
+    size_t headLength = strlen(head);
+    int tail = snprintf(nullptr, 0, where, shown, ConfigPath);
+    char* text = tail >= 0 ? static_cast<char*>(MemAlloc(headLength + (size_t)tail + 1)) : nullptr;
+    if (!text) {
+        ErrorBox(head);
+        return;
+    }
+    memcpy(text, head, headLength);
+    snprintf(text + headLength, (size_t)tail + 1, where, shown, ConfigPath);
     ErrorBox(text);
+    free(text);
 }
 
-// Shows "Config Error(line n): <inner>" when both texts can be loaded.
-int LoadingError(unsigned long lineNumber, ULONG inner) {
+// A line's error that skips the line and lets loading go on, with the
+// template loaded at the start (null when it could not be: no box then).
+void ShowLineError(const char* errorFormat, unsigned long lineNumber, ULONG inner, const char* word) {
+    if (errorFormat) ShowConfigError(errorFormat, lineNumber, inner, word);
+}
+
+// An error that ends the loading, with its word (null for one of the whole
+// file), shown when its texts can be loaded. Answers 0.
+int LoadingError(unsigned long lineNumber, ULONG inner, const char* word) {
     char format[2048];
-    char innerText[2048];
-    char text[2048];
-    if (!LoadMessage(MSG_CONFIG_ERROR, format)) return 0;
-    if (!LoadMessage(inner, innerText)) return 0;
-    snprintf(text, sizeof text, format, lineNumber, innerText);
-    ErrorBox(text);
+    if (LoadMessage(MSG_CONFIG_ERROR, format)) ShowConfigError(format, lineNumber, inner, word);
     return 0;
 }
 
@@ -164,22 +190,25 @@ bool UserConfigPath(char* path, size_t size) {
 FILE* OpenConfig() {
     // A directory too long for the path buffer is refused, not cut: a cut
     // path could name some other file.
-    char path[WorkBuffer];
-    if (strlen(ProgramPath) + sizeof ConfigName <= sizeof path) {
-        snprintf(path, sizeof path, "%s%s", ProgramPath, ConfigName);
+    char* path = ConfigPath;
+    if (strlen(ProgramPath) + sizeof ConfigName <= sizeof ConfigPath) {
+        snprintf(path, sizeof ConfigPath, "%s%s", ProgramPath, ConfigName);
         if (FILE* file = fopen(path, "r")) return file;
     }
 
     char userPath[WorkBuffer];
     bool haveUserPath = UserConfigPath(userPath, sizeof userPath);
     if (haveUserPath)
-        if (FILE* file = fopen(userPath, "r")) return file;
+        if (FILE* file = fopen(userPath, "r")) {
+            memcpy(ConfigPath, userPath, sizeof userPath);
+            return file;
+        }
 
     const char* folders = getenv("XDG_CONFIG_DIRS");
     if (!folders || folders[0] == '\0') folders = DefaultSystemFolders;
     while (*folders) {
         size_t length = strcspn(folders, ":");
-        if (FolderConfigPath(folders, length, path, sizeof path))
+        if (FolderConfigPath(folders, length, path, sizeof ConfigPath))
             if (FILE* file = fopen(path, "r")) return file;
         folders += length;
         if (*folders == ':') folders++;
@@ -355,7 +384,7 @@ int LoadConfig() {
 
         char* space = strchr(line, ' ');
         if (!space) {
-            result = LoadingError(lineNumber, MSG_MISSING_PARAMETER);
+            result = LoadingError(lineNumber, MSG_MISSING_PARAMETER, line);
             break;
         }
         size_t keyLength = (size_t)(space - line);
@@ -366,16 +395,16 @@ int LoadConfig() {
 
         const ConfigKey* entry = FindKey(key);
         if (!entry) {
-            result = LoadingError(lineNumber, MSG_ILLEGAL_COMMAND);
+            result = LoadingError(lineNumber, MSG_ILLEGAL_COMMAND, key);
             break;
         }
-        if (ULONG error = entry->apply(value)) ShowLineError(haveErrorFormat, lineNumber, error);
+        if (ULONG error = entry->apply(value)) ShowLineError(haveErrorFormat, lineNumber, error, value);
         lineNumber++;
     }
     fclose(in.file);
     if (!result) return 0;
 
-    if (AddressList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_NETWORK);
-    if (PortList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_PORT);
+    if (AddressList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_NETWORK, nullptr);
+    if (PortList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_PORT, nullptr);
     return 1;
 }

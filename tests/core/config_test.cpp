@@ -26,9 +26,15 @@
 namespace {
 
 std::vector<std::string> Boxes;
+// The file beside the program, shown as "<file>" in Boxes.
+std::string FileBeside;
 
 BOOL RecordBox(PCSZ title, PCSZ text, ULONG) {
-    Boxes.push_back(std::string(title) + "|" + text);
+    std::string box = std::string(title) + "|" + text;
+    const std::string named = "' in '" + FileBeside + "'";
+    if (size_t at = box.rfind(named); !FileBeside.empty() && at != std::string::npos)
+        box.replace(at, named.size(), "' in '<file>'");
+    Boxes.push_back(box);
     return TRUE;
 }
 
@@ -71,10 +77,12 @@ protected:
         if (!AppAnchor) AppAnchor = WinInitialize(0);
         WinSetMessageBoxHook(RecordBox);
         Boxes.clear();
+        FileBeside = dir.File("brisvue.cfg");
     }
     void TearDown() override {
         Unload();
         WinSetMessageBoxHook(nullptr);
+        FileBeside.clear();
     }
     // Back to the state before Load, for the next row of a table.
     void Unload() {
@@ -139,6 +147,13 @@ template <size_t N> std::string Bytes(const char (&literal)[N]) { return std::st
 
 std::string Error(const std::string& text) { return "Error|" + text; }
 
+// The box of an error in one line: its number and text, then the word the
+// line went wrong at and the file.
+std::string LineError(int line, const std::string& text, const std::string& word,
+                      const std::string& file = "<file>") {
+    return Error("Config Error(line " + std::to_string(line) + "): " + text + " '" + word + "' in '" + file + "'");
+}
+
 const std::vector<FileCase>& FileCases() {
     static const std::vector<FileCase> cases = {
         {"example file",
@@ -154,7 +169,7 @@ const std::vector<FileCase>& FileCases() {
         {"tab between key and value",
          "Address 127.0.0.1\nPort\t27910\n",
          {0, {}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 2): Missing parameter")}},
+         {LineError(2, "Missing parameter", "Port\t27910")}},
         {"comment after a port, keys in any case",
          "ADDRESS 10.0.0.1\naddress 10.0.0.1\nPort 27910 ; comment\n",
          {1, {27910}, {"10.0.0.1", "10.0.0.1"}, 0, "-", "-", "-"},
@@ -171,11 +186,11 @@ const std::vector<FileCase>& FileCases() {
         {"unknown host is skipped and loading goes on",
          "Address 127.0.0.1\nAddress " + UnknownHost + "\nPort 27910\n",
          {1, {27910}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 2): Bad host lookup.")}},
+         {LineError(2, "Bad host lookup.", UnknownHost)}},
         {"only address unknown: two boxes",
          "Address " + UnknownHost + "\nPort 27910\n",
          {0, {27910}, {}, 0, "-", "-", "-"},
-         {Error("Config Error(line 1): Bad host lookup."), Error("Config Error(line 3): Missing network")}},
+         {LineError(1, "Bad host lookup.", UnknownHost), Error("Config Error(line 3): Missing network")}},
         {"one comment line and nothing else",
          "; nothing here\n",
          {0, {}, {}, 0, "-", "-", "-"},
@@ -187,11 +202,11 @@ const std::vector<FileCase>& FileCases() {
         {"unknown key ends loading at once",
          "Address 127.0.0.1\nColour red\nPort\n",
          {0, {}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 2): Illegal command")}},
+         {LineError(2, "Illegal command", "Colour")}},
         {"a 1500-character line counts as two",
          ";" + std::string(1022, 'x') + ";" + std::string(476, 'y') + "\nAddress 127.0.0.1\nColour red\n",
          {0, {}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 4): Illegal command")}},
+         {LineError(4, "Illegal command", "Colour")}},
         {"last line without a line feed is read in full",
          "Address 127.0.0.1\nPort 27917",
          {1, {27917}, {"127.0.0.1"}, 0, "-", "-", "-"},
@@ -219,7 +234,7 @@ const std::vector<FileCase>& FileCases() {
         {"a line of several thousand characters",
          std::string(5000, 'x') + "\n",
          {0, {}, {}, 0, "-", "-", "-"},
-         {Error("Config Error(line 1): Missing parameter")}},
+         {LineError(1, "Missing parameter", std::string(80, 'x') + "...")}},
     };
     return cases;
 }
@@ -237,6 +252,32 @@ TEST_F(ConfigTest, FilesGiveTheirSettingsAndBoxes) {
         EXPECT_EQ(got.arguments, c.expected.arguments);
         EXPECT_EQ(got.libPath, c.expected.libPath);
         EXPECT_EQ(Boxes, c.boxes);
+        Unload();
+    }
+}
+
+// Each error of one line names the word it went wrong at and the file, so
+// that a user who does not know which file is read can find the line.
+TEST_F(ConfigTest, LineErrorsNameTheWordAndTheFile) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string box;  // after "Config Error(line 1): "
+    } cases[] = {
+        {"unknown key", "Adress 10.0.0.1", "Illegal command 'Adress'"},
+        {"bad port", "Port 70000", "Bad port '70000'"},
+        {"bad value", "Retries 9", "Bad value '9'"},
+        {"missing parameter", "Port", "Missing parameter 'Port'"},
+        {"host not found", "Address " + UnknownHost, "Bad host lookup. '" + UnknownHost + "'"},
+        {"a quote and a percent sign stay as written", "Port x%s'y", "Bad port 'x%s'y'"},
+    };
+    FileBeside.clear();  // the whole path, as the user sees it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        LoadFile(c.line + "\nAddress 127.0.0.1\nPort 27910\n");
+        ASSERT_FALSE(Boxes.empty());
+        EXPECT_EQ(Boxes[0], Error("Config Error(line 1): " + c.box + " in '" + dir.File("brisvue.cfg") + "'"));
         Unload();
     }
 }
@@ -291,7 +332,9 @@ TEST_F(ConfigTest, PortValues) {
             EXPECT_EQ(Boxes, std::vector<std::string>{});
         } else {
             EXPECT_EQ(got.ports, std::vector<unsigned>{27999});
-            EXPECT_EQ(Boxes, std::vector<std::string>{Error("Config Error(line 2): Bad port")});
+            std::string word = c.value;
+            if (word.size() > 80) word = word.substr(0, 80) + "...";  // a long word is cut in the box
+            EXPECT_EQ(Boxes, std::vector<std::string>{LineError(2, "Bad port", word)});
         }
         Unload();
     }
@@ -300,8 +343,7 @@ TEST_F(ConfigTest, PortValues) {
 TEST_F(ConfigTest, NoGoodPortLeftEndsWithMissingPort) {
     Settings got = LoadFile("Address 127.0.0.1\nPort 0\nPort 65536\n");
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(Boxes, (std::vector<std::string>{Error("Config Error(line 2): Bad port"),
-                                               Error("Config Error(line 3): Bad port"),
+    EXPECT_EQ(Boxes, (std::vector<std::string>{LineError(2, "Bad port", "0"), LineError(3, "Bad port", "65536"),
                                                Error("Config Error(line 4): Missing port")}));
 }
 
@@ -319,13 +361,13 @@ TEST_F(ConfigTest, RetriesValues) {
         {"most", "Retries 5\n", 5, {}},
         {"key in any case, comment after", "RETRIES 3 ; fewer\n", 3, {}},
         {"the last good line wins", "Retries 1\nRetries 4\n", 4, {}},
-        {"too many", "Retries 6\n", 2, {Error("Config Error(line 3): Bad value")}},
-        {"negative", "Retries -1\n", 2, {Error("Config Error(line 3): Bad value")}},
-        {"no digits", "Retries many\n", 2, {Error("Config Error(line 3): Bad value")}},
-        {"past 32 bits", "Retries 4294967298\n", 2, {Error("Config Error(line 3): Bad value")}},
+        {"too many", "Retries 6\n", 2, {LineError(3, "Bad value", "6")}},
+        {"negative", "Retries -1\n", 2, {LineError(3, "Bad value", "-1")}},
+        {"no digits", "Retries many\n", 2, {LineError(3, "Bad value", "many")}},
+        {"past 32 bits", "Retries 4294967298\n", 2, {LineError(3, "Bad value", "4294967298")}},
         {"a bad line keeps the good one before", "Retries 1\nRetries 9\n", 1,
-         {Error("Config Error(line 4): Bad value")}},
-        {"without a value", "Retries\n", 2, {Error("Config Error(line 3): Missing parameter")}},
+         {LineError(4, "Bad value", "9")}},
+        {"without a value", "Retries\n", 2, {LineError(3, "Missing parameter", "Retries")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,8 +429,8 @@ TEST_F(ConfigTest, FolderFileShowsTheSameErrors) {
     WriteFile(UserFile(), "Address 127.0.0.1\nPort 0\nColour red\n");
     Settings got = Load(dir.File("brisvue"));
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(Boxes, (std::vector<std::string>{Error("Config Error(line 2): Bad port"),
-                                               Error("Config Error(line 3): Illegal command")}));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{LineError(2, "Bad port", "0", UserFile()),
+                                               LineError(3, "Illegal command", "Colour", UserFile())}));
 }
 
 // How the folders are named: the user's default, one slash between folder
