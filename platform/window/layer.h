@@ -114,6 +114,9 @@ bool PointerIcon(HPOINTER pointer, class QIcon& icon);  // pointer.cpp
 HPOINTER LoadPointerResource(HMODULE module, ULONG id);  // WinLoadPointer without its seam
 bool FrameSetIcon(Window* frame, HPOINTER pointer);     // dialog.cpp
 
+// ---- Places (places.cpp): a new frame that nothing placed is centred.
+void PlaceNewFrame(Window* frame, HWND parent);
+
 // ---- Profiles (profile.cpp): a whole group replaced in one atomic write,
 // so that a frame's places are never kept half old and half new.
 bool ReplaceProfileGroup(HINI hini, const char* app, const std::vector<std::pair<std::string, std::string>>& keys);

@@ -115,11 +115,27 @@ QString ContainerKey(const Window* child, const char* name) {
 // Wayland, where only the size is the program's.
 bool PlacesWindows() { return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
 
+// Whole inside one screen's free area (panels left out): a window with one
+// pixel on a screen is out of sight for a person.
+// FIXME: the rectangle is the client area; the window manager's frame
+// around it is not counted, since it is not known before the first show.
 bool OnSomeScreen(const QRect& rect) {
     for (QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(rect)) return true;
+        if (screen->availableGeometry().contains(rect)) return true;
     return false;
 }
+
+// The free area of the screen at point, else of the primary screen.
+QRect FreeAreaAt(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// A frame that its procedure or the program has placed is not centred.
+const char PlacedProperty[] = "pmqtPlaced";
+
+void MarkPlaced(QWidget* widget) { widget->setProperty(PlacedProperty, true); }
 
 // The frame whose places are kept under key; null (and an error code) when
 // it can't be had.
@@ -156,6 +172,32 @@ void RestoreContainers(Window* frame, HINI hini, PCSZ key) {
 
 }  // namespace
 
+// A frame on the desktop that nothing placed while it was made (no kept
+// place came back) opens centred: over its owner's frame when it has one,
+// else on the primary screen, and inside that screen's free area, which a
+// template's place at the lower left of the screen is not once panels are
+// counted.
+void PlaceNewFrame(Window* frame, HWND parent) {
+    QWidget* widget = frame->widget;
+    if (widget == nullptr || (parent != HWND_DESKTOP && parent != NULLHANDLE) ||
+        widget->property(PlacedProperty).toBool())
+        return;
+    Window* owner = frame->owner != nullptr ? Find(frame->owner) : nullptr;
+    QWidget* over = owner != nullptr && owner->widget != nullptr ? owner->widget->window() : nullptr;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    QRect around = over != nullptr ? over->geometry() : primary != nullptr ? primary->availableGeometry() : QRect();
+    QRect area = FreeAreaAt(around.center());
+    if (area.isEmpty()) return;
+    QRect placed(QPoint(0, 0), widget->size());
+    placed.moveCenter(around.center());
+    // Inside the free area as far as it fits, its top left corner first.
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    if (placed.top() < area.top()) placed.moveTop(area.top());
+    widget->setGeometry(placed);  // the client area, as WinSetWindowPos places it
+}
+
 }  // namespace pmqt
 
 using namespace pmqt;
@@ -186,6 +228,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
             return FALSE;
         }
         widget->setGeometry(QRect(topLeft, size));
+        if (fl & SWP_MOVE) MarkPlaced(widget);
     } else {
         int parentHeight = 0;
         ParentHeight(window, parentHeight);
@@ -239,8 +282,9 @@ BOOL WinStoreWindowPos(PCSZ app, PCSZ key, HWND hwnd) {
 }
 
 // Nothing changes unless the kept size is whole and sound; the place is
-// taken only where programs may place windows and only when it lies on a
-// screen, so that a window never comes back out of sight.
+// taken only where programs may place windows and only when the whole
+// window lies in a screen's free area, so that a window never comes back out
+// of sight.
 BOOL WinRestoreWindowPos(PCSZ app, PCSZ key, HWND hwnd) {
     Window* frame = PlacesFrame(key, hwnd);
     if (frame == nullptr) return FALSE;
@@ -255,10 +299,19 @@ BOOL WinRestoreWindowPos(PCSZ app, PCSZ key, HWND hwnd) {
                   ReadInt(profile.hini, key, QStringLiteral("y"), -MaxExtent, MaxExtent, y);
     ReadInt(profile.hini, key, QStringLiteral("maximized"), 0, 1, maximized);
     QWidget* widget = frame->widget;
-    QSize size = QSize(width, height).expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+    // A size larger than the free area of its screen is cut to it, never
+    // below the template's.
+    QRect area = FreeAreaAt(placed ? QPoint(x, y) : widget->geometry().center());
+    QSize size = QSize(width, height);
+    if (!area.isEmpty()) size = size.boundedTo(area.size());
+    size = size.expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
     QRect wanted(QPoint(x, y), size);
-    if (placed && PlacesWindows() && OnSomeScreen(wanted)) widget->setGeometry(wanted);
-    else widget->resize(size);
+    if (placed && PlacesWindows() && OnSomeScreen(wanted)) {
+        widget->setGeometry(wanted);
+        MarkPlaced(widget);
+    } else {
+        widget->resize(size);
+    }
     if (maximized && (widget->windowFlags() & Qt::WindowMaximizeButtonHint))
         widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
     RestoreContainers(frame, profile.hini, key);
