@@ -17,11 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 PtrVector<unsigned short>* PortList = nullptr;
 PtrVector<AddressEntry>* AddressList = nullptr;
 int32_t RefreshInterval = 0;
 int32_t Retries = 2;
+PtrVector<MasterEntry>* MasterList = nullptr;
+PtrVector<char>* ServerListUrls = nullptr;
+int32_t MasterTimeout = 5;
 char* GamePath = nullptr;
 char* GameArguments = nullptr;
 char* GameLibPath = nullptr;
@@ -34,6 +38,9 @@ const char FolderConfigName[] = "brisvue/brisvue.cfg";  // inside a configuratio
 const char DefaultSystemFolders[] = "/etc/xdg";
 const int LineBuffer = 1024;   // at most 1023 characters of a line at a time
 const int WorkBuffer = 1028;   // key, value and file path
+const uint16_t MasterPort = 27900;  // a master's port when its line names none
+const int32_t DefaultMasterTimeout = 5;
+const size_t HostNameLimit = 253;   // the longest name the name service can answer
 
 // The file is read as the platform's text mode reads it: carriage returns
 // are dropped and a Ctrl-Z ends the file.
@@ -280,12 +287,78 @@ ULONG ApplyGameLibPath(const char* value) {
     return 0;
 }
 
-ULONG ApplyRetries(const char* value) {
+// A setting that takes a number from low to high: "Bad value" otherwise,
+// and the setting stays as it was.
+ULONG KeepInRange(const char* value, int32_t low, int32_t high, int32_t& setting) {
     int32_t number;
-    if (!ReadNumberInRange(value, 0, 5, &number)) return MSG_BAD_VALUE;
-    Retries = number;
+    if (!ReadNumberInRange(value, low, high, &number)) return MSG_BAD_VALUE;
+    setting = number;
     return 0;
 }
+
+ULONG ApplyRetries(const char* value) { return KeepInRange(value, 0, 5, Retries); }
+
+// A host as a line may name one: letters, digits, dots and hyphens, as
+// names and dotted addresses are written, and no longer than a name can be.
+bool ValidHost(const char* host, size_t length) {
+    if (length == 0 || length > HostNameLimit || host[0] == '.' || host[0] == '-') return false;
+    for (size_t i = 0; i < length; i++) {
+        char c = host[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    }
+    return true;
+}
+
+// host, or host:port with a port of decimal digits alone from 1 to 65535.
+bool ParseHostPort(const char* value, uint16_t defaultPort, size_t* hostLength, uint16_t* port) {
+    const char* colon = strchr(value, ':');
+    size_t length = colon ? (size_t)(colon - value) : strlen(value);
+    if (!ValidHost(value, length)) return false;
+    *hostLength = length;
+    *port = defaultPort;
+    if (!colon) return true;
+    const char* digits = colon + 1;
+    if (*digits == '\0' || strspn(digits, "0123456789") != strlen(digits)) return false;
+    int32_t number;
+    if (!ReadNumberInRange(digits, 1, 65535, &number)) return false;
+    *port = (uint16_t)number;
+    return true;
+}
+
+ULONG ApplyMaster(const char* value) {
+    size_t hostLength;
+    uint16_t port;
+    if (!ParseHostPort(value, MasterPort, &hostLength, &port)) return MSG_BAD_VALUE;
+    MasterEntry* entry = new (std::nothrow) MasterEntry{static_cast<char*>(MemAlloc(hostLength + 1)), port};
+    if (!entry) return 0;
+    if (entry->host) {
+        memcpy(entry->host, value, hostLength);
+        entry->host[hostLength] = '\0';
+    }
+    if (!entry->host || MasterList->Add(entry) == INT_MAX) ReleaseElement(entry);
+    return 0;
+}
+
+// A URL of one of the schemes the lists are fetched with, without blanks or
+// control bytes: http:// or https:// and a host, or file:// and an
+// absolute path.
+bool ValidListUrl(const char* url) {
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(url); *c; c++)
+        if (*c <= ' ' || *c == 0x7F) return false;
+    if (strncasecmp(url, "file://", 7) == 0) return url[7] == '/';
+    size_t scheme = strncasecmp(url, "http://", 7) == 0 ? 7 : strncasecmp(url, "https://", 8) == 0 ? 8 : 0;
+    return scheme != 0 && url[scheme] != '\0' && url[scheme] != '/';
+}
+
+ULONG ApplyServerList(const char* value) {
+    if (!ValidListUrl(value)) return MSG_BAD_VALUE;
+    char* url = DupString(value);
+    if (url && ServerListUrls->Add(url) == INT_MAX) free(url);
+    return 0;
+}
+
+ULONG ApplyMasterTimeout(const char* value) { return KeepInRange(value, 1, 60, MasterTimeout); }
 
 // The keys, compared without regard to case in this order.
 struct ConfigKey {
@@ -301,6 +374,9 @@ const ConfigKey ConfigKeys[] = {
     {"Quake2Arguments", ApplyGameArguments},
     {"Quake2Libpath", ApplyGameLibPath},
     {"Retries", ApplyRetries},
+    {"Master", ApplyMaster},
+    {"ServerList", ApplyServerList},
+    {"MasterTimeout", ApplyMasterTimeout},
 };
 
 // The entry of key, or null for a key the file may not hold.
@@ -314,6 +390,11 @@ const ConfigKey* FindKey(const char* key) {
 
 void ReleaseElement(AddressEntry* entry) {
     free(entry->text);
+    delete entry;
+}
+
+void ReleaseElement(MasterEntry* entry) {
+    free(entry->host);
     delete entry;
 }
 
@@ -339,21 +420,29 @@ void ReleaseConfig() {
     PortList = nullptr;
     delete AddressList;
     AddressList = nullptr;
+    delete MasterList;
+    MasterList = nullptr;
+    delete ServerListUrls;
+    ServerListUrls = nullptr;
     free(GamePath);
     free(GameArguments);
     free(GameLibPath);
     GamePath = GameArguments = GameLibPath = nullptr;
     RefreshInterval = 0;
     Retries = 2;
+    MasterTimeout = DefaultMasterTimeout;
 }
 
 int LoadConfig() {
     PortList = new (std::nothrow) PtrVector<unsigned short>(5);
     AddressList = new (std::nothrow) PtrVector<AddressEntry>(5);
+    MasterList = new (std::nothrow) PtrVector<MasterEntry>(5);
+    ServerListUrls = new (std::nothrow) PtrVector<char>(5);
     RefreshInterval = 0;
     Retries = 2;
+    MasterTimeout = DefaultMasterTimeout;
     GamePath = GameArguments = GameLibPath = nullptr;
-    if (!PortList || !AddressList || !ProgramPath) return 0;
+    if (!PortList || !AddressList || !MasterList || !ServerListUrls || !ProgramPath) return 0;
 
     // The configuration lies beside the program: keep its directory.
     char* slash = strrchr(ProgramPath, '/');
@@ -404,6 +493,8 @@ int LoadConfig() {
     fclose(in.file);
     if (!result) return 0;
 
+    // Servers may come from masters and lists alone.
+    if (MasterList->Count() > 0 || ServerListUrls->Count() > 0) return 1;
     if (AddressList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_NETWORK, nullptr);
     if (PortList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_PORT, nullptr);
     return 1;

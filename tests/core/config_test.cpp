@@ -382,6 +382,100 @@ TEST_F(ConfigTest, RetriesValues) {
     }
 }
 
+// The masters and server lists a file names, as LoadConfig kept them.
+std::vector<std::string> Masters() {
+    std::vector<std::string> masters;
+    for (int i = 0; MasterList && i < MasterList->Count(); i++)
+        masters.push_back(std::string(MasterList->At(i)->host) + ":" + std::to_string(MasterList->At(i)->port));
+    return masters;
+}
+
+std::vector<std::string> ListUrls() {
+    std::vector<std::string> urls;
+    for (int i = 0; ServerListUrls && i < ServerListUrls->Count(); i++) urls.push_back(ServerListUrls->At(i));
+    return urls;
+}
+
+// Master, ServerList and MasterTimeout: what each line keeps, what is
+// refused with its line (and skipped), and that sources alone make a whole
+// configuration, without Address or Port. Nothing is resolved while
+// loading: the names end in .invalid, which no name service answers.
+TEST_F(ConfigTest, SourcesOfServers) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        int result;
+        std::vector<std::string> masters, urls;
+        int32_t timeout;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"a master alone, its default port", "Master master.example.invalid\n", 1,
+         {"master.example.invalid:27900"}, {}, 5, {}},
+        {"masters repeat, in file order, with ports", "Master a.invalid:27901\nmaster 127.0.0.1:1\nMASTER b.invalid:65535\n",
+         1, {"a.invalid:27901", "127.0.0.1:1", "b.invalid:65535"}, {}, 5, {}},
+        {"a list alone", "ServerList http://q2.invalid/?raw=2\n", 1, {}, {"http://q2.invalid/?raw=2"}, 5, {}},
+        {"lists repeat, each scheme", "ServerList https://a.invalid/list\nServerList file:///srv/list.txt\n"
+         "serverlist HTTP://b.invalid:8080\n", 1, {}, {"https://a.invalid/list", "file:///srv/list.txt", "HTTP://b.invalid:8080"}, 5, {}},
+        {"a timeout", "Master m.invalid\nMasterTimeout 60\n", 1, {"m.invalid:27900"}, {}, 60, {}},
+        {"the shortest timeout, the last line wins", "Master m.invalid\nMasterTimeout 9\nMasterTimeout 1\n", 1,
+         {"m.invalid:27900"}, {}, 1, {}},
+        {"port 0", "Master m.invalid:0\n", 0, {}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:0"), Error("Config Error(line 2): Missing network")}},
+        {"port past 16 bits", "Master m.invalid:65536\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:65536")}},
+        {"port that is no number", "Master m.invalid:port\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:port")}},
+        {"text after the port", "Master m.invalid:27900x\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:27900x")}},
+        {"an empty port", "Master m.invalid:\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:")}},
+        {"no host", "Master :27900\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", ":27900")}},
+        {"a blank in the host", "Master m invalid\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m invalid")}},
+        {"two colons", "Master m.invalid:1:2\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:1:2")}},
+        {"another scheme", "ServerList ftp://a.invalid/list\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "ftp://a.invalid/list")}},
+        {"no scheme", "ServerList a.invalid/list\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "a.invalid/list")}},
+        {"http without a host", "ServerList http://\nServerList https:///x\nMaster n.invalid\n", 1,
+         {"n.invalid:27900"}, {}, 5, {LineError(1, "Bad value", "http://"), LineError(2, "Bad value", "https:///x")}},
+        {"a file that is no absolute path", "ServerList file://list.txt\nMaster n.invalid\n", 1, {"n.invalid:27900"},
+         {}, 5, {LineError(1, "Bad value", "file://list.txt")}},
+        {"a blank in a URL", "ServerList http://a.invalid/a list\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {},
+         5, {LineError(1, "Bad value", "http://a.invalid/a list")}},
+        {"timeout 0", "Master m.invalid\nMasterTimeout 0\n", 1, {"m.invalid:27900"}, {}, 5,
+         {LineError(2, "Bad value", "0")}},
+        {"timeout past a minute", "Master m.invalid\nMasterTimeout 61\n", 1, {"m.invalid:27900"}, {}, 5,
+         {LineError(2, "Bad value", "61")}},
+        {"timeout without digits", "Master m.invalid\nMasterTimeout soon\n", 1, {"m.invalid:27900"}, {}, 5,
+         {LineError(2, "Bad value", "soon")}},
+        {"a master without a value ends loading", "Master\nServerList http://a.invalid/\n", 0, {}, {}, 5,
+         {LineError(1, "Missing parameter", "Master")}},
+        {"addresses and ports beside sources", "Address 127.0.0.1\nPort 27910\nMaster m.invalid\n", 1,
+         {"m.invalid:27900"}, {}, 5, {}},
+        {"a source and addresses with no port: no box", "Address 127.0.0.1\nServerList file:///l\n", 1, {},
+         {"file:///l"}, 5, {}},
+        {"only refused sources: the missing address as before", "Master m.invalid:0\nServerList gopher://x\n", 0,
+         {}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:0"), LineError(2, "Bad value", "gopher://x"),
+          Error("Config Error(line 3): Missing network")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        Settings got = LoadFile(c.lines);
+        EXPECT_EQ(got.result, c.result);
+        EXPECT_EQ(Masters(), c.masters);
+        EXPECT_EQ(ListUrls(), c.urls);
+        EXPECT_EQ(MasterTimeout, c.timeout);
+        EXPECT_EQ(Boxes, c.boxes);
+        Unload();
+        EXPECT_EQ(MasterTimeout, 5);
+    }
+}
+
 // The file beside the program first, then the user's folder, then each
 // system folder in order; each case names the files that exist (by where)
 // and the port of the one that must be read, or the box when none is.
@@ -559,6 +653,28 @@ TEST_F(ConfigTest, RunningOutOfMemoryLeavesTheSettingsWhole) {
     }
     EXPECT_TRUE(completedWithoutFailure) << "LoadConfig needs more allocations than the loop tries";
     EXPECT_GT(refused, 8) << "every list, entry and text is an allocation of its own";
+}
+
+// The same walk over masters and lists: no entry is half made, what is kept
+// is in the file's order, and ReleaseConfig frees it all.
+TEST_F(ConfigTest, RunningOutOfMemoryKeepsSourcesWhole) {
+    dir.Write("brisvue.cfg", "Master a.invalid\nServerList http://b.invalid/\nMaster c.invalid:1\nServerList file:///d\n");
+    const std::vector<std::string> masters = {"a.invalid:27900", "c.invalid:1"};
+    const std::vector<std::string> urls = {"http://b.invalid/", "file:///d"};
+    bool completedWithoutFailure = false;
+    for (int n = 0; n < 64 && !completedWithoutFailure; n++) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
+        ProgramPath = DupString(dir.File("brisvue").c_str());
+        MemFailAfter(n);
+        LoadConfig();
+        completedWithoutFailure = MemFailPending();
+        MemFailAfter(-1);
+        for (int i = 0; MasterList && i < MasterList->Count(); i++) ASSERT_NE(MasterList->At(i)->host, nullptr);
+        EXPECT_TRUE(testsupport::KeptInOrder(Masters(), masters));
+        EXPECT_TRUE(testsupport::KeptInOrder(ListUrls(), urls));
+        Unload();
+    }
+    EXPECT_TRUE(completedWithoutFailure) << "LoadConfig needs more allocations than the loop tries";
 }
 
 // The paths named in the box are composed in allocations of their own: each

@@ -72,6 +72,7 @@ TEST(CommandLine, HelpTellsWhereTheConfigurationIsAndExits0) {
         EXPECT_EQ(run.out.rfind("Usage: brisvue [--help | --version]\n", 0), 0u) << run.out;
         for (const char* part : {"brisvue.cfg beside the program", "$XDG_CONFIG_HOME/brisvue/brisvue.cfg",
                                  "~/.config/brisvue/brisvue.cfg", "/etc/xdg/brisvue/brisvue.cfg", "Retries",
+                                 "Master host[:port]", "ServerList URL", "MasterTimeout (1 to 60",
                                  "man 6 brisvue"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
