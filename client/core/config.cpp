@@ -11,18 +11,21 @@
 #include "kernel/memory.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
+#include "window/profile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <pwd.h>
-#include <unistd.h>
+#include <strings.h>
 
 PtrVector<unsigned short>* PortList = nullptr;
 PtrVector<AddressEntry>* AddressList = nullptr;
 int32_t RefreshInterval = 0;
 int32_t Retries = 2;
+PtrVector<MasterEntry>* MasterList = nullptr;
+PtrVector<char>* ServerListUrls = nullptr;
+int32_t MasterTimeout = 5;
 char* GamePath = nullptr;
 char* GameArguments = nullptr;
 char* GameLibPath = nullptr;
@@ -35,6 +38,9 @@ const char FolderConfigName[] = "brisvue/brisvue.cfg";  // inside a configuratio
 const char DefaultSystemFolders[] = "/etc/xdg";
 const int LineBuffer = 1024;   // at most 1023 characters of a line at a time
 const int WorkBuffer = 1028;   // key, value and file path
+const uint16_t MasterPort = 27900;  // a master's port when its line names none
+const int32_t DefaultMasterTimeout = 5;
+const size_t HostNameLimit = 253;   // the longest name the name service can answer
 
 // The file is read as the platform's text mode reads it: carriage returns
 // are dropped and a Ctrl-Z ends the file.
@@ -90,26 +96,52 @@ bool ReadNumberInRange(const char* text, int32_t low, int32_t high, int32_t* num
     return true;
 }
 
-// A line's error that skips the line and lets loading go on: the template
-// of "Config Error(line n): %s" loaded at the start (null when it could not
-// be) and the inner text, composed and shown.
-void ShowLineError(const char* errorFormat, unsigned long lineNumber, ULONG inner) {
+// The file being read, named in the boxes of its lines' errors.
+char ConfigPath[WorkBuffer];
+
+// A word longer than this is cut in the box: a line of junk would make a box
+// wider than any screen.
+const int ShownWordLength = 80;
+
+// Shows the template of "Config Error(line n): %s" with the line number and
+// the inner text, then, for an error of one line's word, " '<word>' in
+// '<file>'". The addition is composed on the heap, so the path is never cut.
+void ShowConfigError(const char* errorFormat, unsigned long lineNumber, ULONG inner, const char* word) {
     char innerText[2048];
-    char text[2048];
-    if (!errorFormat || !LoadMessage(inner, innerText)) return;
-    snprintf(text, sizeof text, errorFormat, lineNumber, innerText);
+    char head[2048];
+    char where[2048];
+    if (!LoadMessage(inner, innerText)) return;
+    snprintf(head, sizeof head, errorFormat, lineNumber, innerText);
+    if (!word || !LoadMessage(MSG_CONFIG_ERROR_WHERE, where)) {
+        ErrorBox(head);
+        return;
+    }
+    char shown[ShownWordLength + 4];
+    snprintf(shown, sizeof shown, "%.*s%s", ShownWordLength, word, strlen(word) > ShownWordLength ? "..." : "");
+    size_t headLength = strlen(head);
+    int tail = snprintf(nullptr, 0, where, shown, ConfigPath);
+    char* text = tail >= 0 ? static_cast<char*>(MemAlloc(headLength + (size_t)tail + 1)) : nullptr;
+    if (!text) {
+        ErrorBox(head);
+        return;
+    }
+    memcpy(text, head, headLength);
+    snprintf(text + headLength, (size_t)tail + 1, where, shown, ConfigPath);
     ErrorBox(text);
+    free(text);
 }
 
-// Shows "Config Error(line n): <inner>" when both texts can be loaded.
-int LoadingError(unsigned long lineNumber, ULONG inner) {
+// A line's error that skips the line and lets loading go on, with the
+// template loaded at the start (null when it could not be: no box then).
+void ShowLineError(const char* errorFormat, unsigned long lineNumber, ULONG inner, const char* word) {
+    if (errorFormat) ShowConfigError(errorFormat, lineNumber, inner, word);
+}
+
+// An error that ends the loading, with its word (null for one of the whole
+// file), shown when its texts can be loaded. Answers 0.
+int LoadingError(unsigned long lineNumber, ULONG inner, const char* word) {
     char format[2048];
-    char innerText[2048];
-    char text[2048];
-    if (!LoadMessage(MSG_CONFIG_ERROR, format)) return 0;
-    if (!LoadMessage(inner, innerText)) return 0;
-    snprintf(text, sizeof text, format, lineNumber, innerText);
-    ErrorBox(text);
+    if (LoadMessage(MSG_CONFIG_ERROR, format)) ShowConfigError(format, lineNumber, inner, word);
     return 0;
 }
 
@@ -149,20 +181,14 @@ bool FolderConfigPath(const char* folder, size_t folderLength, char* path, size_
     return length >= 0 && (size_t)length < size;
 }
 
-// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
-// path, otherwise ".config" in the home folder ($HOME, or the account's).
+// "brisvue.cfg" in the user's configuration folder, which the profile
+// layer names for everyone. False when there is none or the path would not
+// fit: a cut path could name another file.
 bool UserConfigPath(char* path, size_t size) {
-    const char* configHome = getenv("XDG_CONFIG_HOME");
-    if (configHome && configHome[0] == '/') return FolderConfigPath(configHome, strlen(configHome), path, size);
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/') {
-        struct passwd* account = getpwuid(getuid());
-        home = account ? account->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return false;
-    char folder[4096];
-    int length = snprintf(folder, sizeof folder, "%s/.config", home);
-    return length >= 0 && (size_t)length < sizeof folder && FolderConfigPath(folder, (size_t)length, path, size);
+    ULONG length = PrfUserFolder("brisvue", path, (ULONG)size);
+    if (length == 0 || length + sizeof ConfigName > size) return false;
+    memcpy(path + length, ConfigName, sizeof ConfigName);
+    return true;
 }
 
 // Opens the first configuration that exists: beside the program, in the
@@ -171,22 +197,25 @@ bool UserConfigPath(char* path, size_t size) {
 FILE* OpenConfig() {
     // A directory too long for the path buffer is refused, not cut: a cut
     // path could name some other file.
-    char path[WorkBuffer];
-    if (strlen(ProgramPath) + sizeof ConfigName <= sizeof path) {
-        snprintf(path, sizeof path, "%s%s", ProgramPath, ConfigName);
+    char* path = ConfigPath;
+    if (strlen(ProgramPath) + sizeof ConfigName <= sizeof ConfigPath) {
+        snprintf(path, sizeof ConfigPath, "%s%s", ProgramPath, ConfigName);
         if (FILE* file = fopen(path, "r")) return file;
     }
 
     char userPath[WorkBuffer];
     bool haveUserPath = UserConfigPath(userPath, sizeof userPath);
     if (haveUserPath)
-        if (FILE* file = fopen(userPath, "r")) return file;
+        if (FILE* file = fopen(userPath, "r")) {
+            memcpy(ConfigPath, userPath, sizeof userPath);
+            return file;
+        }
 
     const char* folders = getenv("XDG_CONFIG_DIRS");
     if (!folders || folders[0] == '\0') folders = DefaultSystemFolders;
     while (*folders) {
         size_t length = strcspn(folders, ":");
-        if (FolderConfigPath(folders, length, path, sizeof path))
+        if (FolderConfigPath(folders, length, path, sizeof ConfigPath))
             if (FILE* file = fopen(path, "r")) return file;
         folders += length;
         if (*folders == ':') folders++;
@@ -226,10 +255,146 @@ void KeepFirst(char*& setting, const char* value) {
     if (!setting) setting = DupString(value);
 }
 
+// What each key's value does to the settings. The answer is 0, or the
+// message of an error that skips the line while loading goes on.
+ULONG ApplyAddress(const char* value) { return AddAddress(value) ? 0 : MSG_BAD_HOST; }
+
+// 0 or a number past 16 bits would query a port nobody wrote.
+ULONG ApplyPort(const char* value) {
+    int32_t number;
+    if (!ReadNumberInRange(value, 1, 65535, &number)) return MSG_BAD_PORT;
+    StorePort(number);
+    return 0;
+}
+
+ULONG ApplyInterval(const char* value) {
+    RefreshInterval = ReadNumber(value);
+    return 0;
+}
+
+ULONG ApplyGamePath(const char* value) {
+    KeepFirst(GamePath, value);
+    return 0;
+}
+
+ULONG ApplyGameArguments(const char* value) {
+    KeepFirst(GameArguments, value);
+    return 0;
+}
+
+ULONG ApplyGameLibPath(const char* value) {
+    KeepFirst(GameLibPath, value);
+    return 0;
+}
+
+// A setting that takes a number from low to high: "Bad value" otherwise,
+// and the setting stays as it was.
+ULONG KeepInRange(const char* value, int32_t low, int32_t high, int32_t& setting) {
+    int32_t number;
+    if (!ReadNumberInRange(value, low, high, &number)) return MSG_BAD_VALUE;
+    setting = number;
+    return 0;
+}
+
+ULONG ApplyRetries(const char* value) { return KeepInRange(value, 0, 5, Retries); }
+
+// A host as a line may name one: letters, digits, dots and hyphens, as
+// names and dotted addresses are written, and no longer than a name can be.
+bool ValidHost(const char* host, size_t length) {
+    if (length == 0 || length > HostNameLimit || host[0] == '.' || host[0] == '-') return false;
+    for (size_t i = 0; i < length; i++) {
+        char c = host[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    }
+    return true;
+}
+
+// host, or host:port with a port of decimal digits alone from 1 to 65535.
+bool ParseHostPort(const char* value, uint16_t defaultPort, size_t* hostLength, uint16_t* port) {
+    const char* colon = strchr(value, ':');
+    size_t length = colon ? (size_t)(colon - value) : strlen(value);
+    if (!ValidHost(value, length)) return false;
+    *hostLength = length;
+    *port = defaultPort;
+    if (!colon) return true;
+    const char* digits = colon + 1;
+    if (*digits == '\0' || strspn(digits, "0123456789") != strlen(digits)) return false;
+    int32_t number;
+    if (!ReadNumberInRange(digits, 1, 65535, &number)) return false;
+    *port = (uint16_t)number;
+    return true;
+}
+
+ULONG ApplyMaster(const char* value) {
+    size_t hostLength;
+    uint16_t port;
+    if (!ParseHostPort(value, MasterPort, &hostLength, &port)) return MSG_BAD_VALUE;
+    MasterEntry* entry = new (std::nothrow) MasterEntry{static_cast<char*>(MemAlloc(hostLength + 1)), port};
+    if (!entry) return 0;
+    if (entry->host) {
+        memcpy(entry->host, value, hostLength);
+        entry->host[hostLength] = '\0';
+    }
+    if (!entry->host || MasterList->Add(entry) == INT_MAX) ReleaseElement(entry);
+    return 0;
+}
+
+// A URL of one of the schemes the lists are fetched with, without blanks or
+// control bytes: http:// or https:// and a host, or file:// and an
+// absolute path.
+bool ValidListUrl(const char* url) {
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(url); *c; c++)
+        if (*c <= ' ' || *c == 0x7F) return false;
+    if (strncasecmp(url, "file://", 7) == 0) return url[7] == '/';
+    size_t scheme = strncasecmp(url, "http://", 7) == 0 ? 7 : strncasecmp(url, "https://", 8) == 0 ? 8 : 0;
+    return scheme != 0 && url[scheme] != '\0' && url[scheme] != '/';
+}
+
+ULONG ApplyServerList(const char* value) {
+    if (!ValidListUrl(value)) return MSG_BAD_VALUE;
+    char* url = DupString(value);
+    if (url && ServerListUrls->Add(url) == INT_MAX) free(url);
+    return 0;
+}
+
+ULONG ApplyMasterTimeout(const char* value) { return KeepInRange(value, 1, 60, MasterTimeout); }
+
+// The keys, compared without regard to case in this order.
+struct ConfigKey {
+    const char* name;
+    ULONG (*apply)(const char* value);
+};
+
+const ConfigKey ConfigKeys[] = {
+    {"Address", ApplyAddress},
+    {"Port", ApplyPort},
+    {"IntervalBroadcast", ApplyInterval},
+    {"Quake2Fullpath", ApplyGamePath},
+    {"Quake2Arguments", ApplyGameArguments},
+    {"Quake2Libpath", ApplyGameLibPath},
+    {"Retries", ApplyRetries},
+    {"Master", ApplyMaster},
+    {"ServerList", ApplyServerList},
+    {"MasterTimeout", ApplyMasterTimeout},
+};
+
+// The entry of key, or null for a key the file may not hold.
+const ConfigKey* FindKey(const char* key) {
+    for (const ConfigKey& entry : ConfigKeys)
+        if (SameKey(key, entry.name)) return &entry;
+    return nullptr;
+}
+
 }  // namespace
 
 void ReleaseElement(AddressEntry* entry) {
     free(entry->text);
+    delete entry;
+}
+
+void ReleaseElement(MasterEntry* entry) {
+    free(entry->host);
     delete entry;
 }
 
@@ -255,21 +420,29 @@ void ReleaseConfig() {
     PortList = nullptr;
     delete AddressList;
     AddressList = nullptr;
+    delete MasterList;
+    MasterList = nullptr;
+    delete ServerListUrls;
+    ServerListUrls = nullptr;
     free(GamePath);
     free(GameArguments);
     free(GameLibPath);
     GamePath = GameArguments = GameLibPath = nullptr;
     RefreshInterval = 0;
     Retries = 2;
+    MasterTimeout = DefaultMasterTimeout;
 }
 
 int LoadConfig() {
     PortList = new (std::nothrow) PtrVector<unsigned short>(5);
     AddressList = new (std::nothrow) PtrVector<AddressEntry>(5);
+    MasterList = new (std::nothrow) PtrVector<MasterEntry>(5);
+    ServerListUrls = new (std::nothrow) PtrVector<char>(5);
     RefreshInterval = 0;
     Retries = 2;
+    MasterTimeout = DefaultMasterTimeout;
     GamePath = GameArguments = GameLibPath = nullptr;
-    if (!PortList || !AddressList || !ProgramPath) return 0;
+    if (!PortList || !AddressList || !MasterList || !ServerListUrls || !ProgramPath) return 0;
 
     // The configuration lies beside the program: keep its directory.
     char* slash = strrchr(ProgramPath, '/');
@@ -300,7 +473,7 @@ int LoadConfig() {
 
         char* space = strchr(line, ' ');
         if (!space) {
-            result = LoadingError(lineNumber, MSG_MISSING_PARAMETER);
+            result = LoadingError(lineNumber, MSG_MISSING_PARAMETER, line);
             break;
         }
         size_t keyLength = (size_t)(space - line);
@@ -309,38 +482,20 @@ int LoadConfig() {
         snprintf(value, sizeof value, "%s", space + 1);
         TrimBlanks(value);
 
-        int32_t number;
-        if (SameKey(key, "Address")) {
-            if (!AddAddress(value)) ShowLineError(haveErrorFormat, lineNumber, MSG_BAD_HOST);
-        } else if (SameKey(key, "Port")) {
-            // 0 or a number past 16 bits would query a port nobody wrote.
-            if (ReadNumberInRange(value, 1, 65535, &number))
-                StorePort(number);
-            else
-                ShowLineError(haveErrorFormat, lineNumber, MSG_BAD_PORT);
-        } else if (SameKey(key, "IntervalBroadcast")) {
-            RefreshInterval = ReadNumber(value);
-        } else if (SameKey(key, "Quake2Fullpath")) {
-            KeepFirst(GamePath, value);
-        } else if (SameKey(key, "Quake2Arguments")) {
-            KeepFirst(GameArguments, value);
-        } else if (SameKey(key, "Quake2Libpath")) {
-            KeepFirst(GameLibPath, value);
-        } else if (SameKey(key, "Retries")) {
-            if (ReadNumberInRange(value, 0, 5, &number))
-                Retries = number;
-            else
-                ShowLineError(haveErrorFormat, lineNumber, MSG_BAD_VALUE);
-        } else {
-            result = LoadingError(lineNumber, MSG_ILLEGAL_COMMAND);
+        const ConfigKey* entry = FindKey(key);
+        if (!entry) {
+            result = LoadingError(lineNumber, MSG_ILLEGAL_COMMAND, key);
             break;
         }
+        if (ULONG error = entry->apply(value)) ShowLineError(haveErrorFormat, lineNumber, error, value);
         lineNumber++;
     }
     fclose(in.file);
     if (!result) return 0;
 
-    if (AddressList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_NETWORK);
-    if (PortList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_PORT);
+    // Servers may come from masters and lists alone.
+    if (MasterList->Count() > 0 || ServerListUrls->Count() > 0) return 1;
+    if (AddressList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_NETWORK, nullptr);
+    if (PortList->Count() == 0) return LoadingError(lineNumber, MSG_MISSING_PORT, nullptr);
     return 1;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The settings brisvue reads from "brisvue.cfg" (beside the program, else in
 // the user's or the system's configuration folder): ports and addresses to
-// query, the refresh interval, the repeats of a refresh and how to start the
-// game. Loaded once at start-up on the main thread, before any window exists.
+// query, the masters and server lists that name more servers, the refresh
+// interval, the repeats of a refresh and how to start the game. Loaded once at start-up on the main thread, before any window exists.
 #pragma once
 
 #include "core/ptrvector.h"
@@ -14,10 +14,21 @@ struct AddressEntry {
 };
 void ReleaseElement(AddressEntry* entry);
 
+// A master server as the file names it: resolved when it is asked, never
+// while loading, so that loading never waits on the network.
+struct MasterEntry {
+    char* host;      // host name or dotted address, heap copy owned by the entry
+    uint16_t port;   // host order; 27900 when the line names none
+};
+void ReleaseElement(MasterEntry* entry);
+
 extern PtrVector<unsigned short>* PortList;    // ports in host order
 extern PtrVector<AddressEntry>* AddressList;   // dotted addresses, in file order
 extern int32_t RefreshInterval;                // seconds; 0: no automatic refresh
 extern int32_t Retries;                        // repeats of an unanswered request per refresh (0 to 5)
+extern PtrVector<MasterEntry>* MasterList;     // "Master" lines, in file order
+extern PtrVector<char>* ServerListUrls;        // "ServerList" URLs (heap texts), in file order
+extern int32_t MasterTimeout;                  // seconds a refresh waits for a master or a list (1 to 60)
 extern char* GamePath;                         // null when not configured
 extern char* GameArguments;
 extern char* GameLibPath;
@@ -27,10 +38,10 @@ extern char* GameLibPath;
 extern char* ProgramPath;
 
 // Reads the first configuration file found: "brisvue.cfg" in the program's
-// folder, else "brisvue/brisvue.cfg" in $XDG_CONFIG_HOME (or ~/.config),
-// else in each folder of $XDG_CONFIG_DIRS (or /etc/xdg). 1 when it was read
-// in full and named at least one address and one port; 0 after showing why
-// not in the error box.
+// folder, else "brisvue.cfg" in the user's folder (PrfUserFolder), else
+// "brisvue/brisvue.cfg" in each folder of $XDG_CONFIG_DIRS (or /etc/xdg). 1 when it was read
+// in full and named at least one address and one port, or at least one
+// master or server list; 0 after showing why not in the error box.
 int LoadConfig();
 
 // Frees the lists and the game texts and leaves every setting empty.

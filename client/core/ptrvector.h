@@ -15,6 +15,10 @@
 
 // Ports are plain heap numbers: Clear deletes them.
 inline void ReleaseElement(unsigned short* port) { delete port; }
+// Texts are malloc blocks (DupString, MemAlloc): Clear frees them. Declared
+// here, before the template, since a plain pointer brings no overload of its
+// own to the call.
+inline void ReleaseElement(char* text) { std::free(text); }
 
 template <typename T> class PtrVector {
 public:

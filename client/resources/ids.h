@@ -52,3 +52,4 @@
 #define MSG_BAD_VALUE 24
 #define MSG_CONFIG_NOT_FOUND_NOR 25  // follows MSG_CONFIG_NOT_FOUND: the user's folder looked at too
 #define MSG_NO_GAME_PATH 26
+#define MSG_CONFIG_ERROR_WHERE 27  // follows MSG_CONFIG_ERROR: the line's word and the file

@@ -32,6 +32,7 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_BAD_PORT, "Bad port"},
     {MSG_BAD_VALUE, "Bad value"},
     {MSG_CONFIG_NOT_FOUND_NOR, " (nor '%s')"},
+    {MSG_CONFIG_ERROR_WHERE, " '%s' in '%s'"},
     {MSG_NO_GAME_PATH, "No game to start: no q2pro, quake2 or yquake2 on the PATH; set Quake2Fullpath in brisvue.cfg to the path of the Quake II program."},
 };
 

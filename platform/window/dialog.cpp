@@ -364,6 +364,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG id
     MRESULT focusSet = Deliver(frame, WM_INITDLG, focus != nullptr ? focus->handle : NULLHANDLE, createParams);
     if (guard == nullptr || frame->destroyed) return NULLHANDLE;
     frame->initialized = true;
+    PlaceNewFrame(frame, parent);
     if (!LONGFROMMR(focusSet) && focus != nullptr && focus->widget != nullptr) focus->widget->setFocus();
     if ((t->items[0].style & WS_VISIBLE) && !frame->dismissed) frame->widget->show();
     return hwnd;

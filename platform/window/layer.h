@@ -6,6 +6,7 @@
 
 #include "window/pmtest.h"
 #include "window/pmwin.h"
+#include "window/profile.h"
 
 #include <QEvent>
 #include <QFont>
@@ -17,6 +18,8 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -122,6 +125,13 @@ Window* CreateStaticText(const DLGITEM& item, QWidget* parent);   // static.cpp
 Window* CreateEntryField(const DLGITEM& item, QWidget* parent);   // entryfield.cpp
 // Sends WM_CONTROL with the code from a control to its dialog.
 MRESULT NotifyDialog(Window* control, USHORT code, MPARAM mp2);
+
+// ---- Places (places.cpp): a new frame that nothing placed is centred.
+void PlaceNewFrame(Window* frame, HWND parent);
+
+// ---- Profiles (profile.cpp): a whole group replaced in one atomic write,
+// so that a frame's places are never kept half old and half new.
+bool ReplaceProfileGroup(HINI hini, const char* app, const std::vector<std::pair<std::string, std::string>>& keys);
 
 // ---- Resources: the template with this id among the program's own
 // (module 0), or null.

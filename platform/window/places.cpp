@@ -2,21 +2,22 @@
 // Where windows are and how big: placing a window (WinSetWindowPos), asking
 // where it is (WinQueryWindowPos), and keeping a frame's size, place and its
 // containers' column widths and sorts from one run to the next
-// (WinStoreWindowPos, WinRestoreWindowPos). The kept places live in an INI
-// file, windowpos.ini, in the user's configuration folder for the program
-// ($XDG_CONFIG_HOME/app/, or ~/.config/app/); one group per key. Z-order
-// (hwndInsertBehind) and the other SWP_ flags are not provided.
+// (WinStoreWindowPos, WinRestoreWindowPos). The kept places live in a
+// profile, windowpos.ini, in the user's configuration folder for the program
+// (PrfUserFolder); one group per key. Z-order (hwndInsertBehind) and the
+// other SWP_ flags are not provided.
 #include "window/layer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QStringList>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace pmqt {
 
@@ -57,21 +58,26 @@ bool PlatformRect(Window* window, RECTL& rect) {
     return true;
 }
 
-// The file that holds the places of `app`, or an empty text when there is
-// no configuration folder or the name could reach outside it.
-QString PlacesFile(PCSZ app) {
-    if (app == nullptr || *app == '\0') return {};
-    QString name = QString::fromLocal8Bit(app);
-    if (name.contains(u'/') || name == u"." || name == u"..") return {};
-    QString base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative path.
-    if (xdg != nullptr && xdg[0] == '/') base = QString::fromLocal8Bit(xdg);
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        base = QString::fromLocal8Bit(home) + QStringLiteral("/.config");
-    if (base.isEmpty()) return {};
-    return base + u'/' + name + QStringLiteral("/windowpos.ini");
+// The profile that holds the places of `app`, or null when there is no
+// configuration folder, the name could reach outside it, or the file can't
+// be used (the profile layer has said why).
+HINI OpenPlaces(PCSZ app) {
+    char folder[4096];
+    const char name[] = "windowpos.ini";
+    ULONG length = PrfUserFolder(app, folder, sizeof folder);
+    if (length == 0 || length + sizeof name > sizeof folder) return NULLHANDLE;
+    memcpy(folder + length, name, sizeof name);
+    return PrfOpenProfile(NULLHANDLE, folder);
 }
+
+// Closes the profile on every way out.
+struct PlacesProfile {
+    HINI hini;
+    explicit PlacesProfile(PCSZ app) : hini(OpenPlaces(app)) {}
+    ~PlacesProfile() {
+        if (hini != NULLHANDLE) PrfCloseProfile(hini);
+    }
+};
 
 // A key names one group: letters, digits and underscores only.
 bool ValidKey(PCSZ key) {
@@ -82,46 +88,72 @@ bool ValidKey(PCSZ key) {
     return true;
 }
 
-bool ReadInt(const QSettings& settings, const QString& name, int low, int high, int& value) {
+// The text kept under group and name, or an empty one.
+QString ReadText(HINI hini, PCSZ group, const QString& name) {
+    char value[1024];
+    if (PrfQueryProfileString(hini, group, name.toLatin1().constData(), nullptr, value, sizeof value) == 0) return {};
+    QString text = QString::fromLatin1(value);
+    // An older release quoted a text with commas in it.
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"')) text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+bool ReadInt(HINI hini, PCSZ group, const QString& name, int low, int high, int& value) {
     bool ok = false;
-    int v = settings.value(name).toString().toInt(&ok);
+    int v = ReadText(hini, group, name).toInt(&ok);
     if (!ok || v < low || v > high) return false;
     value = v;
     return true;
 }
 
-QString ContainerGroup(const Window* child) { return QStringLiteral("list%1").arg(child->id); }
+// A container's values live in its frame's group, under "list<id>\\name".
+QString ContainerKey(const Window* child, const char* name) {
+    return QStringLiteral("list%1\\%2").arg(child->id).arg(QLatin1String(name));
+}
 
 // Where the window system lets a program place its windows: not under
 // Wayland, where only the size is the program's.
 bool PlacesWindows() { return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
 
+// Whole inside one screen's free area (panels left out): a window with one
+// pixel on a screen is out of sight for a person.
+// FIXME: the rectangle is the client area; the window manager's frame
+// around it is not counted, since it is not known before the first show.
 bool OnSomeScreen(const QRect& rect) {
     for (QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(rect)) return true;
+        if (screen->availableGeometry().contains(rect)) return true;
     return false;
 }
 
-// The frame whose places are kept under app and key, with the file that
-// keeps them; null (and an error code) when either can't be had.
-Window* PlacesFrame(PCSZ app, PCSZ key, HWND hwnd, QString& file) {
+// The free area of the screen at point, else of the primary screen.
+QRect FreeAreaAt(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// A frame that its procedure or the program has placed is not centred.
+const char PlacedProperty[] = "pmqtPlaced";
+
+void MarkPlaced(QWidget* widget) { widget->setProperty(PlacedProperty, true); }
+
+// The frame whose places are kept under key; null (and an error code) when
+// it can't be had.
+Window* PlacesFrame(PCSZ key, HWND hwnd) {
     Window* frame = OnMainThread() ? Find(hwnd) : nullptr;
-    file = PlacesFile(app);
-    if (frame == nullptr || frame->kind != Kind::Frame || frame->widget == nullptr || file.isEmpty() ||
-        !ValidKey(key)) {
+    if (frame == nullptr || frame->kind != Kind::Frame || frame->widget == nullptr || !ValidKey(key)) {
         SetError(frame == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
         return nullptr;
     }
     return frame;
 }
 
-void RestoreContainers(Window* frame, QSettings& settings) {
+void RestoreContainers(Window* frame, HINI hini, PCSZ key) {
     for (Window* child : frame->children) {
         if (child->kind != Kind::Container) continue;
-        settings.beginGroup(ContainerGroup(child));
         ContainerPlaces places;
         bool whole = true;
-        const QStringList widths = settings.value(QStringLiteral("widths")).toString().split(u',', Qt::SkipEmptyParts);
+        const QStringList widths = ReadText(hini, key, ContainerKey(child, "widths")).split(u',', Qt::SkipEmptyParts);
         for (const QString& text : widths) {
             bool ok = false;
             int width = text.trimmed().toInt(&ok);
@@ -130,16 +162,41 @@ void RestoreContainers(Window* frame, QSettings& settings) {
         }
         if (!whole) places.widths.clear();
         int column = -1, descending = 0;
-        if (!ReadInt(settings, QStringLiteral("sortColumn"), -1, 255, column)) column = -2;  // keep the list's own
-        if (!ReadInt(settings, QStringLiteral("descending"), 0, 1, descending)) descending = 0;
+        if (!ReadInt(hini, key, ContainerKey(child, "sortColumn"), -1, 255, column)) column = -2;  // keep the list's own
+        if (!ReadInt(hini, key, ContainerKey(child, "descending"), 0, 1, descending)) descending = 0;
         places.sortColumn = column;
         places.descending = descending != 0;
-        settings.endGroup();
         RestoreContainerPlaces(child, places);
     }
 }
 
 }  // namespace
+
+// A frame on the desktop that nothing placed while it was made (no kept
+// place came back) opens centred: over its owner's frame when it has one,
+// else on the primary screen, and inside that screen's free area, which a
+// template's place at the lower left of the screen is not once panels are
+// counted.
+void PlaceNewFrame(Window* frame, HWND parent) {
+    QWidget* widget = frame->widget;
+    if (widget == nullptr || (parent != HWND_DESKTOP && parent != NULLHANDLE) ||
+        widget->property(PlacedProperty).toBool())
+        return;
+    Window* owner = frame->owner != nullptr ? Find(frame->owner) : nullptr;
+    QWidget* over = owner != nullptr && owner->widget != nullptr ? owner->widget->window() : nullptr;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    QRect around = over != nullptr ? over->geometry() : primary != nullptr ? primary->availableGeometry() : QRect();
+    QRect area = FreeAreaAt(around.center());
+    if (area.isEmpty()) return;
+    QRect placed(QPoint(0, 0), widget->size());
+    placed.moveCenter(around.center());
+    // Inside the free area as far as it fits, its top left corner first.
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    if (placed.top() < area.top()) placed.moveTop(area.top());
+    widget->setGeometry(placed);  // the client area, as WinSetWindowPos places it
+}
 
 }  // namespace pmqt
 
@@ -171,6 +228,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
             return FALSE;
         }
         widget->setGeometry(QRect(topLeft, size));
+        if (fl & SWP_MOVE) MarkPlaced(widget);
     } else {
         int parentHeight = 0;
         ParentHeight(window, parentHeight);
@@ -191,80 +249,71 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP swp) {
 }
 
 // The size kept is the frame's normal one, also while it is maximised
-// (which is kept beside it).
+// (which is kept beside it). The frame's group is written whole, in one
+// write of the profile.
 BOOL WinStoreWindowPos(PCSZ app, PCSZ key, HWND hwnd) {
-    QString file;
-    Window* frame = PlacesFrame(app, key, hwnd, file);
+    Window* frame = PlacesFrame(key, hwnd);
     if (frame == nullptr) return FALSE;
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+    PlacesProfile profile(app);
+    if (profile.hini == NULLHANDLE) {
         SetError(PMERR_REFUSED);
         return FALSE;
     }
     QWidget* widget = frame->widget;
     bool maximized = widget->isMaximized();
     QRect normal = maximized ? widget->normalGeometry() : widget->geometry();
-    QSettings settings(file, QSettings::IniFormat);
-    settings.remove(QString::fromLatin1(key));
-    settings.beginGroup(QString::fromLatin1(key));
-    settings.setValue(QStringLiteral("x"), QString::number(normal.x()));
-    settings.setValue(QStringLiteral("y"), QString::number(normal.y()));
-    settings.setValue(QStringLiteral("width"), QString::number(normal.width()));
-    settings.setValue(QStringLiteral("height"), QString::number(normal.height()));
-    settings.setValue(QStringLiteral("maximized"), QString::number(maximized ? 1 : 0));
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"x", std::to_string(normal.x())},
+        {"y", std::to_string(normal.y())},
+        {"width", std::to_string(normal.width())},
+        {"height", std::to_string(normal.height())},
+        {"maximized", maximized ? "1" : "0"},
+    };
     for (Window* child : frame->children) {
         ContainerPlaces places;
         if (!QueryContainerPlaces(child, places)) continue;
         QStringList widths;
         for (int width : places.widths) widths << QString::number(width);
-        settings.beginGroup(ContainerGroup(child));
-        settings.setValue(QStringLiteral("widths"), widths.join(u','));
-        settings.setValue(QStringLiteral("sortColumn"), QString::number(places.sortColumn));
-        settings.setValue(QStringLiteral("descending"), QString::number(places.descending ? 1 : 0));
-        settings.endGroup();
+        keys.emplace_back(ContainerKey(child, "widths").toStdString(), widths.join(u',').toStdString());
+        keys.emplace_back(ContainerKey(child, "sortColumn").toStdString(), std::to_string(places.sortColumn));
+        keys.emplace_back(ContainerKey(child, "descending").toStdString(), places.descending ? "1" : "0");
     }
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        SetError(PMERR_REFUSED);
-        return FALSE;
-    }
-    return TRUE;
+    return ReplaceProfileGroup(profile.hini, key, keys) ? TRUE : FALSE;
 }
 
 // Nothing changes unless the kept size is whole and sound; the place is
-// taken only where programs may place windows and only when it lies on a
-// screen, so that a window never comes back out of sight.
+// taken only where programs may place windows and only when the whole
+// window lies in a screen's free area, so that a window never comes back out
+// of sight.
 BOOL WinRestoreWindowPos(PCSZ app, PCSZ key, HWND hwnd) {
-    QString file;
-    Window* frame = PlacesFrame(app, key, hwnd, file);
+    Window* frame = PlacesFrame(key, hwnd);
     if (frame == nullptr) return FALSE;
-    if (!QFileInfo(file).isFile()) {
-        SetError(PMERR_RESOURCE_NOT_FOUND);
-        return FALSE;
-    }
-    QSettings settings(file, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        SetError(PMERR_RESOURCE_NOT_FOUND);
-        return FALSE;
-    }
-    settings.beginGroup(QString::fromLatin1(key));
+    PlacesProfile profile(app);
     int x = 0, y = 0, width = 0, height = 0, maximized = 0;
-    if (!ReadInt(settings, QStringLiteral("width"), 1, MaxExtent, width) ||
-        !ReadInt(settings, QStringLiteral("height"), 1, MaxExtent, height)) {
+    if (profile.hini == NULLHANDLE || !ReadInt(profile.hini, key, QStringLiteral("width"), 1, MaxExtent, width) ||
+        !ReadInt(profile.hini, key, QStringLiteral("height"), 1, MaxExtent, height)) {
         SetError(PMERR_RESOURCE_NOT_FOUND);
         return FALSE;
     }
-    bool placed = ReadInt(settings, QStringLiteral("x"), -MaxExtent, MaxExtent, x) &&
-                  ReadInt(settings, QStringLiteral("y"), -MaxExtent, MaxExtent, y);
-    ReadInt(settings, QStringLiteral("maximized"), 0, 1, maximized);
+    bool placed = ReadInt(profile.hini, key, QStringLiteral("x"), -MaxExtent, MaxExtent, x) &&
+                  ReadInt(profile.hini, key, QStringLiteral("y"), -MaxExtent, MaxExtent, y);
+    ReadInt(profile.hini, key, QStringLiteral("maximized"), 0, 1, maximized);
     QWidget* widget = frame->widget;
-    QSize size = QSize(width, height).expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+    // A size larger than the free area of its screen is cut to it, never
+    // below the template's.
+    QRect area = FreeAreaAt(placed ? QPoint(x, y) : widget->geometry().center());
+    QSize size = QSize(width, height);
+    if (!area.isEmpty()) size = size.boundedTo(area.size());
+    size = size.expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
     QRect wanted(QPoint(x, y), size);
-    if (placed && PlacesWindows() && OnSomeScreen(wanted)) widget->setGeometry(wanted);
-    else widget->resize(size);
+    if (placed && PlacesWindows() && OnSomeScreen(wanted)) {
+        widget->setGeometry(wanted);
+        MarkPlaced(widget);
+    } else {
+        widget->resize(size);
+    }
     if (maximized && (widget->windowFlags() & Qt::WindowMaximizeButtonHint))
         widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
-    RestoreContainers(frame, settings);
-    settings.endGroup();
+    RestoreContainers(frame, profile.hini, key);
     return TRUE;
 }

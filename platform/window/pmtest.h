@@ -25,6 +25,7 @@ enum WINSEAM {
     SEAM_ALLOCRECORD,
     SEAM_ALLOCDETAILFIELDINFO,
     SEAM_INSERTRECORD,
+    SEAM_PRFWRITE,                  // a profile's write stops halfway, as on a full disk
     SEAM_COUNT
 };
 void WinFailNext(WINSEAM seam, int count);

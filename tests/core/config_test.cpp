@@ -26,9 +26,15 @@
 namespace {
 
 std::vector<std::string> Boxes;
+// The file beside the program, shown as "<file>" in Boxes.
+std::string FileBeside;
 
 BOOL RecordBox(PCSZ title, PCSZ text, ULONG) {
-    Boxes.push_back(std::string(title) + "|" + text);
+    std::string box = std::string(title) + "|" + text;
+    const std::string named = "' in '" + FileBeside + "'";
+    if (size_t at = box.rfind(named); !FileBeside.empty() && at != std::string::npos)
+        box.replace(at, named.size(), "' in '<file>'");
+    Boxes.push_back(box);
     return TRUE;
 }
 
@@ -71,10 +77,12 @@ protected:
         if (!AppAnchor) AppAnchor = WinInitialize(0);
         WinSetMessageBoxHook(RecordBox);
         Boxes.clear();
+        FileBeside = dir.File("brisvue.cfg");
     }
     void TearDown() override {
         Unload();
         WinSetMessageBoxHook(nullptr);
+        FileBeside.clear();
     }
     // Back to the state before Load, for the next row of a table.
     void Unload() {
@@ -139,6 +147,13 @@ template <size_t N> std::string Bytes(const char (&literal)[N]) { return std::st
 
 std::string Error(const std::string& text) { return "Error|" + text; }
 
+// The box of an error in one line: its number and text, then the word the
+// line went wrong at and the file.
+std::string LineError(int line, const std::string& text, const std::string& word,
+                      const std::string& file = "<file>") {
+    return Error("Config Error(line " + std::to_string(line) + "): " + text + " '" + word + "' in '" + file + "'");
+}
+
 const std::vector<FileCase>& FileCases() {
     static const std::vector<FileCase> cases = {
         {"example file",
@@ -154,7 +169,7 @@ const std::vector<FileCase>& FileCases() {
         {"tab between key and value",
          "Address 127.0.0.1\nPort\t27910\n",
          {0, {}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 2): Missing parameter")}},
+         {LineError(2, "Missing parameter", "Port\t27910")}},
         {"comment after a port, keys in any case",
          "ADDRESS 10.0.0.1\naddress 10.0.0.1\nPort 27910 ; comment\n",
          {1, {27910}, {"10.0.0.1", "10.0.0.1"}, 0, "-", "-", "-"},
@@ -171,11 +186,11 @@ const std::vector<FileCase>& FileCases() {
         {"unknown host is skipped and loading goes on",
          "Address 127.0.0.1\nAddress " + UnknownHost + "\nPort 27910\n",
          {1, {27910}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 2): Bad host lookup.")}},
+         {LineError(2, "Bad host lookup.", UnknownHost)}},
         {"only address unknown: two boxes",
          "Address " + UnknownHost + "\nPort 27910\n",
          {0, {27910}, {}, 0, "-", "-", "-"},
-         {Error("Config Error(line 1): Bad host lookup."), Error("Config Error(line 3): Missing network")}},
+         {LineError(1, "Bad host lookup.", UnknownHost), Error("Config Error(line 3): Missing network")}},
         {"one comment line and nothing else",
          "; nothing here\n",
          {0, {}, {}, 0, "-", "-", "-"},
@@ -187,11 +202,11 @@ const std::vector<FileCase>& FileCases() {
         {"unknown key ends loading at once",
          "Address 127.0.0.1\nColour red\nPort\n",
          {0, {}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 2): Illegal command")}},
+         {LineError(2, "Illegal command", "Colour")}},
         {"a 1500-character line counts as two",
          ";" + std::string(1022, 'x') + ";" + std::string(476, 'y') + "\nAddress 127.0.0.1\nColour red\n",
          {0, {}, {"127.0.0.1"}, 0, "-", "-", "-"},
-         {Error("Config Error(line 4): Illegal command")}},
+         {LineError(4, "Illegal command", "Colour")}},
         {"last line without a line feed is read in full",
          "Address 127.0.0.1\nPort 27917",
          {1, {27917}, {"127.0.0.1"}, 0, "-", "-", "-"},
@@ -219,7 +234,7 @@ const std::vector<FileCase>& FileCases() {
         {"a line of several thousand characters",
          std::string(5000, 'x') + "\n",
          {0, {}, {}, 0, "-", "-", "-"},
-         {Error("Config Error(line 1): Missing parameter")}},
+         {LineError(1, "Missing parameter", std::string(80, 'x') + "...")}},
     };
     return cases;
 }
@@ -237,6 +252,32 @@ TEST_F(ConfigTest, FilesGiveTheirSettingsAndBoxes) {
         EXPECT_EQ(got.arguments, c.expected.arguments);
         EXPECT_EQ(got.libPath, c.expected.libPath);
         EXPECT_EQ(Boxes, c.boxes);
+        Unload();
+    }
+}
+
+// Each error of one line names the word it went wrong at and the file, so
+// that a user who does not know which file is read can find the line.
+TEST_F(ConfigTest, LineErrorsNameTheWordAndTheFile) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string box;  // after "Config Error(line 1): "
+    } cases[] = {
+        {"unknown key", "Adress 10.0.0.1", "Illegal command 'Adress'"},
+        {"bad port", "Port 70000", "Bad port '70000'"},
+        {"bad value", "Retries 9", "Bad value '9'"},
+        {"missing parameter", "Port", "Missing parameter 'Port'"},
+        {"host not found", "Address " + UnknownHost, "Bad host lookup. '" + UnknownHost + "'"},
+        {"a quote and a percent sign stay as written", "Port x%s'y", "Bad port 'x%s'y'"},
+    };
+    FileBeside.clear();  // the whole path, as the user sees it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        LoadFile(c.line + "\nAddress 127.0.0.1\nPort 27910\n");
+        ASSERT_FALSE(Boxes.empty());
+        EXPECT_EQ(Boxes[0], Error("Config Error(line 1): " + c.box + " in '" + dir.File("brisvue.cfg") + "'"));
         Unload();
     }
 }
@@ -291,7 +332,9 @@ TEST_F(ConfigTest, PortValues) {
             EXPECT_EQ(Boxes, std::vector<std::string>{});
         } else {
             EXPECT_EQ(got.ports, std::vector<unsigned>{27999});
-            EXPECT_EQ(Boxes, std::vector<std::string>{Error("Config Error(line 2): Bad port")});
+            std::string word = c.value;
+            if (word.size() > 80) word = word.substr(0, 80) + "...";  // a long word is cut in the box
+            EXPECT_EQ(Boxes, std::vector<std::string>{LineError(2, "Bad port", word)});
         }
         Unload();
     }
@@ -300,8 +343,7 @@ TEST_F(ConfigTest, PortValues) {
 TEST_F(ConfigTest, NoGoodPortLeftEndsWithMissingPort) {
     Settings got = LoadFile("Address 127.0.0.1\nPort 0\nPort 65536\n");
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(Boxes, (std::vector<std::string>{Error("Config Error(line 2): Bad port"),
-                                               Error("Config Error(line 3): Bad port"),
+    EXPECT_EQ(Boxes, (std::vector<std::string>{LineError(2, "Bad port", "0"), LineError(3, "Bad port", "65536"),
                                                Error("Config Error(line 4): Missing port")}));
 }
 
@@ -319,13 +361,13 @@ TEST_F(ConfigTest, RetriesValues) {
         {"most", "Retries 5\n", 5, {}},
         {"key in any case, comment after", "RETRIES 3 ; fewer\n", 3, {}},
         {"the last good line wins", "Retries 1\nRetries 4\n", 4, {}},
-        {"too many", "Retries 6\n", 2, {Error("Config Error(line 3): Bad value")}},
-        {"negative", "Retries -1\n", 2, {Error("Config Error(line 3): Bad value")}},
-        {"no digits", "Retries many\n", 2, {Error("Config Error(line 3): Bad value")}},
-        {"past 32 bits", "Retries 4294967298\n", 2, {Error("Config Error(line 3): Bad value")}},
+        {"too many", "Retries 6\n", 2, {LineError(3, "Bad value", "6")}},
+        {"negative", "Retries -1\n", 2, {LineError(3, "Bad value", "-1")}},
+        {"no digits", "Retries many\n", 2, {LineError(3, "Bad value", "many")}},
+        {"past 32 bits", "Retries 4294967298\n", 2, {LineError(3, "Bad value", "4294967298")}},
         {"a bad line keeps the good one before", "Retries 1\nRetries 9\n", 1,
-         {Error("Config Error(line 4): Bad value")}},
-        {"without a value", "Retries\n", 2, {Error("Config Error(line 3): Missing parameter")}},
+         {LineError(4, "Bad value", "9")}},
+        {"without a value", "Retries\n", 2, {LineError(3, "Missing parameter", "Retries")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +379,100 @@ TEST_F(ConfigTest, RetriesValues) {
         EXPECT_EQ(Retries, 2);
         free(ProgramPath);
         ProgramPath = nullptr;
+    }
+}
+
+// The masters and server lists a file names, as LoadConfig kept them.
+std::vector<std::string> Masters() {
+    std::vector<std::string> masters;
+    for (int i = 0; MasterList && i < MasterList->Count(); i++)
+        masters.push_back(std::string(MasterList->At(i)->host) + ":" + std::to_string(MasterList->At(i)->port));
+    return masters;
+}
+
+std::vector<std::string> ListUrls() {
+    std::vector<std::string> urls;
+    for (int i = 0; ServerListUrls && i < ServerListUrls->Count(); i++) urls.push_back(ServerListUrls->At(i));
+    return urls;
+}
+
+// Master, ServerList and MasterTimeout: what each line keeps, what is
+// refused with its line (and skipped), and that sources alone make a whole
+// configuration, without Address or Port. Nothing is resolved while
+// loading: the names end in .invalid, which no name service answers.
+TEST_F(ConfigTest, SourcesOfServers) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        int result;
+        std::vector<std::string> masters, urls;
+        int32_t timeout;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"a master alone, its default port", "Master master.example.invalid\n", 1,
+         {"master.example.invalid:27900"}, {}, 5, {}},
+        {"masters repeat, in file order, with ports", "Master a.invalid:27901\nmaster 127.0.0.1:1\nMASTER b.invalid:65535\n",
+         1, {"a.invalid:27901", "127.0.0.1:1", "b.invalid:65535"}, {}, 5, {}},
+        {"a list alone", "ServerList http://q2.invalid/?raw=2\n", 1, {}, {"http://q2.invalid/?raw=2"}, 5, {}},
+        {"lists repeat, each scheme", "ServerList https://a.invalid/list\nServerList file:///srv/list.txt\n"
+         "serverlist HTTP://b.invalid:8080\n", 1, {}, {"https://a.invalid/list", "file:///srv/list.txt", "HTTP://b.invalid:8080"}, 5, {}},
+        {"a timeout", "Master m.invalid\nMasterTimeout 60\n", 1, {"m.invalid:27900"}, {}, 60, {}},
+        {"the shortest timeout, the last line wins", "Master m.invalid\nMasterTimeout 9\nMasterTimeout 1\n", 1,
+         {"m.invalid:27900"}, {}, 1, {}},
+        {"port 0", "Master m.invalid:0\n", 0, {}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:0"), Error("Config Error(line 2): Missing network")}},
+        {"port past 16 bits", "Master m.invalid:65536\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:65536")}},
+        {"port that is no number", "Master m.invalid:port\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:port")}},
+        {"text after the port", "Master m.invalid:27900x\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:27900x")}},
+        {"an empty port", "Master m.invalid:\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:")}},
+        {"no host", "Master :27900\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", ":27900")}},
+        {"a blank in the host", "Master m invalid\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m invalid")}},
+        {"two colons", "Master m.invalid:1:2\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:1:2")}},
+        {"another scheme", "ServerList ftp://a.invalid/list\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "ftp://a.invalid/list")}},
+        {"no scheme", "ServerList a.invalid/list\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "a.invalid/list")}},
+        {"http without a host", "ServerList http://\nServerList https:///x\nMaster n.invalid\n", 1,
+         {"n.invalid:27900"}, {}, 5, {LineError(1, "Bad value", "http://"), LineError(2, "Bad value", "https:///x")}},
+        {"a file that is no absolute path", "ServerList file://list.txt\nMaster n.invalid\n", 1, {"n.invalid:27900"},
+         {}, 5, {LineError(1, "Bad value", "file://list.txt")}},
+        {"a blank in a URL", "ServerList http://a.invalid/a list\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {},
+         5, {LineError(1, "Bad value", "http://a.invalid/a list")}},
+        {"timeout 0", "Master m.invalid\nMasterTimeout 0\n", 1, {"m.invalid:27900"}, {}, 5,
+         {LineError(2, "Bad value", "0")}},
+        {"timeout past a minute", "Master m.invalid\nMasterTimeout 61\n", 1, {"m.invalid:27900"}, {}, 5,
+         {LineError(2, "Bad value", "61")}},
+        {"timeout without digits", "Master m.invalid\nMasterTimeout soon\n", 1, {"m.invalid:27900"}, {}, 5,
+         {LineError(2, "Bad value", "soon")}},
+        {"a master without a value ends loading", "Master\nServerList http://a.invalid/\n", 0, {}, {}, 5,
+         {LineError(1, "Missing parameter", "Master")}},
+        {"addresses and ports beside sources", "Address 127.0.0.1\nPort 27910\nMaster m.invalid\n", 1,
+         {"m.invalid:27900"}, {}, 5, {}},
+        {"a source and addresses with no port: no box", "Address 127.0.0.1\nServerList file:///l\n", 1, {},
+         {"file:///l"}, 5, {}},
+        {"only refused sources: the missing address as before", "Master m.invalid:0\nServerList gopher://x\n", 0,
+         {}, {}, 5,
+         {LineError(1, "Bad value", "m.invalid:0"), LineError(2, "Bad value", "gopher://x"),
+          Error("Config Error(line 3): Missing network")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        Settings got = LoadFile(c.lines);
+        EXPECT_EQ(got.result, c.result);
+        EXPECT_EQ(Masters(), c.masters);
+        EXPECT_EQ(ListUrls(), c.urls);
+        EXPECT_EQ(MasterTimeout, c.timeout);
+        EXPECT_EQ(Boxes, c.boxes);
+        Unload();
+        EXPECT_EQ(MasterTimeout, 5);
     }
 }
 
@@ -387,8 +523,8 @@ TEST_F(ConfigTest, FolderFileShowsTheSameErrors) {
     WriteFile(UserFile(), "Address 127.0.0.1\nPort 0\nColour red\n");
     Settings got = Load(dir.File("brisvue"));
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(Boxes, (std::vector<std::string>{Error("Config Error(line 2): Bad port"),
-                                               Error("Config Error(line 3): Illegal command")}));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{LineError(2, "Bad port", "0", UserFile()),
+                                               LineError(3, "Illegal command", "Colour", UserFile())}));
 }
 
 // How the folders are named: the user's default, one slash between folder
@@ -517,6 +653,28 @@ TEST_F(ConfigTest, RunningOutOfMemoryLeavesTheSettingsWhole) {
     }
     EXPECT_TRUE(completedWithoutFailure) << "LoadConfig needs more allocations than the loop tries";
     EXPECT_GT(refused, 8) << "every list, entry and text is an allocation of its own";
+}
+
+// The same walk over masters and lists: no entry is half made, what is kept
+// is in the file's order, and ReleaseConfig frees it all.
+TEST_F(ConfigTest, RunningOutOfMemoryKeepsSourcesWhole) {
+    dir.Write("brisvue.cfg", "Master a.invalid\nServerList http://b.invalid/\nMaster c.invalid:1\nServerList file:///d\n");
+    const std::vector<std::string> masters = {"a.invalid:27900", "c.invalid:1"};
+    const std::vector<std::string> urls = {"http://b.invalid/", "file:///d"};
+    bool completedWithoutFailure = false;
+    for (int n = 0; n < 64 && !completedWithoutFailure; n++) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
+        ProgramPath = DupString(dir.File("brisvue").c_str());
+        MemFailAfter(n);
+        LoadConfig();
+        completedWithoutFailure = MemFailPending();
+        MemFailAfter(-1);
+        for (int i = 0; MasterList && i < MasterList->Count(); i++) ASSERT_NE(MasterList->At(i)->host, nullptr);
+        EXPECT_TRUE(testsupport::KeptInOrder(Masters(), masters));
+        EXPECT_TRUE(testsupport::KeptInOrder(ListUrls(), urls));
+        Unload();
+    }
+    EXPECT_TRUE(completedWithoutFailure) << "LoadConfig needs more allocations than the loop tries";
 }
 
 // The paths named in the box are composed in allocations of their own: each

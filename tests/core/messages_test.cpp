@@ -90,6 +90,7 @@ TEST_F(MessagesTest, EveryEntryTakesTheValuesItsCallersPass) {
         ROW(MSG_NO_MAIN_WINDOW, ""),
         ROW(MSG_CONFIG_ERROR, "lu s"),     // unsigned long line number, the inner entry's text
         ROW(MSG_CONFIG_NOT_FOUND, "s"),    // the file's path
+        ROW(MSG_CONFIG_ERROR_WHERE, "s s"),  // the line's word, the file's path
         ROW(MSG_MISSING_PARAMETER, ""),
         ROW(MSG_ILLEGAL_COMMAND, ""),
         ROW(MSG_MISSING_PORT, ""),

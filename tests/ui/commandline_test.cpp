@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -71,6 +72,7 @@ TEST(CommandLine, HelpTellsWhereTheConfigurationIsAndExits0) {
         EXPECT_EQ(run.out.rfind("Usage: brisvue [--help | --version]\n", 0), 0u) << run.out;
         for (const char* part : {"brisvue.cfg beside the program", "$XDG_CONFIG_HOME/brisvue/brisvue.cfg",
                                  "~/.config/brisvue/brisvue.cfg", "/etc/xdg/brisvue/brisvue.cfg", "Retries",
+                                 "Master host[:port]", "ServerList URL", "MasterTimeout (1 to 60",
                                  "man 6 brisvue"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
@@ -84,6 +86,20 @@ TEST(CommandLine, WithoutASwitchTheWindowSystemNeedsADisplay) {
     EXPECT_EQ(run.out, "");
 }
 
+// A copy of the program beside a configuration of its own in folder,
+// whatever lies beside the built one, and the user's and system's folders
+// inside folder too; its path. The copy runs headless.
+std::string ProgramBeside(const testsupport::TempDir& folder, const std::string& config) {
+    std::string program = folder.File("brisvue");
+    std::filesystem::copy_file(testsupport::BuiltProgram("brisvue"), program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    folder.Write("brisvue.cfg", config);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_CONFIG_HOME", folder.File("user").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", folder.File("system").c_str(), 1);
+    return program;
+}
+
 // SIGTERM closes the window as its close button does: the program ends with
 // 0, keeps the window's place, and in a sanitizer build nothing is reported
 // from the whole run, the thread's end and the exit included.
@@ -93,16 +109,8 @@ TEST(RealProgram, RefreshesAThousandServersAndClosesOnSigtermWithNothingReported
     std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\n";
     for (unsigned short port : servers.ports) config += "Port " + std::to_string(port) + "\n";
 
-    // The program beside a configuration of its own, whatever lies beside
-    // the built one.
     testsupport::TempDir folder;
-    std::string program = folder.File("brisvue");
-    std::filesystem::copy_file(testsupport::BuiltProgram("brisvue"), program);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    folder.Write("brisvue.cfg", config);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_CONFIG_HOME", folder.File("user").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", folder.File("system").c_str(), 1);
+    std::string program = ProgramBeside(folder, config);
     Child brisvue;
     ASSERT_TRUE(brisvue.Start({program}));
     long seen = 0;
@@ -117,6 +125,33 @@ TEST(RealProgram, RefreshesAThousandServersAndClosesOnSigtermWithNothingReported
     EXPECT_EQ(reports.find("runtime error"), std::string::npos) << reports;
     EXPECT_EQ(reports.find("Sanitizer"), std::string::npos) << reports;
     EXPECT_TRUE(std::filesystem::exists(folder.File("user/brisvue/windowpos.ini")));
+}
+
+// A FIFO where the window's places are kept holds neither the start nor
+// the close: it is left alone, and standard error says why.
+TEST(RealProgram, AFifoInPlaceOfThePlacesFileBlocksNeitherStartNorClose) {
+    testsupport::Responder servers;
+    ASSERT_TRUE(servers.Start(1));
+    testsupport::TempDir folder;
+    std::string program =
+        ProgramBeside(folder, "Address 127.0.0.1\nIntervalBroadcast 0\nPort " + std::to_string(servers.ports[0]) + "\n");
+    std::filesystem::create_directories(folder.File("user/brisvue"));
+    const std::string places = folder.File("user/brisvue/windowpos.ini");
+    ASSERT_EQ(mkfifo(places.c_str(), 0600), 0);
+    Child brisvue;
+    ASSERT_TRUE(brisvue.Start({program}));
+    long seen = 0;
+    for (int waited = 0; waited < 100 && (seen = servers.Requests()) < 1; waited++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(seen, 1);  // the window came up and refreshed
+    ASSERT_EQ(brisvue.Wait(0), -1) << brisvue.Stderr();
+    kill(brisvue.Pid(), SIGTERM);
+    EXPECT_EQ(brisvue.Wait(10000), 0);
+    std::string reports = brisvue.Stderr(100);
+    EXPECT_NE(reports.find(places + " is a FIFO"), std::string::npos) << reports;
+    struct stat info;
+    ASSERT_EQ(stat(places.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

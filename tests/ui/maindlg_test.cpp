@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -595,6 +597,34 @@ TEST_F(MainWindowTest, CtrlQClosesTheWindow) {
     EXPECT_TRUE(PumpUntil([&] { return !window->isVisible(); }));
     EXPECT_EQ(client.Close(), 0);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// At the first start the main window opens centred on the screen, and Full
+// Info and About centred over it, each whole in the screen's free area.
+TEST_F(MainWindowTest, WindowsOpenCentredWhenNothingIsKept) {
+    StartListed();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect main = WinWidget(MainWindow)->geometry();
+    EXPECT_LE((main.center() - area.center()).manhattanLength(), 1);
+    EXPECT_TRUE(area.contains(main));
+    ClickRow(IDC_SERVERS, 0);
+    struct Case {
+        const char* title;
+        USHORT command;
+    } cases[] = {{"Full Info about Q2 Server", IDM_INFO}, {"About", IDM_ABOUT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QRect placed;
+        const USHORT command = c.command;
+        EXPECT_TRUE(WithModal(
+            c.title, [command] { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(command), MPVOID); },
+            [&](QWidget* window) {
+                placed = window->geometry();
+                QTest::keyClick(window, Qt::Key_Escape);
+            }));
+        EXPECT_LE((placed.center() - main.center()).manhattanLength(), 1);
+        EXPECT_TRUE(area.contains(placed));
+    }
 }
 
 }  // namespace

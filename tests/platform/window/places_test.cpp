@@ -6,7 +6,9 @@
 #include "windowtest.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -249,13 +251,90 @@ TEST_F(PlacesTest, NamesThatCouldLeaveTheFolderAreRefused) {
         EXPECT_FALSE(WinStoreWindowPos("test", key, hwnd));
     }
     EXPECT_FALSE(std::filesystem::exists(configHome + "/a"));
-    // Without a configuration folder at all, nothing is written anywhere.
+    // A relative XDG_CONFIG_HOME is passed over for HOME's folder: nothing
+    // is written relative to the working folder.
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("XDG_CONFIG_HOME", "relative/path", 1);
-    unsetenv("HOME");
-    EXPECT_FALSE(WinStoreWindowPos("test", "Sizable", hwnd));
+    setenv("HOME", configHome.c_str(), 1);
+    EXPECT_TRUE(WinStoreWindowPos("test", "Sizable", hwnd));
     EXPECT_FALSE(std::filesystem::exists("relative"));
+    EXPECT_TRUE(std::filesystem::exists(configHome + "/.config/test/windowpos.ini"));
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+QRect FreeArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// With nothing kept, a frame opens centred on the screen, and one owned by a
+// frame centred over its owner, inside the screen's free area either way.
+TEST_F(PlacesTest, NewFramesOpenCentred) {
+    const QRect area = FreeArea();
+    ASSERT_FALSE(area.isEmpty());
+    HWND main = Load(TD_LISTS);
+    QWidget* frame = WinWidget(main);
+    EXPECT_LE((frame->geometry().center() - area.center()).manhattanLength(), 1);
+
+    frame->move(area.left() + 10, area.top() + 20);
+    HWND about = Load(TD_ABOUT, nullptr, main);
+    QWidget* aboutFrame = WinWidget(about);
+    EXPECT_LE((aboutFrame->geometry().center() - frame->geometry().center()).manhattanLength(), 1);
+
+    // Over an owner at the screen's corner it stays whole on the screen.
+    frame->move(area.right() - frame->width() + 1, area.bottom() - frame->height() + 1);
+    HWND again = Load(TD_SIZABLE, RecordingProc, main);
+    QRect placed = WinWidget(again)->geometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+
+    // A frame its procedure placed keeps that place.
+    HWND moved = Load(TD_SIZABLE, [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+        if (msg == WM_INITDLG) WinSetWindowPos(hwnd, NULLHANDLE, 3, 4, 0, 0, SWP_MOVE);
+        return RecordingProc(hwnd, msg, mp1, mp2);
+    });
+    SWP swp = PosOf(moved);
+    EXPECT_EQ(swp.x, 3);
+    EXPECT_EQ(swp.y, 4);
+}
+
+// What is kept comes back only where the whole window lies in the screen's
+// free area, and a size larger than that area is cut to it; a place that
+// does not come back leaves the window centred, at the kept size.
+TEST_F(PlacesTest, KeptPlacesComeBackOnlyWhollyOnTheScreen) {
+    const QRect area = FreeArea();
+    HWND probe = Load(TD_SIZABLE);
+    const QSize smallest = WinWidget(probe)->minimumSize();
+    WinDestroyWindow(probe);
+    const int w = smallest.width() + 20, h = smallest.height() + 10;
+    struct Case {
+        const char* name;
+        QRect kept;
+        QRect expected;  // empty: centred at the size of `kept`, cut to the area
+    };
+    const Case cases[] = {
+        {"whole on the screen", QRect(area.left() + 30, area.top() + 40, w, h), QRect(area.left() + 30, area.top() + 40, w, h)},
+        {"at the lower right, one corner on the screen", QRect(area.right() - 4, area.bottom() - 4, w, h), QRect()},
+        {"a pixel past the right edge", QRect(area.right() - w + 2, area.top() + 40, w, h), QRect()},
+        {"wider than any screen", QRect(area.left(), area.top() + 40, 16384, h), QRect(area.left(), area.top() + 40, area.width(), h)},
+        {"taller than the screen", QRect(area.left() + 30, area.top(), w, area.height() + 500), QRect(area.left() + 30, area.top(), w, area.height())},
+        {"too wide and off the screen", QRect(area.right() + 100, area.top(), 16384, h), QRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("[Sizable]\nx=" + std::to_string(c.kept.x()) + "\ny=" + std::to_string(c.kept.y()) +
+                  "\nwidth=" + std::to_string(c.kept.width()) + "\nheight=" + std::to_string(c.kept.height()) + "\n");
+        HWND hwnd = Load(TD_SIZABLE, [](HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            if (msg == WM_INITDLG) WinRestoreWindowPos("test", "Sizable", dialog);
+            return RecordingProc(dialog, msg, mp1, mp2);
+        });
+        QRect got = WinWidget(hwnd)->geometry();
+        EXPECT_TRUE(area.contains(got)) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(got, c.expected);  // the size cut to the free area, the place kept
+        } else {
+            EXPECT_EQ(got.size(), c.kept.size().boundedTo(area.size()));
+            EXPECT_LE((got.center() - area.center()).manhattanLength(), 1);
+        }
+        WinDestroyWindow(hwnd);
+    }
 }
 
 }  // namespace
