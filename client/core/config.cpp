@@ -6,7 +6,7 @@
 // port or a value out of range is skipped, any other error ends the loading.
 #include "core/config.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "core/messages.h"
 #include "kernel/memory.h"
 #include "resources/ids.h"

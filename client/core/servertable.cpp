@@ -5,7 +5,7 @@
 // runs out the piece that could not be made is left out, never half-made.
 #include "core/servertable.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "core/config.h"
 #include "ui/rows.h"  // the table fills the server list as each reply is added
 

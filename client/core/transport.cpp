@@ -7,7 +7,7 @@
 
 #include "core/config.h"
 #include "core/messages.h"
-#include "core/protocol.h"
+#include "protocol/protocol.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"

@@ -5,7 +5,7 @@
 
 #include "core/config.h"
 #include "core/messages.h"
-#include "core/protocol.h"
+#include "protocol/protocol.h"
 #include "core/servertable.h"
 #include "kernel/doscalls.h"
 #include "resources/ids.h"

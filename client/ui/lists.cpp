@@ -4,7 +4,7 @@
 // a refresh) and the order of the rows when a column title is clicked.
 #include "ui/lists.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
