@@ -22,19 +22,18 @@ namespace {
 HWND ListsDialog = NULLHANDLE;
 
 const ULONG RowFlData = CFA_STRING | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_LEFT;
-const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the text pointers
+const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the text pointers and the address
 
 const int ServerColumns = 5;
 const int PlayerColumns = 3;
 PCSZ const ServerTitles[ServerColumns] = {"Host", "Map", "Users", "Address", "Ping"};
 PCSZ const PlayerTitles[PlayerColumns] = {"User", "Frags", "Ping"};
 
-const char UnknownText[] = "Unknow";
-
 // The server selected before the latest refresh emptied the list, by its
-// Address text, and where the list was scrolled then (the top of the rows
-// shown, in the list's workspace). Empty when none is to be selected again.
-char ReselectAddress[64] = "";
+// address and port, and where the list was scrolled then (the top of the
+// rows shown, in the list's workspace). None when none is to be selected again.
+ServerAddress ReselectAddress = {0, 0};
+bool ReselectPending = false;
 LONG ReselectTop = 0;
 
 // Set once the server is selected again while the list was still too short
@@ -130,7 +129,8 @@ bool IsMissing(const char* text) { return !text || !*text || strcmp(text, Unknow
 const char* CellText(PRECORDCORE row, const FIELDINFO* field) {
     size_t first = offsetof(ListRow, texts);
     size_t offset = field->offStruct;
-    if (offset < first || offset >= sizeof(ListRow) || (offset - first) % sizeof(PSZ) != 0) return nullptr;
+    if (offset < first || offset >= first + sizeof(ListRow::texts) || (offset - first) % sizeof(PSZ) != 0)
+        return nullptr;
     return ((const ListRow*)row)->texts[(offset - first) / sizeof(PSZ)];
 }
 
@@ -213,9 +213,9 @@ void ScrollBack() {
 // back to where it was scrolled. The selection's notification shows its
 // players.
 void SelectAgain(ListRow* row, const ServerRecord* server) {
-    if (!ReselectAddress[0] || !server->address || strcmp(server->address, ReselectAddress) != 0) return;
+    if (!ReselectPending || server->address != ReselectAddress) return;
     if (SelectedServer() != INT_MAX) return;  // the user chose a row meanwhile: it is the one noted now
-    ReselectAddress[0] = '\0';
+    ReselectPending = false;
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
                       MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
     if (ShownTop(&ScrolledTop)) ScrollBack();
@@ -236,7 +236,7 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
 
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
-    ReselectAddress[0] = '\0';
+    ReselectPending = false;
     ScrollPending = false;
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
@@ -249,7 +249,8 @@ void AddServerRow(int32_t serverIndex) {
     ListRow* row = AllocRow(IDC_SERVERS);
     if (!row) return;
     FillRow(row, (PSZ)(intptr_t)serverIndex, server->host, server->map, server->users);
-    row->texts[3] = server->address;
+    FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
+    row->texts[3] = row->addressCell;
     row->texts[4] = server->pingText;
     if (!InsertRow(IDC_SERVERS, row)) return;
     if (serverIndex == 0) ShowPlayers(0);
@@ -274,7 +275,7 @@ void ShowPlayers(int32_t serverIndex) {
 // when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
     ScrollPending = false;
-    if (!ReselectAddress[0] || !ShownTop(&ReselectTop)) ReselectTop = 0;
+    if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
 }
@@ -283,8 +284,8 @@ void NoteSelectedServer() {
     ScrollPending = false;  // a selection of the user's own: the list stays where it is
     int32_t index = SelectedServer();
     ServerRecord* server = index != INT_MAX ? ServerTable.At(index) : nullptr;
-    if (server && server->address) snprintf(ReselectAddress, sizeof ReselectAddress, "%s", server->address);
-    else ReselectAddress[0] = '\0';
+    ReselectPending = server != nullptr;
+    if (server) ReselectAddress = server->address;
 }
 
 int32_t SelectedServer() {

@@ -4,18 +4,29 @@
 // copy them; every list change runs on the main thread.
 #pragma once
 
-#include "ui/rows.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
 
 // A row of either list: the container's record followed by one text pointer
 // per column, in column order (a player row uses the first three). A server
-// row's pszText holds its server index.
+// row's pszText holds its server index; its Address cell is made from the
+// record's address into the row's own addressCell ("a.b.c.d:port").
 struct ListRow {
     RECORDCORE core;
     PSZ texts[5];
+    char addressCell[24];
 };
+
+// Appends the row of the server at serverIndex of ServerTable to the server
+// list; the first server of a refresh (index 0) also has its players shown.
+// When no row can be had, MSG_NO_RECORD_MEMORY is shown and the server
+// stays unlisted.
+void AddServerRow(int32_t serverIndex);
+
+// Removes and frees every row of both lists. Called right before ServerTable
+// is emptied, so that no row outlives the texts it points at.
+void ClearLists();
 
 // Defines the detail columns of both lists of dialog (Host, Map, Users,
 // Address, Ping; User, Frags, Ping), switches them to detail view with

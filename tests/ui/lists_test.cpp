@@ -42,7 +42,8 @@ TEST_F(ListsTest, SelectingARowShowsThatServersPlayers) {
     testsupport::Udp other;
     SendReply(other, "\\hostname\\Other\\mapname\\base1\\maxclients\\8", "7 30 \"Big Gun\"\n");
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
-    SendReply(other, "\\hostname\\Empty", "");
+    testsupport::Udp third;
+    SendReply(third, "\\hostname\\Empty", "");
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 3; }));
 
     // A later answer adds only its row.
@@ -84,7 +85,9 @@ TEST_F(ListsTest, NoSelectionAfterARefresh) {
 // selected).
 TEST_F(ListsTest, RowThatCannotBeAllocatedIsReportedAndLaterRowsKeepTheirIndex) {
     WinFailNext(SEAM_ALLOCRECORD, 1);
-    ASSERT_EQ(client.Start(Config(decoy.Port(), 2)), 0);
+    Decoy second;
+    ASSERT_TRUE(second.Start());
+    ASSERT_EQ(client.Start(Config(decoy.Port(), 1, "0", "Port " + std::to_string(second.Port()) + "\n")), 0);
     ASSERT_TRUE(PumpUntil([] { return ServerTable.Count() == 2; }));
     Pump(100);
     ASSERT_EQ(Boxes().size(), 1u);
@@ -114,7 +117,9 @@ TEST_F(ListsTest, PlayerRowThatCannotBeAllocatedEndsTheList) {
 // sanitizer's leak check sees it otherwise), and the list stays usable.
 TEST_F(ListsTest, RefusedInsertionLeavesNoRowAndTheNextAnswerIsListed) {
     WinFailNext(SEAM_INSERTRECORD, 1);
-    ASSERT_EQ(client.Start(Config(decoy.Port(), 2)), 0);
+    Decoy second;
+    ASSERT_TRUE(second.Start());
+    ASSERT_EQ(client.Start(Config(decoy.Port(), 1, "0", "Port " + std::to_string(second.Port()) + "\n")), 0);
     ASSERT_TRUE(PumpUntil([] { return ServerTable.Count() == 2; }));
     Pump(100);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
