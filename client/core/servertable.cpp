@@ -81,8 +81,14 @@ void AddPlayer(PtrVector<PlayerEntry>* players, const char* line) {
         CopyCut(ping, sizeof ping, firstBlank + 1, (size_t)(secondBlank - firstBlank - 1));
     else
         CopyCut(ping, sizeof ping, UnknownText, strlen(UnknownText));
+    // An empty field says no more than a missing one.
+    uint8_t missing = 0;
+    if (!(firstQuote && lastQuote != firstQuote) || !name[0]) missing |= MISSING_NAME;
+    if (!firstBlank || !frags[0]) missing |= MISSING_FRAGS;
+    if (!secondBlank || !ping[0]) missing |= MISSING_PLAYER_PING;
 
-    PlayerEntry* entry = new (std::nothrow) PlayerEntry{DupString(name), DupString(frags), DupString(ping)};
+    PlayerEntry* entry =
+        new (std::nothrow) PlayerEntry{DupString(name), DupString(frags), DupString(ping), missing};
     if (!entry) return;
     if (!entry->name || !entry->frags || !entry->ping || players->Add(entry) == INT_MAX) ReleaseElement(entry);
 }
@@ -110,10 +116,13 @@ void AddInfoPairs(PtrVector<InfoPair>* info, char* line) {
     }
 }
 
-// The value of the first pair with key, or "Unknow".
-const char* ValueOr(const PtrVector<InfoPair>* info, const char* key) {
+// The value of the first pair with key, or "Unknow" (and *missing gets bit).
+const char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* missing = nullptr,
+                    uint8_t bit = 0) {
     int32_t index = FindInfo(info, key);
-    return index == INT_MAX ? UnknownText : info->At(index)->value;
+    if (index != INT_MAX) return info->At(index)->value;
+    if (missing) *missing |= bit;
+    return UnknownText;
 }
 
 }  // namespace
@@ -201,14 +210,18 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
     text[(size_t)addressLength + textLength] = '\0';
     ParseStatusReply(text, record->info, record->players);
 
-    record->host = DupString(ValueOr(record->info, "hostname"));
-    record->map = DupString(ValueOr(record->info, "mapname"));
+    record->host = DupString(ValueOr(record->info, "hostname", &record->missing, MISSING_HOST));
+    record->map = DupString(ValueOr(record->info, "mapname", &record->missing, MISSING_MAP));
     char users[UsersBufferSize];
     snprintf(users, sizeof users, "%d/%s", (int)record->players->Count(), ValueOr(record->info, "maxclients"));
     record->users = DupString(users);
     char ping[16];
-    if (record->ping >= 0) snprintf(ping, sizeof ping, "%d", (int)record->ping);
-    else ping[0] = '\0';
+    if (record->ping >= 0) {
+        snprintf(ping, sizeof ping, "%d", (int)record->ping);
+    } else {
+        ping[0] = '\0';
+        record->missing |= MISSING_PING;
+    }
     record->pingText = DupString(ping);
 
     // A row points at these texts; without them the record stays unlisted.

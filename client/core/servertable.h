@@ -22,6 +22,7 @@ struct PlayerEntry {
     char* name;
     char* frags;
     char* ping;
+    uint8_t missing;  // MISSING_NAME, MISSING_FRAGS, MISSING_PLAYER_PING: what the line lacked
 };
 void ReleaseElement(PlayerEntry* entry);
 
@@ -37,11 +38,21 @@ struct ServerRecord {
     ServerAddress address;            // where the reply came from: the server itself
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
     char* pingText;                   // the Ping column: ping in decimal, empty when unknown
+    uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING: what the reply lacked
 };
 void ReleaseElement(ServerRecord* record);
 
 // What a record's cells show in place of a value the reply lacked.
 extern const char UnknownText[];  // "Unknow"
+
+// The values a record's cells show that the reply lacked (the cell reads
+// "Unknow" or is empty): the lists sort by these bits, never by the text.
+#define MISSING_HOST 0x01         // ServerRecord
+#define MISSING_MAP 0x02
+#define MISSING_PING 0x04         // no round trip
+#define MISSING_NAME 0x01         // PlayerEntry
+#define MISSING_FRAGS 0x02
+#define MISSING_PLAYER_PING 0x04
 
 // The server index of a record is its position here.
 extern PtrVector<ServerRecord> ServerTable;

@@ -77,9 +77,6 @@ void LaunchGame() {
     APIRET rc = DosExecPgm(failName, sizeof failName, EXEC_ASYNC, argumentBlock, nullptr, &results, GamePath);
     if (rc == NO_ERROR) return;
 
-    // The module name DosExecPgm left in failName is not shown: the buffer
-    // takes the message template instead.
-    if (!LoadMessage(MSG_EXEC_FAILED, failName)) return;
-    snprintf(argumentBlock, sizeof argumentBlock, failName, (unsigned)rc);
-    ErrorBox(argumentBlock);
+    // The module name DosExecPgm left in failName is not shown.
+    ReportMessage(MSG_EXEC_FAILED, (unsigned)rc);
 }

@@ -11,7 +11,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -122,27 +121,23 @@ int NaturalCompare(const char* a, const char* b) {
     return 0;
 }
 
-bool IsMissing(const char* text) { return !text || !*text || strcmp(text, UnknownText) == 0; }
-
-// The text of a row's cell through the column's place in the row, as the
-// list itself reads it.
-const char* CellText(PRECORDCORE row, const FIELDINFO* field) {
+// The column of a field, from its place in the row as the list itself reads
+// it; -1 for a place that is no cell of the row.
+int CellColumn(const FIELDINFO* field) {
     size_t first = offsetof(ListRow, texts);
     size_t offset = field->offStruct;
     if (offset < first || offset >= first + sizeof(ListRow::texts) || (offset - first) % sizeof(PSZ) != 0)
-        return nullptr;
-    return ((const ListRow*)row)->texts[(offset - first) / sizeof(PSZ)];
+        return -1;
+    return (int)((offset - first) / sizeof(PSZ));
+}
+
+// A cell without a value: the record said so, or there is no text at all.
+bool IsMissing(const ListRow* row, int column) {
+    return !row->texts[column] || (row->missingCells & (1u << column)) != 0;
 }
 
 // Message 22 with the window system's last error code; waits for the user.
-void ReportNoRecord() {
-    char format[2048];
-    char text[2048];
-    ERRORID code = WinGetLastError(AppAnchor);
-    if (!LoadMessage(MSG_NO_RECORD_MEMORY, format)) return;
-    snprintf(text, sizeof text, format, (int)code);
-    ErrorBox(text);
-}
+void ReportNoRecord() { ReportMessage(MSG_NO_RECORD_MEMORY, (int)WinGetLastError(AppAnchor)); }
 
 void RemoveAllRows(ULONG listId) {
     WinSendDlgItemMsg(ListsDialog, listId, CM_REMOVERECORD, MPVOID,
@@ -226,11 +221,13 @@ void SelectAgain(ListRow* row, const ServerRecord* server) {
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
     const CNRSORTINFO* sort = (const CNRSORTINFO*)pStorage;
     if (!sort || !sort->pFieldInfo || !p1 || !p2) return 0;
-    const char* a = CellText(p1, sort->pFieldInfo);
-    const char* b = CellText(p2, sort->pFieldInfo);
-    bool missingA = IsMissing(a), missingB = IsMissing(b);
+    int column = CellColumn(sort->pFieldInfo);
+    if (column < 0) return 0;
+    const ListRow* a = (const ListRow*)p1;
+    const ListRow* b = (const ListRow*)p2;
+    bool missingA = IsMissing(a, column), missingB = IsMissing(b, column);
     if (missingA || missingB) return (SHORT)(missingA == missingB ? 0 : (missingA ? 1 : -1));
-    int order = NaturalCompare(a, b);
+    int order = NaturalCompare(a->texts[column], b->texts[column]);
     return (SHORT)(sort->fDescending ? -order : order);
 }
 
@@ -251,6 +248,9 @@ void AddServerRow(int32_t serverIndex) {
     FillRow(row, (PSZ)(intptr_t)serverIndex, server->host, server->map, server->users);
     FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
     row->texts[3] = row->addressCell;
+    row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
+                                  ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
+                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0));
     row->texts[4] = server->pingText;
     if (!InsertRow(IDC_SERVERS, row)) return;
     if (serverIndex == 0) ShowPlayers(0);
@@ -267,6 +267,7 @@ void ShowPlayers(int32_t serverIndex) {
         if (!row) return;
         PlayerEntry* player = server->players->At(i);
         FillRow(row, nullptr, player->name, player->frags, player->ping);
+        row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
         InsertRow(IDC_PLAYERS, row);
     }
 }

@@ -11,11 +11,14 @@
 // A row of either list: the container's record followed by one text pointer
 // per column, in column order (a player row uses the first three). A server
 // row's pszText holds its server index; its Address cell is made from the
-// record's address into the row's own addressCell ("a.b.c.d:port").
+// record's address into the row's own addressCell ("a.b.c.d:port"), and
+// missingCells has bit 1 << column set for each cell whose value the reply
+// lacked, from the record.
 struct ListRow {
     RECORDCORE core;
     PSZ texts[5];
     char addressCell[24];
+    uint8_t missingCells;
 };
 
 // Appends the row of the server at serverIndex of ServerTable to the server
@@ -39,8 +42,8 @@ int SetupColumns(HWND dialog);
 // The order of two rows by one column (pStorage: a CNRSORTINFO), for the
 // lists' title clicks: numbers as numbers wherever they stand in the text
 // (so Users by the player count, an address by its numbers, then its port),
-// letters without regard to case, and "Unknow" and empty cells last in
-// either direction. 0 for a tie, which keeps arrival order.
+// letters without regard to case, and the cells whose value the reply
+// lacked ("Unknow", or empty) last in either direction. 0 for a tie, which keeps arrival order.
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
 // Notes which server is selected now, by its address and port, so that a

@@ -174,10 +174,18 @@ void ExpectRecord(const ServerRecord* record, const ReplyCase& c) {
         EXPECT_EQ(Show(record->players->At(i)->name), c.players[i].name);
         EXPECT_EQ(Show(record->players->At(i)->frags), c.players[i].frags);
         EXPECT_EQ(Show(record->players->At(i)->ping), c.players[i].ping);
+        // No player field of these cases really reads "Unknow": it stands for a missing one.
+        auto lacks = [](const std::string& field) { return field.empty() || field == "Unknow"; };
+        uint8_t missing = record->players->At(i)->missing;
+        EXPECT_EQ((missing & MISSING_NAME) != 0, lacks(c.players[i].name));
+        EXPECT_EQ((missing & MISSING_FRAGS) != 0, lacks(c.players[i].frags));
+        EXPECT_EQ((missing & MISSING_PLAYER_PING) != 0, lacks(c.players[i].ping));
     }
     EXPECT_EQ(Show(record->host), c.host);
     EXPECT_EQ(Show(record->map), c.map);
     EXPECT_EQ(Show(record->users), c.users);
+    EXPECT_EQ((record->missing & MISSING_HOST) != 0, FindInfo(record->info, "hostname") == INT_MAX);
+    EXPECT_EQ((record->missing & MISSING_MAP) != 0, FindInfo(record->info, "mapname") == INT_MAX);
 }
 
 class ServerTableTest : public testing::Test {

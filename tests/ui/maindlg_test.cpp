@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -359,21 +360,30 @@ TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
     EXPECT_EQ(PosOf(IDC_REFRESH).x, refresh.x);
 }
 
-TEST_F(MainWindowTest, F5SendsANewRoundOfRequests) {
+// Each way to ask for a refresh sends a new round and lists the server again:
+// F5 wherever the focus is, Enter outside the server list.
+TEST_F(MainWindowTest, F5AndEnterOutsideTheServerListRefresh) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget* window)> press;
+    } cases[] = {
+        {"F5", [](QWidget* window) {
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_F5);
+         }},
+        {"Enter on the player list", [](QWidget*) { QTest::keyClick(Control(IDC_PLAYERS), Qt::Key_Return); }},
+    };
     StartListed();
     QWidget* window = WinWidget(MainWindow);
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_F5);
-    EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-}
-
-// Enter outside the server list still presses Refresh.
-TEST_F(MainWindowTest, EnterOutsideTheServerListPressesRefresh) {
-    StartListed();
-    QTest::keyClick(Control(IDC_PLAYERS), Qt::Key_Return);
-    EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
+    int asked = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.press(window);
+        asked++;
+        EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == asked; }));
+        ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    }
 }
 
 // Shift+F10 from the player list or from the Refresh button, with the
