@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ServerTable and the status-reply parser: every DatagramText becomes one
+// ServerTable and the status-reply parser: every reply becomes one
 // ServerRecord with its variables, its players and the three list texts.
 // No report to the user: what a reply lacks reads "Unknow", and when memory
 // runs out the piece that could not be made is left out, never half-made.
@@ -20,7 +20,7 @@ const char UnknownText[] = "Unknow";
 
 namespace {
 
-// Line and field buffers: a line of a DatagramText always fits the first;
+// Line and field buffers: a line of the parser's text always fits the first;
 // player fields and the users text are cut to theirs.
 const size_t LineBufferSize = 2048;
 const size_t PlayerFieldSize = 256;

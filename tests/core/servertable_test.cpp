@@ -42,7 +42,7 @@ struct ReplyCase {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-// A DatagramText of exactly 2047 characters, most of them the host name.
+// A parser text of exactly 2047 characters, most of them the host name.
 std::string LongestText() {
     std::string head = "10.0.0.7\n" + Print + "\n\\hostname\\";
     return head + Repeat('h', 2047 - head.size());
