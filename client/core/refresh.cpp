@@ -371,6 +371,7 @@ void SendSlice(int32_t limit = SliceLimit) {
     SendRepeats(&sentNow);
     while (SlotsAndRequestsLeft() && sentNow < limit) {
         int32_t index = Current.order[Current.next++];
+        if (Current.targets[index].answered) continue;  // heard from already: its rounds are gone
         sentNow++;
         Current.targets[index].rounds = 1;
         Current.targets[index].roundNs = MonotonicNs();
