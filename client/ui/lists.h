@@ -43,7 +43,8 @@ int SetupColumns(HWND dialog);
 // lists' title clicks: numbers as numbers wherever they stand in the text
 // (so Users by the player count, an address by its numbers, then its port),
 // letters without regard to case, and the cells whose value the reply
-// lacked ("Unknow", or empty) last in either direction. 0 for a tie, which keeps arrival order.
+// lacked ("Unknow", or empty) last in either direction. 0 for a tie, which
+// keeps arrival order.
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
 // Notes which server is selected now, by its address and port, so that a

@@ -42,7 +42,8 @@ TEST_F(Transport, EveryDatagramIsHandedOverAsItCameWithItsSource) {
         {"an empty datagram", "", ""},
         {"2048 bytes fill the receive buffer", std::string(2048, 'z'), std::string(2048, 'z')},
         {"a short one after long ones keeps nothing of them", "q", "q"},
-        {"a whole status reply with its NUL", StatusReply + std::string(1, '\0'), StatusReply + std::string(1, '\0')},
+        {"a whole status reply with its NUL", StatusReply + std::string(1, '\0'),
+         StatusReply + std::string(1, '\0')},
     };
     OpenAndReceive();
     Udp responder;

@@ -137,7 +137,8 @@ void Transport::Configure(const std::vector<unsigned short>& ports, const std::v
     PortList = new PtrVector<unsigned short>(5);
     for (unsigned short port : ports) PortList->Add(new unsigned short(port));
     AddressList = new PtrVector<AddressEntry>(5);
-    for (const char* address : addresses) AddressList->Add(new AddressEntry{DupString(address), inet_addr(address)});
+    for (const char* address : addresses)
+        AddressList->Add(new AddressEntry{DupString(address), inet_addr(address)});
 }
 
 void Transport::OpenAndReceive() {
