@@ -21,14 +21,15 @@ int64_t MonotonicNs();
 void AttachRefreshWindow(HWND window);
 void DetachRefreshWindow();
 
-// Empties ServerTable, then starts sending the status request to every
-// configured address on every port (ports outer, addresses inner; an
+// Empties ServerTable (when the caller has not), then starts sending the
+// status request to every configured address on every port (ports outer,
+// addresses inner; an
 // address and port named twice is one target, asked once). The first
 // slice goes out at once; the rest follow as answers are listed or their
 // slots time out, so the window lists while requests still go out. Each
 // request that can't be sent shows "Bad host lookup." (no slice goes out
 // while that box is open) and the others still go out. Never waits for
-// replies. The caller empties the lists in the same step.
+// replies. The caller empties the table and the lists before, in one step.
 void RefreshServers();
 
 // Forgets the refresh under way: nothing more is sent, no end is told.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The servers that answered the latest refresh, one record per reply in order
-// of arrival, and the parser that turns a reply's text into that record.
-// Main thread only: the datagram handler adds, a refresh empties, the lists,
-// Full Info and the launcher read.
+// The servers that answered the latest refresh, one record per server (its
+// first reply) in order of arrival, and the parser that turns a reply's text
+// into that record. Main thread only: the main window's listing adds, a
+// refresh empties, the lists, Full Info and the launcher read.
 #pragma once
 
 #include "core/ptrvector.h"

@@ -123,9 +123,12 @@ void ListAnswers() {
     EndListing(&turn);
 }
 
-// The lists go first, so that no row ever points at a text the emptied
-// table has freed (a box of the refresh may paint them).
+// The table and the lists are emptied in one step, before anything can
+// paint a row whose texts are freed (a box of the refresh may paint): the
+// table first, as freeing thousands of records is the slow part, so that
+// the list goes blank right before the new requests go out.
 void Refresh() {
+    ServerTable.Clear();
     ClearLists();
     RefreshServers();
 }
