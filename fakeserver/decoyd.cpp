@@ -3,7 +3,7 @@
 // UDP port, logs every datagram on standard output and answers the status
 // and "info 34" requests with canned replies, until Escape on the console.
 #include "console/conio.h"
-#include "core/protocol.h"
+#include "protocol/protocol.h"
 #include "fakeserver/replies.h"
 #include "sockets/sockets.h"
 

@@ -8,8 +8,8 @@
 // value is fixed and does not follow the port decoyd listens on.
 #include "fakeserver/replies.h"
 
-#include "core/casefold.h"
-#include "core/protocol.h"
+#include "protocol/casefold.h"
+#include "protocol/protocol.h"
 
 #include <cstdio>
 

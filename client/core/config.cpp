@@ -6,7 +6,7 @@
 // port or a value out of range is skipped, any other error ends the loading.
 #include "core/config.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "core/messages.h"
 #include "kernel/memory.h"
 #include "resources/ids.h"
@@ -225,8 +225,8 @@ FILE* OpenConfig() {
     return nullptr;
 }
 
-void StoreAddress(const char* text) {
-    AddressEntry* entry = new (std::nothrow) AddressEntry{DupString(text)};
+void StoreAddress(const char* text, in_addr_t ip) {
+    AddressEntry* entry = new (std::nothrow) AddressEntry{DupString(text), ip};
     if (!entry) return;
     if (!entry->text || AddressList->Add(entry) == INT_MAX) ReleaseElement(entry);
 }
@@ -239,15 +239,16 @@ void StorePort(int32_t number) {
 // An address in dotted form is kept as written; a host name is resolved
 // now, once, and its first address kept. False when the host isn't found.
 bool AddAddress(const char* value) {
-    if (inet_addr(value) != INADDR_NONE) {
-        StoreAddress(value);
+    in_addr_t ip = inet_addr(value);
+    if (ip != INADDR_NONE) {
+        StoreAddress(value, ip);
         return true;
     }
     struct hostent* host = gethostbyname(value);
     if (!host || host->h_addrtype != AF_INET || !host->h_addr_list || !host->h_addr_list[0]) return false;
     struct in_addr address;
     memcpy(&address, host->h_addr_list[0], sizeof address);
-    StoreAddress(inet_ntoa(address));
+    StoreAddress(inet_ntoa(address), address.s_addr);
     return true;
 }
 

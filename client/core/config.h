@@ -10,7 +10,8 @@
 #include <cstdint>
 
 struct AddressEntry {
-    char* text;  // dotted IPv4 address, heap copy owned by the entry
+    char* text;   // dotted IPv4 address, heap copy owned by the entry, for messages
+    uint32_t ip;  // the same address in network order, resolved once as the file is read
 };
 void ReleaseElement(AddressEntry* entry);
 

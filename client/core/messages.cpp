@@ -2,6 +2,9 @@
 // Loading catalogue entries and showing them in the error box.
 #include "core/messages.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 HAB AppAnchor = NULLHANDLE;
 
 char* LoadMessage(ULONG id, char* buffer) {
@@ -12,6 +15,17 @@ char* LoadMessage(ULONG id, char* buffer) {
 void ShowMessage(ULONG id) {
     char text[2048];
     if (!LoadMessage(id, text)) text[0] = '\0';
+    ErrorBox(text);
+}
+
+void ReportMessage(ULONG id, ...) {
+    char format[2048];
+    if (!LoadMessage(id, format)) return;
+    char text[2048];
+    va_list values;
+    va_start(values, id);
+    vsnprintf(text, sizeof text, format, values);
+    va_end(values);
     ErrorBox(text);
 }
 

@@ -19,6 +19,11 @@ char* LoadMessage(ULONG id, char* buffer);
 // be loaded shows an empty box rather than none, so the failure is still seen.
 void ShowMessage(ULONG id);
 
+// Shows catalogue entry id filled printf-style with the values, cut to the
+// catalogue's 2048 bytes; shows nothing when the entry can't be loaded
+// (the caller goes on along its failure path).
+void ReportMessage(ULONG id, ...);
+
 // Shows text in a modal box titled "Error" with one OK button; returns when
 // the user has closed it. Main thread only.
 void ErrorBox(const char* text);

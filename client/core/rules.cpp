@@ -4,7 +4,7 @@
 // Every text is built by appending into the caller's buffer, cut at its end.
 #include "core/rules.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "core/serverfacts.h"
 
 #include <cstdio>

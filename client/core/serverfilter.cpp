@@ -4,7 +4,7 @@
 // markup, pattern characters and bytes above 0x7F are only bytes to find.
 #include "core/serverfilter.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "kernel/memory.h"
 
 #include <climits>

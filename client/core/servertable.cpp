@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ServerTable and the status-reply parser: every DatagramText becomes one
+// ServerTable and the status-reply parser: every reply becomes one
 // ServerRecord with its variables, its players and the three list texts.
 // No report to the user: what a reply lacks reads "Unknow", and when memory
 // runs out the piece that could not be made is left out, never half-made.
 #include "core/servertable.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "core/config.h"
-#include "ui/rows.h"  // the table fills the server list as each reply is added
+#include "protocol/protocol.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +16,11 @@
 
 PtrVector<ServerRecord> ServerTable(10);
 
-namespace {
-
 const char UnknownText[] = "Unknow";
 
-// Line and field buffers: a line of a DatagramText always fits the first;
+namespace {
+
+// Line and field buffers: a line of the parser's text always fits the first;
 // player fields and the users text are cut to theirs.
 const size_t LineBufferSize = 2048;
 const size_t PlayerFieldSize = 256;
@@ -81,8 +81,14 @@ void AddPlayer(PtrVector<PlayerEntry>* players, const char* line) {
         CopyCut(ping, sizeof ping, firstBlank + 1, (size_t)(secondBlank - firstBlank - 1));
     else
         CopyCut(ping, sizeof ping, UnknownText, strlen(UnknownText));
+    // An empty field says no more than a missing one.
+    uint8_t missing = 0;
+    if (!(firstQuote && lastQuote != firstQuote) || !name[0]) missing |= MISSING_NAME;
+    if (!firstBlank || !frags[0]) missing |= MISSING_FRAGS;
+    if (!secondBlank || !ping[0]) missing |= MISSING_PLAYER_PING;
 
-    PlayerEntry* entry = new (std::nothrow) PlayerEntry{DupString(name), DupString(frags), DupString(ping)};
+    PlayerEntry* entry =
+        new (std::nothrow) PlayerEntry{DupString(name), DupString(frags), DupString(ping), missing};
     if (!entry) return;
     if (!entry->name || !entry->frags || !entry->ping || players->Add(entry) == INT_MAX) ReleaseElement(entry);
 }
@@ -110,10 +116,13 @@ void AddInfoPairs(PtrVector<InfoPair>* info, char* line) {
     }
 }
 
-// The value of the first pair with key, or "Unknow".
-const char* ValueOr(const PtrVector<InfoPair>* info, const char* key) {
+// The value of the first pair with key, or "Unknow" (and *missing gets bit).
+const char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* missing = nullptr,
+                    uint8_t bit = 0) {
     int32_t index = FindInfo(info, key);
-    return index == INT_MAX ? UnknownText : info->At(index)->value;
+    if (index != INT_MAX) return info->At(index)->value;
+    if (missing) *missing |= bit;
+    return UnknownText;
 }
 
 }  // namespace
@@ -137,7 +146,6 @@ void ReleaseElement(ServerRecord* record) {
     free(record->host);
     free(record->map);
     free(record->users);
-    free(record->address);
     free(record->pingText);
     delete record;
 }
@@ -172,48 +180,51 @@ int ParseStatusReply(char* text, PtrVector<InfoPair>* info, PtrVector<PlayerEntr
     return 1;
 }
 
-void AddServer(char* text, unsigned short sourcePort, int32_t pingMs) {
+int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs) {
     ServerRecord* record = new (std::nothrow) ServerRecord{};
-    if (!record) return;
-    record->port = sourcePort;
+    if (!record) return INT_MAX;
+    record->address = source;
     record->ping = pingMs < 0 ? -1 : pingMs;
     record->info = new (std::nothrow) PtrVector<InfoPair>(20);
     record->players = new (std::nothrow) PtrVector<PlayerEntry>(16);
     if (!record->info || !record->players) {
         ReleaseElement(record);
-        return;
+        return INT_MAX;
     }
     int32_t serverIndex = ServerTable.Add(record);
     if (serverIndex == INT_MAX) {
         ReleaseElement(record);
-        return;
+        return INT_MAX;
     }
 
-    // The sender's dotted address is the text's first line; it is taken
-    // before the parse cuts the text, and from the text itself rather than
-    // from the first pair, which a refused allocation may have left out.
-    char dotted[64];  // a dotted IPv4 address needs 16
-    const char* first = text ? text + strspn(text, "\n") : "";
-    CopyCut(dotted, sizeof dotted, first, strcspn(first, "\n"));
+    // The parser reads the reply as it always has: the sender's dotted
+    // address on the first line, then the reply's text up to its first NUL,
+    // all of it with its NUL within DATAGRAM_TEXT_LIMIT.
+    char text[DATAGRAM_TEXT_LIMIT];
+    const unsigned char* ip = (const unsigned char*)&source.ip;
+    int addressLength = snprintf(text, sizeof text, "%u.%u.%u.%u\n", ip[0], ip[1], ip[2], ip[3]);
+    size_t textLength = bytes ? strnlen(bytes, length) : 0;
+    size_t room = sizeof text - (size_t)addressLength - 1;
+    if (textLength > room) textLength = room;
+    if (textLength) memcpy(text + addressLength, bytes, textLength);
+    text[(size_t)addressLength + textLength] = '\0';
     ParseStatusReply(text, record->info, record->players);
 
-    record->host = DupString(ValueOr(record->info, "hostname"));
-    record->map = DupString(ValueOr(record->info, "mapname"));
+    record->host = DupString(ValueOr(record->info, "hostname", &record->missing, MISSING_HOST));
+    record->map = DupString(ValueOr(record->info, "mapname", &record->missing, MISSING_MAP));
     char users[UsersBufferSize];
     snprintf(users, sizeof users, "%d/%s", (int)record->players->Count(), ValueOr(record->info, "maxclients"));
     record->users = DupString(users);
-
-    // The address as the reply came: the sender's dotted address and the
-    // port it answered from.
-    char column[UsersBufferSize];
-    if (record->port != 0) snprintf(column, sizeof column, "%s:%u", dotted, (unsigned)record->port);
-    else snprintf(column, sizeof column, "%s", dotted);
-    record->address = DupString(column);
-    if (record->ping >= 0) snprintf(column, sizeof column, "%d", (int)record->ping);
-    else column[0] = '\0';
-    record->pingText = DupString(column);
+    char ping[16];
+    if (record->ping >= 0) {
+        snprintf(ping, sizeof ping, "%d", (int)record->ping);
+    } else {
+        ping[0] = '\0';
+        record->missing |= MISSING_PING;
+    }
+    record->pingText = DupString(ping);
 
     // A row points at these texts; without them the record stays unlisted.
-    if (!record->host || !record->map || !record->users || !record->address || !record->pingText) return;
-    AddServerRow(serverIndex);
+    if (!record->host || !record->map || !record->users || !record->pingText) return INT_MAX;
+    return serverIndex;
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The servers that answered the latest refresh, one record per reply in order
-// of arrival, and the parser that turns a reply's text into that record.
-// Main thread only: the datagram handler adds, a refresh empties, the lists,
-// Full Info and the launcher read.
+// The servers that answered the latest refresh, one record per server (its
+// first reply) in order of arrival, and the parser that turns a reply's text
+// into that record. Main thread only: the main window's listing adds, a
+// refresh empties, the lists, Full Info and the launcher read.
 #pragma once
 
 #include "core/ptrvector.h"
+#include "core/serveraddress.h"
 
 #include <cstdint>
 
@@ -21,10 +22,11 @@ struct PlayerEntry {
     char* name;
     char* frags;
     char* ping;
+    uint8_t missing;  // MISSING_NAME, MISSING_FRAGS, MISSING_PLAYER_PING: what the line lacked
 };
 void ReleaseElement(PlayerEntry* entry);
 
-// Every record in the table has both vectors. The five column texts are set
+// Every record in the table has both vectors. The column texts are set
 // once the record has its row; a record whose texts could not be allocated
 // stays in the table (owned, released by Clear) without a row.
 struct ServerRecord {
@@ -33,22 +35,36 @@ struct ServerRecord {
     char* host;                       // the Host, Map and Users column texts
     char* map;
     char* users;
-    unsigned short port;              // the reply's source port in host order; 0 when unknown
+    ServerAddress address;            // where the reply came from: the server itself
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
-    char* address;                    // the Address column: "a.b.c.d:port" (no port when unknown)
     char* pingText;                   // the Ping column: ping in decimal, empty when unknown
+    uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING: what the reply lacked
 };
 void ReleaseElement(ServerRecord* record);
+
+// What a record's cells show in place of a value the reply lacked.
+extern const char UnknownText[];  // "Unknow"
+
+// The values a record's cells show that the reply lacked (the cell reads
+// "Unknow" or is empty): the lists sort by these bits, never by the text.
+#define MISSING_HOST 0x01         // ServerRecord
+#define MISSING_MAP 0x02
+#define MISSING_PING 0x04         // no round trip
+#define MISSING_NAME 0x01         // PlayerEntry
+#define MISSING_FRAGS 0x02
+#define MISSING_PLAYER_PING 0x04
 
 // The server index of a record is its position here.
 extern PtrVector<ServerRecord> ServerTable;
 
-// Turns one DatagramText ("address\ntext", at most 2047 characters) into a
-// record at the end of ServerTable and has the server list show its row.
-// pingMs is the round trip the transport measured, -1 when the reply could
-// not be matched to a request. Cuts text apart in place; the caller keeps
-// ownership and frees it after.
-void AddServer(char* text, unsigned short sourcePort, int32_t pingMs);
+// Turns one reply (length bytes from source) into a record at the end of
+// ServerTable. The parser reads it as a text: the source's dotted address,
+// a line feed and the bytes up to the first NUL, cut to DATAGRAM_TEXT_LIMIT
+// with its NUL. pingMs is the round trip the transport measured, -1 when
+// the reply could not be matched to a request. The record's server index,
+// for its row; INT_MAX when it has no row to be shown (memory ran out).
+// The caller keeps the bytes.
+int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs);
 
 // Splits text (cut apart in place) into the "ip-address" pair, the
 // server-info pairs and the player entries. 1 when the server-info line was

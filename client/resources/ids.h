@@ -24,10 +24,10 @@
 #define ID_REFRESH_TIMER 1000
 #define ID_SEND_TIMER 1001  // paces a refresh's requests; lists what a busy turn left waiting
 
-#define UM_DATAGRAM 0x1001  // WM_USER + 1: mp1 one DatagramText (owned by the receiver) and mp2 its
-                            // source port, or mp1 null: answers wait in the transport's hand-over
-#define UM_SOURCES 0x1004   // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it
-                            // with FreeSourceResult), mp2 0
+#define UM_DATAGRAM 0x1001     // WM_USER + 1: answers wait in the transport's hand-over (mp1, mp2 0)
+#define UM_REFRESHDONE 0x1003  // WM_USER + 3: the refresh has ended, once per refresh (mp1, mp2 0)
+#define UM_SOURCES 0x1004      // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it
+                               // with FreeSourceResult), mp2 0
 
 #define MSG_INIT_FAILED 1
 #define MSG_QUEUE_FAILED 2

@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/messages.h"
-#include "core/protocol.h"
+#include "protocol/protocol.h"
 #include "core/servertable.h"
 #include "kernel/doscalls.h"
 #include "resources/ids.h"
@@ -30,26 +30,22 @@ const size_t GamePathSize = 4096;
 // set, the most used first.
 const char* const PathGames[] = {"q2pro", "quake2", "yquake2"};
 
-// The address the game is told to join: the reply's own address, with the
-// port when it is not the one the game joins by default (without it a
-// server on another port could never be joined, only the one on 27910).
-void FormatServerAddress(const char* address, unsigned short port, char* out, size_t size) {
-    if (port != 0 && port != DEFAULT_GAME_PORT)
-        snprintf(out, size, "%s:%u", address, (unsigned)port);
-    else
-        snprintf(out, size, "%s", address);
-}
-
-// The address text of the selected server, written into out; false when no
-// row is selected or its server has no address.
+// The address the game is told to join, from the selected server's record:
+// dotted, with the port when it is not the one the game joins by default
+// (without it a server on another port could never be joined). False when
+// no row is selected.
 bool SelectedServerAddress(char* out, size_t size) {
     int32_t index = SelectedServer();
     if (index == INT_MAX) return false;
     ServerRecord* server = ServerTable.At(index);
-    if (!server || !server->info) return false;
-    InfoPair* address = server->info->At(0);
-    if (!address || !address->value) return false;
-    FormatServerAddress(address->value, server->port, out, size);
+    if (!server) return false;
+    const unsigned char* ip = (const unsigned char*)&server->address.ip;
+    const unsigned char* wire = (const unsigned char*)&server->address.port;
+    unsigned port = (unsigned)(wire[0] << 8 | wire[1]);
+    if (port != 0 && port != DEFAULT_GAME_PORT)
+        snprintf(out, size, "%u.%u.%u.%u:%u", ip[0], ip[1], ip[2], ip[3], port);
+    else
+        snprintf(out, size, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
     return true;
 }
 
@@ -134,9 +130,6 @@ void LaunchGame() {
                            inFolder ? folder : nullptr);
     if (rc == NO_ERROR) return;
 
-    // The module name DosExecPgm left in failName is not shown: the buffer
-    // takes the message template instead.
-    if (!LoadMessage(MSG_EXEC_FAILED, failName)) return;
-    snprintf(argumentBlock, sizeof argumentBlock, failName, (unsigned)rc);
-    ErrorBox(argumentBlock);
+    // The module name DosExecPgm left in failName is not shown.
+    ReportMessage(MSG_EXEC_FAILED, (unsigned)rc);
 }

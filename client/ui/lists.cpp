@@ -4,14 +4,13 @@
 // a refresh) and the order of the rows when a column title is clicked.
 #include "ui/lists.h"
 
-#include "core/casefold.h"
+#include "protocol/casefold.h"
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
 
 #include <climits>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -22,19 +21,18 @@ namespace {
 HWND ListsDialog = NULLHANDLE;
 
 const ULONG RowFlData = CFA_STRING | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_LEFT;
-const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the text pointers
+const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the text pointers and the address
 
 const int ServerColumns = 5;
 const int PlayerColumns = 3;
 PCSZ const ServerTitles[ServerColumns] = {"Host", "Map", "Users", "Address", "Ping"};
 PCSZ const PlayerTitles[PlayerColumns] = {"User", "Frags", "Ping"};
 
-const char UnknownText[] = "Unknow";
-
 // The server selected before the latest refresh emptied the list, by its
-// Address text, and where the list was scrolled then (the top of the rows
-// shown, in the list's workspace). Empty when none is to be selected again.
-char ReselectAddress[64] = "";
+// address and port, and where the list was scrolled then (the top of the
+// rows shown, in the list's workspace). None when none is to be selected again.
+ServerAddress ReselectAddress = {0, 0};
+bool ReselectPending = false;
 LONG ReselectTop = 0;
 
 // Set once the server is selected again while the list was still too short
@@ -123,26 +121,23 @@ int NaturalCompare(const char* a, const char* b) {
     return 0;
 }
 
-bool IsMissing(const char* text) { return !text || !*text || strcmp(text, UnknownText) == 0; }
-
-// The text of a row's cell through the column's place in the row, as the
-// list itself reads it.
-const char* CellText(PRECORDCORE row, const FIELDINFO* field) {
+// The column of a field, from its place in the row as the list itself reads
+// it; -1 for a place that is no cell of the row.
+int CellColumn(const FIELDINFO* field) {
     size_t first = offsetof(ListRow, texts);
     size_t offset = field->offStruct;
-    if (offset < first || offset >= sizeof(ListRow) || (offset - first) % sizeof(PSZ) != 0) return nullptr;
-    return ((const ListRow*)row)->texts[(offset - first) / sizeof(PSZ)];
+    if (offset < first || offset >= first + sizeof(ListRow::texts) || (offset - first) % sizeof(PSZ) != 0)
+        return -1;
+    return (int)((offset - first) / sizeof(PSZ));
+}
+
+// A cell without a value: the record said so, or there is no text at all.
+bool IsMissing(const ListRow* row, int column) {
+    return !row->texts[column] || (row->missingCells & (1u << column)) != 0;
 }
 
 // Message 22 with the window system's last error code; waits for the user.
-void ReportNoRecord() {
-    char format[2048];
-    char text[2048];
-    ERRORID code = WinGetLastError(AppAnchor);
-    if (!LoadMessage(MSG_NO_RECORD_MEMORY, format)) return;
-    snprintf(text, sizeof text, format, (int)code);
-    ErrorBox(text);
-}
+void ReportNoRecord() { ReportMessage(MSG_NO_RECORD_MEMORY, (int)WinGetLastError(AppAnchor)); }
 
 void RemoveAllRows(ULONG listId) {
     WinSendDlgItemMsg(ListsDialog, listId, CM_REMOVERECORD, MPVOID,
@@ -213,9 +208,9 @@ void ScrollBack() {
 // back to where it was scrolled. The selection's notification shows its
 // players.
 void SelectAgain(ListRow* row, const ServerRecord* server) {
-    if (!ReselectAddress[0] || !server->address || strcmp(server->address, ReselectAddress) != 0) return;
+    if (!ReselectPending || server->address != ReselectAddress) return;
     if (SelectedServer() != INT_MAX) return;  // the user chose a row meanwhile: it is the one noted now
-    ReselectAddress[0] = '\0';
+    ReselectPending = false;
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
                       MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
     if (ShownTop(&ScrolledTop)) ScrollBack();
@@ -226,17 +221,19 @@ void SelectAgain(ListRow* row, const ServerRecord* server) {
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
     const CNRSORTINFO* sort = (const CNRSORTINFO*)pStorage;
     if (!sort || !sort->pFieldInfo || !p1 || !p2) return 0;
-    const char* a = CellText(p1, sort->pFieldInfo);
-    const char* b = CellText(p2, sort->pFieldInfo);
-    bool missingA = IsMissing(a), missingB = IsMissing(b);
+    int column = CellColumn(sort->pFieldInfo);
+    if (column < 0) return 0;
+    const ListRow* a = (const ListRow*)p1;
+    const ListRow* b = (const ListRow*)p2;
+    bool missingA = IsMissing(a, column), missingB = IsMissing(b, column);
     if (missingA || missingB) return (SHORT)(missingA == missingB ? 0 : (missingA ? 1 : -1));
-    int order = NaturalCompare(a, b);
+    int order = NaturalCompare(a->texts[column], b->texts[column]);
     return (SHORT)(sort->fDescending ? -order : order);
 }
 
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
-    ReselectAddress[0] = '\0';
+    ReselectPending = false;
     ScrollPending = false;
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
@@ -249,7 +246,11 @@ void AddServerRow(int32_t serverIndex) {
     ListRow* row = AllocRow(IDC_SERVERS);
     if (!row) return;
     FillRow(row, (PSZ)(intptr_t)serverIndex, server->host, server->map, server->users);
-    row->texts[3] = server->address;
+    FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
+    row->texts[3] = row->addressCell;
+    row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
+                                  ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
+                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0));
     row->texts[4] = server->pingText;
     if (!InsertRow(IDC_SERVERS, row)) return;
     if (serverIndex == 0) ShowPlayers(0);
@@ -266,6 +267,7 @@ void ShowPlayers(int32_t serverIndex) {
         if (!row) return;
         PlayerEntry* player = server->players->At(i);
         FillRow(row, nullptr, player->name, player->frags, player->ping);
+        row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
         InsertRow(IDC_PLAYERS, row);
     }
 }
@@ -274,7 +276,7 @@ void ShowPlayers(int32_t serverIndex) {
 // when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
     ScrollPending = false;
-    if (!ReselectAddress[0] || !ShownTop(&ReselectTop)) ReselectTop = 0;
+    if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
 }
@@ -283,8 +285,8 @@ void NoteSelectedServer() {
     ScrollPending = false;  // a selection of the user's own: the list stays where it is
     int32_t index = SelectedServer();
     ServerRecord* server = index != INT_MAX ? ServerTable.At(index) : nullptr;
-    if (server && server->address) snprintf(ReselectAddress, sizeof ReselectAddress, "%s", server->address);
-    else ReselectAddress[0] = '\0';
+    ReselectPending = server != nullptr;
+    if (server) ReselectAddress = server->address;
 }
 
 int32_t SelectedServer() {

@@ -4,18 +4,32 @@
 // copy them; every list change runs on the main thread.
 #pragma once
 
-#include "ui/rows.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
 
 // A row of either list: the container's record followed by one text pointer
 // per column, in column order (a player row uses the first three). A server
-// row's pszText holds its server index.
+// row's pszText holds its server index; its Address cell is made from the
+// record's address into the row's own addressCell ("a.b.c.d:port"), and
+// missingCells has bit 1 << column set for each cell whose value the reply
+// lacked, from the record.
 struct ListRow {
     RECORDCORE core;
     PSZ texts[5];
+    char addressCell[24];
+    uint8_t missingCells;
 };
+
+// Appends the row of the server at serverIndex of ServerTable to the server
+// list; the first server of a refresh (index 0) also has its players shown.
+// When no row can be had, MSG_NO_RECORD_MEMORY is shown and the server
+// stays unlisted.
+void AddServerRow(int32_t serverIndex);
+
+// Removes and frees every row of both lists. Called right before ServerTable
+// is emptied, so that no row outlives the texts it points at.
+void ClearLists();
 
 // Defines the detail columns of both lists of dialog (Host, Map, Users,
 // Address, Ping; User, Frags, Ping), switches them to detail view with
@@ -28,8 +42,9 @@ int SetupColumns(HWND dialog);
 // The order of two rows by one column (pStorage: a CNRSORTINFO), for the
 // lists' title clicks: numbers as numbers wherever they stand in the text
 // (so Users by the player count, an address by its numbers, then its port),
-// letters without regard to case, and "Unknow" and empty cells last in
-// either direction. 0 for a tie, which keeps arrival order.
+// letters without regard to case, and the cells whose value the reply
+// lacked ("Unknow", or empty) last in either direction. 0 for a tie, which
+// keeps arrival order.
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
 // Notes which server is selected now, by its address and port, so that a

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up and the main window's dispatch. Everything here runs on the main
 // thread; the receive thread reaches it only through posted UM_DATAGRAMs.
+// The window takes each answer from the core, sends it where its reply's
+// word says, and lists what the core made of it.
 #include "ui/maindlg.h"
 
 #include "core/config.h"
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "core/transport.h"
+#include "protocol/protocol.h"
 #include "resources/ids.h"
 #include "ui/fullinfo.h"
 #include "ui/launcher.h"
@@ -66,6 +69,46 @@ void StartRefreshTimer(HWND dialog) {
     WinStartTimer(AppAnchor, dialog, ID_REFRESH_TIMER, (ULONG)RefreshInterval * 1000UL);
 }
 
+// The one place an answer's reply word is read. A status reply (and an
+// info reply, and whatever reads as neither, as it always has) goes to the
+// server table and becomes a row; a master's list of servers will name
+// refresh targets here (AddRefreshTarget) and never become a row.
+void ListAnswer(const Answer& answer) {
+    switch (ReadReplyWord(answer.bytes, answer.length)) {
+    case REPLY_STATUS:
+    case REPLY_INFO:
+    case REPLY_UNKNOWN: {
+        int32_t index = AddServerAnswer(answer);
+        if (index != INT_MAX) AddServerRow(index);
+        return;
+    }
+    }
+}
+
+// The answers waiting in the hand-over, for one turn of the window's loop.
+// After the close there is no table work to do.
+void ListAnswers() {
+    if (Closing) return;
+    ListingTurn turn;
+    BeginListing(&turn);
+    Answer answer;
+    while (NextAnswer(&turn, &answer)) {
+        ListAnswer(answer);
+        free(answer.bytes);
+    }
+    EndListing(&turn);
+}
+
+// The table and the lists are emptied in one step, before anything can
+// paint a row whose texts are freed (a box of the refresh may paint): the
+// table first, as freeing thousands of records is the slow part, so that
+// the list goes blank right before the new requests go out.
+void Refresh() {
+    ServerTable.Clear();
+    ClearLists();
+    RefreshServers();
+}
+
 MRESULT InitDialog(HWND dialog) {
     Closing = false;
     PopupMenu = NULLHANDLE;
@@ -83,7 +126,7 @@ MRESULT InitDialog(HWND dialog) {
     }
     StartReceiver(dialog);
     StartRefreshTimer(dialog);
-    RefreshServers();
+    Refresh();
     return MRFROMLONG(0);
 }
 
@@ -117,7 +160,7 @@ void Command(HWND dialog, USHORT id) {
     if (Closing) return;
     switch (id) {
     case IDC_REFRESH:
-        RefreshServers();
+        Refresh();
         EnableServerCommands();
         break;
     case IDM_CONNECT:
@@ -222,19 +265,6 @@ void Close(HWND dialog) {
     ReleaseSettings();
 }
 
-// Without a text, answers wait in the transport's hand-over. A text is
-// ours: hand it to the table, then free it. After the close there is no
-// table work to do.
-void Datagram(MPARAM mp1, MPARAM mp2) {
-    char* text = (char*)PVOIDFROMMP(mp1);
-    if (!text) {
-        if (!Closing) HandleDatagrams();
-        return;
-    }
-    if (!Closing) AddServer(text, SHORT1FROMMP(mp2), -1);
-    free(text);
-}
-
 }  // namespace
 
 MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -246,10 +276,10 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) {
-            RefreshServers();
+            Refresh();
             EnableServerCommands();
         }
-        if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) HandleDatagrams();
+        if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
         return MRFROMLONG(0);
     case WM_CONTROL:
         return Control(hwnd, mp1, mp2);
@@ -266,7 +296,9 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinDismissDlg(hwnd, 1);
         return MRFROMLONG(0);
     case UM_DATAGRAM:
-        Datagram(mp1, mp2);
+        ListAnswers();
+        return MRFROMLONG(0);
+    case UM_REFRESHDONE:  // nothing waits for the end of a refresh yet
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -40,12 +40,11 @@ void Parse(benchmark::State& state, const std::string& reply) {
 }
 
 void AddServers(benchmark::State& state, const std::string& reply) {
-    char text[2048];
+    // The datagram is what follows the sender's line, which AddServer makes.
+    std::string datagram = reply.substr(reply.find('\n') + 1);
+    const ServerAddress source = {0x0100007f, 0x0667};  // 127.0.0.1:26374, network order
     for (auto _ : state) {
-        for (int i = 0; i < 100; i++) {
-            memcpy(text, reply.c_str(), reply.size() + 1);
-            AddServer(text, 27910, -1);
-        }
+        for (int i = 0; i < 100; i++) AddServer(datagram.data(), datagram.size(), source, -1);
         ServerTable.Clear();  // one refresh of 100 answers
     }
     state.SetItemsProcessed((int64_t)state.iterations() * 100);

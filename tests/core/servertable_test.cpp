@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // ServerTable, AddServer and the reply parser: a table of reply texts with
 // every resulting field, the case rules of FindInfo, one record per
-// datagram, and a table that stays whole when any allocation is refused.
+// reply, and a table that stays whole when any allocation is refused.
 #include "core/servertable.h"
 
 #include "kernel/memseam.h"
-#include "support/listrecorder.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <climits>
 #include <string>
 #include <vector>
-
-using listrecorder::Rows;
 
 struct PtrVectorProbe {
     template <typename T> static void Set(PtrVector<T>& v, int32_t count, int32_t capacity) {
@@ -44,7 +42,7 @@ struct ReplyCase {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-// A DatagramText of exactly 2047 characters, most of them the host name.
+// A parser text of exactly 2047 characters, most of them the host name.
 std::string LongestText() {
     std::string head = "10.0.0.7\n" + Print + "\n\\hostname\\";
     return head + Repeat('h', 2047 - head.size());
@@ -176,62 +174,81 @@ void ExpectRecord(const ServerRecord* record, const ReplyCase& c) {
         EXPECT_EQ(Show(record->players->At(i)->name), c.players[i].name);
         EXPECT_EQ(Show(record->players->At(i)->frags), c.players[i].frags);
         EXPECT_EQ(Show(record->players->At(i)->ping), c.players[i].ping);
+        // No player field of these cases really reads "Unknow": it stands for a missing one.
+        auto lacks = [](const std::string& field) { return field.empty() || field == "Unknow"; };
+        uint8_t missing = record->players->At(i)->missing;
+        EXPECT_EQ((missing & MISSING_NAME) != 0, lacks(c.players[i].name));
+        EXPECT_EQ((missing & MISSING_FRAGS) != 0, lacks(c.players[i].frags));
+        EXPECT_EQ((missing & MISSING_PLAYER_PING) != 0, lacks(c.players[i].ping));
     }
     EXPECT_EQ(Show(record->host), c.host);
     EXPECT_EQ(Show(record->map), c.map);
     EXPECT_EQ(Show(record->users), c.users);
+    EXPECT_EQ((record->missing & MISSING_HOST) != 0, FindInfo(record->info, "hostname") == INT_MAX);
+    EXPECT_EQ((record->missing & MISSING_MAP) != 0, FindInfo(record->info, "mapname") == INT_MAX);
 }
 
 class ServerTableTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ServerTable.Clear();
-        listrecorder::Reset();
-    }
+    void SetUp() override { ServerTable.Clear(); }
     void TearDown() override { ServerTable.Clear(); }
 };
+
+const ServerAddress Source = {htonl(0x0A000007), htons(27910)};  // 10.0.0.7:27910
+const std::string SourceLine = "10.0.0.7\n";
+
+// A case's text as the datagram that makes it: what follows the address line.
+int32_t AddDatagramOf(const std::string& text, ServerAddress source = Source, int32_t pingMs = -1) {
+    std::string bytes = text.substr(SourceLine.size());
+    return AddServer(bytes.data(), bytes.size(), source, pingMs);
+}
 
 TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
     for (const ReplyCase& c : ReplyCases) {
         SCOPED_TRACE(c.name);
         ServerTable.Clear();
-        listrecorder::Reset();
 
         std::string parsedCopy = c.text;
         PtrVector<InfoPair> info(20);
         PtrVector<PlayerEntry> players(16);
         EXPECT_EQ(ParseStatusReply(parsedCopy.data(), &info, &players), c.parsed);
 
-        std::string text = c.text;
-        AddServer(text.data(), 27910, -1);
+        // The texts that begin with a sender's line are also the datagrams of 10.0.0.7.
+        if (c.text.compare(0, SourceLine.size(), SourceLine) != 0) continue;
+        EXPECT_EQ(AddDatagramOf(c.text), 0);
         ASSERT_EQ(ServerTable.Count(), 1);
         ExpectRecord(ServerTable.At(0), c);
-        EXPECT_EQ(ServerTable.At(0)->port, 27910);
-        ASSERT_EQ(Rows.size(), 1u);
-        EXPECT_EQ(Rows[0].index, 0);
-        EXPECT_TRUE(Rows[0].complete);
-        EXPECT_EQ(Rows[0].users, c.users);
+        EXPECT_EQ(ServerTable.At(0)->address, Source);
     }
 }
 
-TEST_F(ServerTableTest, EveryDatagramIsOneRecordAndARefreshStartsAgainAtZero) {
-    std::string first = "10.0.0.7\n" + Print + "\n\\hostname\\A\n";
-    std::string second = first;
-    AddServer(first.data(), 27910, -1);
-    AddServer(second.data(), 27920, -1);
+// The bytes are read up to their first NUL, as the text they always were,
+// and a reply longer than the parser's text is cut to fit it.
+TEST_F(ServerTableTest, TheReplysBytesAreReadUpToTheirFirstNul) {
+    const char withNul[] = "\n\\hostname\\A\0\\mapname\\B\n";
+    std::string bytes = Print + std::string(withNul, sizeof withNul - 1);
+    EXPECT_EQ(AddServer(bytes.data(), bytes.size(), Source, 7), 0);
+    EXPECT_STREQ(ServerTable.At(0)->host, "A");
+    EXPECT_STREQ(ServerTable.At(0)->map, "Unknow");
+    EXPECT_STREQ(ServerTable.At(0)->pingText, "7");
+    std::string longest = Print + "\n\\hostname\\" + std::string(4000, 'x');
+    EXPECT_EQ(AddServer(longest.data(), longest.size(), Source, -1), 1);
+    EXPECT_EQ(strlen(ServerTable.At(1)->host), 2047 - SourceLine.size() - Print.size() - 1 - 10);
+}
+
+TEST_F(ServerTableTest, EveryReplyIsOneRecordAndARefreshStartsAgainAtZero) {
+    std::string reply = Print + "\n\\hostname\\A\n";
+    ServerAddress other = {Source.ip, htons(27920)};
+    EXPECT_EQ(AddServer(reply.data(), reply.size(), Source, -1), 0);
+    EXPECT_EQ(AddServer(reply.data(), reply.size(), other, -1), 1);
     ASSERT_EQ(ServerTable.Count(), 2);
-    EXPECT_EQ(ServerTable.At(0)->port, 27910);
-    EXPECT_EQ(ServerTable.At(1)->port, 27920);
-    ASSERT_EQ(Rows.size(), 2u);
-    EXPECT_EQ(Rows[0].index, 0);
-    EXPECT_EQ(Rows[1].index, 1);
+    EXPECT_EQ(ServerTable.At(0)->address, Source);
+    EXPECT_EQ(ServerTable.At(1)->address, other);
 
     ServerTable.Clear();
-    std::string third = "10.0.0.8\n";
-    AddServer(third.data(), 0, -1);
-    ASSERT_EQ(Rows.size(), 3u);
-    EXPECT_EQ(Rows[2].index, 0);
-    EXPECT_EQ(ServerTable.At(0)->port, 0);
+    EXPECT_EQ(AddServer("", 0, other, -1), 0);
+    EXPECT_EQ(ServerTable.At(0)->address, other);
+    EXPECT_STREQ(ServerTable.At(0)->info->At(0)->value, "10.0.0.7");
 }
 
 TEST(FindInfo, MatchesKeysIgnoringAsciiCaseOnly) {
@@ -266,8 +283,8 @@ TEST(FindInfo, MatchesKeysIgnoringAsciiCaseOnly) {
 // Each allocation of AddServer is refused in turn, the record, its vectors
 // and their slots, every pair, entry and text: the table never holds a
 // half-made element, what it holds is what the reply said, the list texts
-// agree with the pairs that were kept, a row is asked for only with all
-// three texts, and Clear releases everything (the address sanitizer build
+// agree with the pairs that were kept, an index for a row comes only with
+// all its texts, and Clear releases everything (the address sanitizer build
 // checks for leaks).
 TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
     const ReplyCase& full = ReplyCases[0];
@@ -276,10 +293,8 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
     for (int n = 0; n < 256 && !completedWithoutFailure; n++) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
         ServerTable.Clear();
-        listrecorder::Reset();
-        std::string text = full.text;
         MemFailAfter(n);
-        AddServer(text.data(), 27910, -1);
+        int32_t index = AddDatagramOf(full.text);
         completedWithoutFailure = MemFailPending();
         MemFailAfter(-1);
         if (completedWithoutFailure) break;
@@ -287,7 +302,7 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
 
         ASSERT_LE(ServerTable.Count(), 1);
         if (ServerTable.Count() == 0) {
-            EXPECT_TRUE(Rows.empty());
+            EXPECT_EQ(index, INT_MAX);
             continue;
         }
         const ServerRecord* record = ServerTable.At(0);
@@ -310,15 +325,15 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
         }));
 
         auto valueOr = [&](const char* key) {
-            int32_t index = FindInfo(record->info, key);
-            return index == INT_MAX ? std::string("Unknow") : std::string(record->info->At(index)->value);
+            int32_t found = FindInfo(record->info, key);
+            return found == INT_MAX ? std::string("Unknow") : std::string(record->info->At(found)->value);
         };
         EXPECT_TRUE(!record->host || record->host == valueOr("hostname"));
         EXPECT_TRUE(!record->map || record->map == valueOr("mapname"));
         EXPECT_TRUE(!record->users || record->users == std::to_string(players.size()) + "/" + valueOr("maxclients"));
-        EXPECT_TRUE(!record->address || record->address == std::string("10.0.0.7:27910")) << record->address;
-        bool listed = record->host && record->map && record->users && record->address && record->pingText;
-        EXPECT_EQ(Rows.size(), listed ? 1u : 0u);
+        EXPECT_EQ(record->address, Source);
+        bool listed = record->host && record->map && record->users && record->pingText;
+        EXPECT_EQ(index, listed ? 0 : INT_MAX);
     }
     EXPECT_TRUE(completedWithoutFailure) << "AddServer needs more allocations than the loop tries";
     EXPECT_GT(refused, 20) << "every pair, entry and text is an allocation of its own";
@@ -327,10 +342,8 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
 
 TEST_F(ServerTableTest, AFullTableTakesNoRecordAndLosesNone) {
     PtrVectorProbe::Set(ServerTable, INT_MAX - 3, INT_MAX - 3);  // no room left to grow
-    std::string text = ReplyCases[0].text;
-    AddServer(text.data(), 27910, -1);
+    EXPECT_EQ(AddDatagramOf(ReplyCases[0].text), INT_MAX);
     EXPECT_EQ(ServerTable.Count(), INT_MAX - 3);
-    EXPECT_TRUE(Rows.empty());
     PtrVectorProbe::Set(ServerTable, 0, 0);
 }
 

@@ -6,7 +6,7 @@
 // strncasecmp tells; the chosen reply fills decoyd's buffer with exactly its
 // header, a line feed, its body, a line feed and the NUL; and a buffer too
 // small for it gets nothing written past its end.
-#include "core/protocol.h"
+#include "protocol/protocol.h"
 #include "fakeserver/replies.h"
 
 #include <cstdint>

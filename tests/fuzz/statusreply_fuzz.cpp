@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the status-reply parser: any bytes, cut to what the
-// receive thread hands over (a NUL-terminated text of at most 2047
+// server table hands it (a NUL-terminated text of at most 2047
 // characters), must parse without a crash, a leak or a read past the text,
 // and every pair and player must come out whole.
 #include "core/servertable.h"

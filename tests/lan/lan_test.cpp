@@ -123,13 +123,14 @@ TEST_F(LanListing, EveryServerOfEveryHostOnce) {
 }
 
 // A server reached through the broadcast address and its own address
-// answers twice and stands twice; every other server once.
-TEST_F(LanListing, BroadcastAndAHostsOwnAddressListItTwice) {
+// answers twice and stands once, as every other server does.
+TEST_F(LanListing, BroadcastAndAHostsOwnAddressListItOnce) {
     const std::string twice = lan.hosts.at(6) + ":" + std::to_string(GamePort);
+    Mark(GamePort);
     ASSERT_TRUE(Start(lanbox::Config({lan.broadcast, lan.hosts.at(6)}, {GamePort})));
-    std::map<std::string, int> counts = Counts(ListedAfterRepeats(lan.hosts.size() + 1));
-    for (const std::string& server : lanbox::Everyone(lan, {GamePort}))
-        EXPECT_EQ(counts[server], server == twice ? 2 : 1) << server;
+    std::map<std::string, int> counts = Counts(ListedAfterRepeats(lan.hosts.size()));
+    EXPECT_GE(RequestsSinceMark(GamePort).at(6), 2) << "asked through both";
+    for (const std::string& server : lanbox::Everyone(lan, {GamePort})) EXPECT_EQ(counts[server], 1) << server;
     EXPECT_EQ(counts.size(), lan.hosts.size());
     EXPECT_EQ(client.Close(), 0);
 }

@@ -2,7 +2,7 @@
 // See lanbox.h.
 #include "lanbox.h"
 
-#include "core/protocol.h"
+#include "protocol/protocol.h"
 #include "core/servertable.h"
 #include "support/support.h"
 
@@ -154,10 +154,9 @@ std::vector<std::string> Listed() {
     std::vector<std::string> listed;
     for (int32_t i = 0; i < ServerTable.Count(); i++) {
         const ServerRecord* record = ServerTable.At(i);
-        int32_t at = record ? FindInfo(record->info, "ip-address") : INT_MAX;
-        const InfoPair* address = at == INT_MAX ? nullptr : record->info->At(at);
-        listed.push_back(std::string(address ? address->value : "?") + ":" +
-                         std::to_string(record ? record->port : 0));
+        char address[24] = "?";
+        if (record) FormatServerAddress(record->address, address, sizeof address);
+        listed.push_back(address);
     }
     return listed;
 }

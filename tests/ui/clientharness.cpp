@@ -4,6 +4,7 @@
 
 #include "core/servertable.h"
 #include "core/transport.h"
+#include "ui/lists.h"
 #include "resources/ids.h"
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
@@ -191,10 +192,10 @@ int SelectedRows(ULONG listId) {
 
 void AddReply(const std::string& infoLine, const std::string& playerLines, unsigned short sourcePort,
               int32_t pingMs) {
-    std::string text = "127.0.0.1\n\xff\xff\xff\xffprint\n" + infoLine + "\n" + playerLines;
-    std::vector<char> writable(text.begin(), text.end());
-    writable.push_back('\0');
-    AddServer(writable.data(), sourcePort, pingMs);
+    std::string reply = "\xff\xff\xff\xffprint\n" + infoLine + "\n" + playerLines;
+    ServerAddress source = {htonl(INADDR_LOOPBACK), htons(sourcePort)};
+    int32_t index = AddServer(reply.data(), reply.size(), source, pingMs);
+    if (index != INT_MAX) AddServerRow(index);
 }
 
 QWidget* Control(ULONG id) {

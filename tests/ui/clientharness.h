@@ -93,8 +93,9 @@ void ClickTitle(ULONG listId, int column);
 int SortColumn(ULONG listId, bool* descending = nullptr);
 // The rows that have the selected state in the list's own view.
 int SelectedRows(ULONG listId);
-// Adds a server straight through AddServer, as a datagram from 127.0.0.1
-// at sourcePort with the round trip pingMs would be.
+// Adds a server straight through AddServer and lists its row, as the main
+// window does with a datagram from 127.0.0.1 at sourcePort with the round
+// trip pingMs.
 void AddReply(const std::string& infoLine, const std::string& playerLines, unsigned short sourcePort,
               int32_t pingMs);
 

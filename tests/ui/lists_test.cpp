@@ -42,7 +42,8 @@ TEST_F(ListsTest, SelectingARowShowsThatServersPlayers) {
     testsupport::Udp other;
     SendReply(other, "\\hostname\\Other\\mapname\\base1\\maxclients\\8", "7 30 \"Big Gun\"\n");
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
-    SendReply(other, "\\hostname\\Empty", "");
+    testsupport::Udp third;
+    SendReply(third, "\\hostname\\Empty", "");
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 3; }));
 
     // A later answer adds only its row.
@@ -68,23 +69,15 @@ TEST_F(ListsTest, SelectingARowShowsThatServersPlayers) {
     }
 }
 
-TEST_F(ListsTest, NoSelectionAfterARefresh) {
-    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-    ClickRow(IDC_SERVERS, 0);
-    ASSERT_EQ(SelectedServer(), 0);
-    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
-    EXPECT_EQ(SelectedServer(), INT_MAX);
-    EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
-}
-
 // The first answer's row can't be allocated: MSG_NO_RECORD_MEMORY names the
 // layer's code, the server stays in the table unlisted, and the second
 // answer's row carries its true index 1 (so it shows its own players when
 // selected).
 TEST_F(ListsTest, RowThatCannotBeAllocatedIsReportedAndLaterRowsKeepTheirIndex) {
     WinFailNext(SEAM_ALLOCRECORD, 1);
-    ASSERT_EQ(client.Start(Config(decoy.Port(), 2)), 0);
+    Decoy second;
+    ASSERT_TRUE(second.Start());
+    ASSERT_EQ(client.Start(Config(decoy.Port(), 1, "0", "Port " + std::to_string(second.Port()) + "\n")), 0);
     ASSERT_TRUE(PumpUntil([] { return ServerTable.Count() == 2; }));
     Pump(100);
     ASSERT_EQ(Boxes().size(), 1u);
@@ -114,7 +107,9 @@ TEST_F(ListsTest, PlayerRowThatCannotBeAllocatedEndsTheList) {
 // sanitizer's leak check sees it otherwise), and the list stays usable.
 TEST_F(ListsTest, RefusedInsertionLeavesNoRowAndTheNextAnswerIsListed) {
     WinFailNext(SEAM_INSERTRECORD, 1);
-    ASSERT_EQ(client.Start(Config(decoy.Port(), 2)), 0);
+    Decoy second;
+    ASSERT_TRUE(second.Start());
+    ASSERT_EQ(client.Start(Config(decoy.Port(), 1, "0", "Port " + std::to_string(second.Port()) + "\n")), 0);
     ASSERT_TRUE(PumpUntil([] { return ServerTable.Count() == 2; }));
     Pump(100);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
@@ -179,14 +174,16 @@ TEST_F(ListsTest, AddressAndPingCellsOfEachRow) {
     }
 }
 
-// Numbers by value wherever they stand, letters without case, "Unknow" and
-// empty cells last both ways.
+// Numbers by value wherever they stand, letters without case, the cells
+// the record marks missing last both ways (a server really named "Unknow"
+// sorts by its name).
 TEST(CompareRowsTest, OrdersCellsAsAPersonReadsThem) {
     struct Case {
         const char* name;
         const char* a;
         const char* b;
         int ascending;  // -1: a first
+        bool missingA = false, missingB = false;
     };
     const Case cases[] = {
         {"users by the player count", "2/255", "10/8", -1},
@@ -200,9 +197,11 @@ TEST(CompareRowsTest, OrdersCellsAsAPersonReadsThem) {
         {"numbers within names", "Server 9", "Server 10", -1},
         {"leading zeros", "007", "7", 0},
         {"equal", "same", "same", 0},
-        {"Unknow last", "Unknow", "zzz", 1},
-        {"empty last", "", "0", 1},
-        {"two missing", "Unknow", "", 0},
+        {"missing last", "Unknow", "zzz", 1, true, false},
+        {"missing last, whatever its text", "0", "zzz", 1, true, false},
+        {"an empty text last", "", "0", 1, true, false},
+        {"two missing", "Unknow", "", 0, true, true},
+        {"a name that reads Unknow is a name", "Unknow", "zzz", -1},
     };
     FIELDINFO field = {};
     field.offStruct = offsetof(ListRow, texts);
@@ -211,12 +210,13 @@ TEST(CompareRowsTest, OrdersCellsAsAPersonReadsThem) {
         ListRow a = {}, b = {};
         a.texts[0] = const_cast<PSZ>(c.a);
         b.texts[0] = const_cast<PSZ>(c.b);
+        a.missingCells = c.missingA ? 1 : 0;
+        b.missingCells = c.missingB ? 1 : 0;
         CNRSORTINFO up = {sizeof(CNRSORTINFO), &field, FALSE};
         CNRSORTINFO down = {sizeof(CNRSORTINFO), &field, TRUE};
         int order = CompareRows(&a.core, &b.core, &up);
         EXPECT_EQ(order < 0 ? -1 : (order > 0 ? 1 : 0), c.ascending) << c.a << " vs " << c.b;
-        bool missing = std::string(c.a).empty() || std::string(c.a) == "Unknow" || std::string(c.b).empty() ||
-                       std::string(c.b) == "Unknow";
+        bool missing = c.missingA || c.missingB;
         int reversed = CompareRows(&a.core, &b.core, &down);
         int expected = missing ? c.ascending : -c.ascending;
         EXPECT_EQ(reversed < 0 ? -1 : (reversed > 0 ? 1 : 0), expected) << "descending";

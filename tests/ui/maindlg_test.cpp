@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -48,10 +49,11 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(decoy.Start()); }
 
-    // Starts brisvue against decoyd and waits for its first listing.
-    void StartListed(const std::string& interval = "0", int addresses = 1) {
-        ASSERT_EQ(client.Start(Config(decoy.Port(), addresses, interval)), 0);
-        ASSERT_TRUE(PumpUntil([&] { return (int)ListRows(IDC_SERVERS).size() == addresses; }));
+    // Starts brisvue against decoyd (its address named addresses times)
+    // and waits for its row.
+    void StartListed(const std::string& interval = "0", int addresses = 1, const std::string& extra = "") {
+        ASSERT_EQ(client.Start(Config(decoy.Port(), addresses, interval, extra)), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ListRows(IDC_SERVERS).size() == 1; }));
     }
 
     Decoy decoy;
@@ -106,9 +108,12 @@ TEST_F(MainWindowTest, IntervalOutOfTheTimersRangeStartsNoTimer) {
     }
 }
 
-TEST_F(MainWindowTest, TwoAnswersFromOneHostGiveTwoRows) {
+// The same server named twice is one target and one row.
+TEST_F(MainWindowTest, AnAddressNamedTwiceIsAskedOnceAndListedOnce) {
     StartListed("0", 2);
-    EXPECT_EQ(ListRows(IDC_SERVERS, 3), (Rows{DecoyServer[0], DecoyServer[0]}));
+    Pump(200);
+    EXPECT_EQ(decoy.Received(), 1);
+    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
 }
 
 TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
@@ -222,21 +227,20 @@ TEST_F(MainWindowTest, ContextMenuFromThePointerOverTheServerListOrFromTheKeyboa
 }
 
 // A close handled inside a nested modal loop: the timer, commands and
-// datagrams that follow it find the configuration and the socket gone and
-// do nothing (a datagram is freed unread).
+// wake-ups that follow it find the configuration and the socket gone and
+// do nothing.
 TEST_F(MainWindowTest, MessagesAfterACloseInsideAModalLoopDoNothing) {
     StartListed("1");
     const int32_t listed = ServerTable.Count();
     EXPECT_TRUE(WithModal(
         "About", [] { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_ABOUT), MPVOID); },
         [](QWidget* about) {
-            char* text = static_cast<char*>(malloc(64));
-            snprintf(text, 64, "127.0.0.1\n\xff\xff\xff\xffprint\n\\hostname\\Late\n");
             WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
             WinPostMsg(MainWindow, WM_TIMER, MPFROMSHORT(ID_REFRESH_TIMER), MPVOID);
+            WinPostMsg(MainWindow, WM_TIMER, MPFROMSHORT(ID_SEND_TIMER), MPVOID);
             for (USHORT command : {IDC_REFRESH, IDM_CONNECT, IDM_INFO, IDM_ABOUT})
                 WinPostMsg(MainWindow, WM_COMMAND, MPFROMSHORT(command), MPVOID);
-            WinPostMsg(MainWindow, UM_DATAGRAM, MPFROMP(text), MPFROMSHORT(27910));
+            WinPostMsg(MainWindow, UM_DATAGRAM, MPVOID, MPVOID);
             QTimer::singleShot(1500, about, [about] { about->close(); });
         }));
     EXPECT_EQ(ServerTable.Count(), listed);
@@ -249,8 +253,11 @@ TEST_F(MainWindowTest, MessagesAfterACloseInsideAModalLoopDoNothing) {
 // showed the box must stop there, not go on with the freed address and
 // port lists and the closed socket.
 TEST_F(MainWindowTest, CloseInsideAFailedRequestsBoxEndsTheRefresh) {
-    StartListed("0", 3);
-    ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 3; }));
+    testsupport::Udp second, third;
+    StartListed("0", 1, "Port " + std::to_string(second.Port()) + "\nPort " + std::to_string(third.Port()) + "\n");
+    std::string request;
+    ASSERT_TRUE(second.Receive(request, 5000));
+    ASSERT_TRUE(third.Receive(request, 5000));
     WinSetMessageBoxHook([](PCSZ, PCSZ text, ULONG) {
         if (std::string(text) == "Bad host lookup.") WinSendMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
         return (BOOL)TRUE;
@@ -260,7 +267,9 @@ TEST_F(MainWindowTest, CloseInsideAFailedRequestsBoxEndsTheRefresh) {
     SockResetSeams();
     EXPECT_EQ(client.Close(), 0);
     Pump(100);
-    EXPECT_EQ(decoy.Received(), 3) << "no request after the close";
+    EXPECT_EQ(decoy.Received(), 1) << "its request failed";
+    EXPECT_FALSE(second.Receive(request, 50)) << "no request after the close";
+    EXPECT_FALSE(third.Receive(request, 0));
 }
 
 // Closing while replies stream in: nothing crashes, and the replies that
@@ -270,9 +279,9 @@ TEST_F(MainWindowTest, ClosingWhileRepliesStreamInIsClean) {
     std::atomic<bool> flooding{true};
     unsigned short target = ClientPort();
     std::thread flood([&] {
-        testsupport::Udp from;
+        std::vector<testsupport::Udp> from(32);  // an address and port is one row: many of them
         const std::string reply = std::string("\xff\xff\xff\xffprint\n\\hostname\\Flood\n1 2 \"x\"\n") + '\0';
-        while (flooding) from.SendTo(target, reply);
+        for (size_t i = 0; flooding; i++) from[i % from.size()].SendTo(target, reply);
     });
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() > 20; }));
     EXPECT_EQ(client.Close(), 0);
@@ -355,21 +364,30 @@ TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
     EXPECT_EQ(PosOf(IDC_REFRESH).x, refresh.x);
 }
 
-TEST_F(MainWindowTest, F5SendsANewRoundOfRequests) {
+// Each way to ask for a refresh sends a new round and lists the server again:
+// F5 wherever the focus is, Enter outside the server list.
+TEST_F(MainWindowTest, F5AndEnterOutsideTheServerListRefresh) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget* window)> press;
+    } cases[] = {
+        {"F5", [](QWidget* window) {
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_F5);
+         }},
+        {"Enter on the player list", [](QWidget*) { QTest::keyClick(Control(IDC_PLAYERS), Qt::Key_Return); }},
+    };
     StartListed();
     QWidget* window = WinWidget(MainWindow);
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_F5);
-    EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-}
-
-// Enter outside the server list still presses Refresh.
-TEST_F(MainWindowTest, EnterOutsideTheServerListPressesRefresh) {
-    StartListed();
-    QTest::keyClick(Control(IDC_PLAYERS), Qt::Key_Return);
-    EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
+    int asked = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.press(window);
+        asked++;
+        EXPECT_TRUE(PumpUntil([&] { return decoy.Received() == asked; }));
+        ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    }
 }
 
 // Shift+F10 from the player list or from the Refresh button, with the
@@ -456,7 +474,7 @@ TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefresh) {
     answerAll();
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 41; }));
     ASSERT_NE(SelectedServer(), INT_MAX);
-    EXPECT_EQ(ServerTable.At(SelectedServer())->address, "127.0.0.1:" + std::to_string(others[29]->Port()));
+    EXPECT_EQ(ntohs(ServerTable.At(SelectedServer())->address.port), others[29]->Port());
     EXPECT_EQ(SelectedRows(IDC_SERVERS), 1);
     EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"p29", "29", "9"}}));
     EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);

@@ -12,6 +12,9 @@
 // the server-info line is \key\value\key\value...
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #define CONNECTIONLESS_MARKER "\xff\xff\xff\xff"
 #define MARKER_LENGTH 4
 
@@ -31,3 +34,19 @@
 
 // decoyd's one buffer, for the request it receives and the reply it builds.
 #define FAKESERVER_BUFFER 1024
+
+// What a received datagram says it is: the marker and a reply word, the
+// word ending at a line feed, a blank or the datagram's end.
+enum ReplyWord { REPLY_UNKNOWN, REPLY_STATUS, REPLY_INFO };
+
+inline bool HasReplyWord(const char* bytes, size_t length, const char* word) {
+    size_t wordLength = strlen(word);
+    if (length < wordLength || memcmp(bytes, word, wordLength) != 0) return false;
+    return length == wordLength || bytes[wordLength] == '\n' || bytes[wordLength] == ' ';
+}
+
+inline ReplyWord ReadReplyWord(const char* bytes, size_t length) {
+    if (HasReplyWord(bytes, length, STATUS_REPLY_WORD)) return REPLY_STATUS;
+    if (HasReplyWord(bytes, length, INFO_REPLY_WORD)) return REPLY_INFO;
+    return REPLY_UNKNOWN;
+}

@@ -2,7 +2,7 @@
 // The one case rule of keys and requests: the ASCII letters A to Z match
 // their lower-case forms, every other byte must be equal. The client's
 // configuration keys and server variables and decoyd's requests all follow
-// it; header-only, in brisvue_protocol, which the core and decoyd both link.
+// it; header-only, in brisvue_protocol, which the client and decoyd both link.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The receive thread and its start and end. Per datagram it only copies
+// the bytes and notes the sender and the time; the window does the rest.
+#include "core/receiver.h"
+
+#include "core/handover.h"
+#include "core/messages.h"
+#include "core/querysocket.h"
+#include "core/refresh.h"
+#include "kernel/doscalls.h"
+#include "protocol/protocol.h"
+#include "resources/ids.h"
+#include "sockets/sockets.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TID ReceiverThread = 0;
+
+// The receive thread's stack as the platform's callers have always asked
+// for it; the kernel layer raises it to what the C library needs.
+const ULONG ReceiverStackSize = 32678;
+
+// Datagrams taken from the socket in one receive.
+const int ReceiveBatch = 64;
+
+// The receive thread's buffers. Only one receive thread runs at a time
+// (StopReceiver joins it before the next starts), and a thread ended while
+// it waits has nothing on its own heap to leave behind.
+char ReceiveBuffers[ReceiveBatch][CLIENT_RECEIVE_BUFFER];
+mmsghdr ReceiveHeaders[ReceiveBatch];
+iovec ReceiveVectors[ReceiveBatch];
+sockaddr_in ReceiveSenders[ReceiveBatch];
+
+// A heap copy of received bytes; one byte at least, so that an empty
+// datagram is an arrival too. Null when memory runs out.
+char* CopyBytes(const char* received, size_t length) {
+    char* bytes = static_cast<char*>(malloc(length ? length : 1));
+    if (bytes && length) memcpy(bytes, received, length);
+    return bytes;
+}
+
+}  // namespace
+
+int StartReceiver(HWND window) {
+    AttachRefreshWindow(window);
+    APIRET rc = DosCreateThread(&ReceiverThread, ReceiveLoop, (ULONG)(uintptr_t)window, 0, ReceiverStackSize);
+    if (rc != NO_ERROR) {
+        ReportMessage(MSG_THREAD_FAILED, (unsigned)rc);
+        return 0;
+    }
+    return 1;
+}
+
+int StopReceiver() {
+    APIRET rc = DosKillThread(ReceiverThread);
+    // No thread receives any more: what waits is nobody's to list.
+    FreeWaiting();
+    if (rc != NO_ERROR) {
+        ShowMessage(MSG_KILL_FAILED);
+        return 0;
+    }
+    return 1;
+}
+
+// Runs on the receive thread: it may post to the main window, never touch it.
+// It is ended from outside while it waits in recvmmsg, the one place where
+// the kernel layer lets it end, so it never dies holding a copy.
+void ReceiveLoop(ULONG window) {
+    HWND target = (HWND)(uintptr_t)window;
+    for (;;) {
+        for (int i = 0; i < ReceiveBatch; i++) {
+            ReceiveVectors[i].iov_base = ReceiveBuffers[i];
+            ReceiveVectors[i].iov_len = CLIENT_RECEIVE_BUFFER;
+            ReceiveHeaders[i].msg_hdr = msghdr{};
+            ReceiveHeaders[i].msg_hdr.msg_name = &ReceiveSenders[i];
+            ReceiveHeaders[i].msg_hdr.msg_namelen = sizeof ReceiveSenders[i];
+            ReceiveHeaders[i].msg_hdr.msg_iov = &ReceiveVectors[i];
+            ReceiveHeaders[i].msg_hdr.msg_iovlen = 1;
+            ReceiveHeaders[i].msg_len = 0;
+        }
+        int received = recvmmsg(QuerySocket, ReceiveHeaders, ReceiveBatch, MSG_WAITFORONE, nullptr);
+        if (received < 0) {
+            // After a failed receive there is no datagram and no sender to
+            // hand on: report it and wait for the next one.
+            if (sock_errno() != SOCEWOULDBLOCK) psock_errno("recvmmsg()");
+            continue;
+        }
+        int64_t arrivedNs = MonotonicNs();
+        Arrival batch[ReceiveBatch];
+        int built = 0;
+        for (int i = 0; i < received; i++) {
+            // A longer datagram was cut by the receive to the buffer's size.
+            size_t length = ReceiveHeaders[i].msg_len;
+            if (length > CLIENT_RECEIVE_BUFFER) length = CLIENT_RECEIVE_BUFFER;
+            char* bytes = CopyBytes(ReceiveBuffers[i], length);
+            if (!bytes) {
+                CountDropped();
+                continue;
+            }
+            ServerAddress source{ReceiveSenders[i].sin_addr.s_addr, ReceiveSenders[i].sin_port};
+            batch[built++] = {bytes, (uint32_t)length, source, arrivedNs};
+        }
+        HandOverBatch(target, batch, built);
+    }
+}

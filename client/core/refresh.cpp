@@ -1,0 +1,534 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A refresh's targets, slots, repeats and round trips. Every address and
+// port the refresh knows (asked, or only heard from) is one Target record,
+// found through one open-addressing map; the requests go out in the order
+// the targets were named, paced so that the answers never outrun the
+// receive side.
+#include "core/refresh.h"
+
+#include "core/config.h"
+#include "core/handover.h"
+#include "core/messages.h"
+#include "core/querysocket.h"
+#include "core/servertable.h"
+#include "protocol/protocol.h"
+#include "resources/ids.h"
+#include "sockets/sockets.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Requests sent in one go before the window gets its turn again; the
+// first slice of a refresh is smaller, so that the first rows come soon.
+const int32_t SliceLimit = 64;
+const int32_t FirstSliceLimit = 16;
+
+// A request holds its slot until its answer is taken, or for a time-out:
+// a few times the longest round trip of the refresh so far, within these
+// bounds (the longest before the first answer). A silent server never holds
+// up the others for long; one that answers later than that only adds one
+// answer in flight.
+const int64_t LongestSlotTimeoutNs = 20 * 1000 * 1000;
+const int64_t ShortestSlotTimeoutNs = 2 * 1000 * 1000;
+const int64_t SlotTimeoutRoundTrips = 4;
+
+// How long a listing turn takes answers before the window has its turn.
+const int64_t ListingBudgetNs = 16 * 1000 * 1000;
+
+// The send timer's period while requests are still to go out, and while
+// answers wait that a listing left for the window's next turn: a timer
+// fires only once the window's loop has handled its input, painting and
+// other timers, which a posted wake-up would keep waiting. Between the
+// last request and the end of its wait the timer only looks for the end.
+const ULONG SendTimerMs = 5;
+const ULONG NextTurnMs = 1;
+const ULONG EndCheckMs = 50;
+
+// The most send times a target keeps (for the round trip): the first
+// request and the most repeats there can be.
+const int KeptSends = 6;
+const int32_t MostRetries = 5;
+
+// A request that has not been answered is sent again this long after it
+// went out (counted per target, as the first round goes out in slices);
+// the last request of a refresh is waited for as long.
+const int64_t RepeatAfterNs = 300 * 1000 * 1000;
+
+// One address and port of the refresh: a target it asks, or a source that
+// answered without being asked (through a broadcast), or both.
+struct Target {
+    ServerAddress address;
+    bool asked;        // in the send order
+    bool broadcast;    // a broadcast address: asked again in every round, answered by many
+    bool answered;     // an answer from it was taken: no repeats, its slot is free
+    bool listed;       // an answer from it made a record
+    bool failed;       // its first request could not be sent: no repeats
+    bool holding;      // a request to it holds a slot
+    uint8_t rounds;    // rounds gone by, the first request included
+    int32_t sends;     // requests sent
+    int64_t roundNs;   // when its latest round went out
+    int64_t sentNs[KeptSends];
+};
+
+// A request that may still hold a slot, in the order they went out.
+struct Sent {
+    int32_t target;
+    int64_t sentNs;
+};
+
+struct Refresh {
+    bool running = false;
+    bool endTold = false;
+    int32_t retries = 0;             // repeats of an unanswered request, 0 to MostRetries
+    int32_t holds = 0;               // sources holding the end
+    int64_t lastRequestNs = 0;       // when the latest request went out
+    Target* targets = nullptr;       // every address and port known, in the order they came
+    int32_t targetCount = 0;
+    int32_t targetRoom = 0;
+    int32_t* map = nullptr;          // open addressing over targets: index + 1, 0 free
+    uint32_t mapMask = 0;
+    int32_t* order = nullptr;        // the asked targets, in the order they were named
+    int32_t orderCount = 0;
+    int32_t orderRoom = 0;
+    int32_t* broadcasts = nullptr;   // the asked broadcast targets
+    int32_t broadcastCount = 0;
+    int32_t broadcastRoom = 0;
+    int32_t next = 0;                // first target in order not yet asked
+    int32_t repeatNext[MostRetries + 1] = {};  // per repeat round: the next target in order it looks at
+    Sent* sent = nullptr;            // ring of requests that may still hold a slot
+    int32_t sentRoom = 0;
+    int32_t sentHead = 0;
+    int32_t sentCount = 0;
+    int32_t holding = 0;             // slots held
+    int64_t longestRoundTripNs = 0;  // of the answers so far, from the receive's stamp
+    bool answered = false;           // an answer to one of its requests has been taken
+    in_addr_t localBroadcasts[32];   // the local networks' broadcast addresses
+    int localBroadcastCount = 0;
+};
+Refresh Current;
+
+// A "Bad host lookup." box is open: no slice goes out until it is closed.
+bool BoxOpen = false;
+
+// The window of the send timer and of the end's message.
+HWND RefreshWindow = NULLHANDLE;
+
+// The send timer's period now; 0 while it is stopped.
+ULONG SendTimerPeriod = 0;
+
+void RunSendTimer(ULONG period) {
+    if (!RefreshWindow || period == SendTimerPeriod) return;
+    if (period)
+        WinStartTimer(AppAnchor, RefreshWindow, ID_SEND_TIMER, period);
+    else
+        WinStopTimer(AppAnchor, RefreshWindow, ID_SEND_TIMER);
+    SendTimerPeriod = period;
+}
+
+// Room for one more of count elements of size bytes in *array (room
+// elements now): false when memory runs out, the array then as it was.
+bool MakeRoom(void** array, int32_t* room, int32_t count, size_t size) {
+    if (count < *room) return true;
+    if (*room > INT32_MAX / 2) return false;
+    int32_t grown = *room ? *room * 2 : 64;
+    void* bigger = realloc(*array, (size_t)grown * size);
+    if (!bigger) return false;
+    *array = bigger;
+    *room = grown;
+    return true;
+}
+
+bool AppendIndex(int32_t** array, int32_t* count, int32_t* room, int32_t index) {
+    void* storage = *array;
+    if (!MakeRoom(&storage, room, *count, sizeof(int32_t))) return false;
+    *array = static_cast<int32_t*>(storage);
+    (*array)[(*count)++] = index;
+    return true;
+}
+
+uint32_t MapSlot(const ServerAddress& address, uint32_t mask) {
+    return (uint32_t)(ServerAddressKey(address) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+}
+
+int32_t FindTarget(const ServerAddress& address) {
+    if (!Current.map) return -1;
+    for (uint32_t at = MapSlot(address, Current.mapMask);; at = (at + 1) & Current.mapMask) {
+        int32_t entry = Current.map[at];
+        if (entry == 0) return -1;
+        if (Current.targets[entry - 1].address == address) return entry - 1;
+    }
+}
+
+// Doubles the map (at least 1,024 slots) once it is half full, so that a
+// look-up stays short however many targets a refresh gains.
+bool GrowMap() {
+    if (Current.targetCount + 1 <= (int32_t)((Current.mapMask + 1) / 2) && Current.map) return true;
+    uint32_t size = Current.map ? (Current.mapMask + 1) * 2 : 1024;
+    if (size == 0) return false;
+    int32_t* grown = static_cast<int32_t*>(calloc(size, sizeof(int32_t)));
+    if (!grown) return false;
+    for (int32_t i = 0; i < Current.targetCount; i++) {
+        uint32_t at = MapSlot(Current.targets[i].address, size - 1);
+        while (grown[at]) at = (at + 1) & (size - 1);
+        grown[at] = i + 1;
+    }
+    free(Current.map);
+    Current.map = grown;
+    Current.mapMask = size - 1;
+    return true;
+}
+
+// The record of address, made when it is new: its index, or -1 when
+// memory runs out.
+int32_t TargetOf(const ServerAddress& address) {
+    int32_t index = FindTarget(address);
+    if (index >= 0) return index;
+    void* storage = Current.targets;
+    if (!GrowMap() || !MakeRoom(&storage, &Current.targetRoom, Current.targetCount, sizeof(Target))) return -1;
+    Current.targets = static_cast<Target*>(storage);
+    index = Current.targetCount++;
+    Current.targets[index] = Target{};
+    Current.targets[index].address = address;
+    uint32_t at = MapSlot(address, Current.mapMask);
+    while (Current.map[at]) at = (at + 1) & Current.mapMask;
+    Current.map[at] = index + 1;
+    return index;
+}
+
+bool IsBroadcast(in_addr_t address) {
+    if (address == htonl(INADDR_BROADCAST)) return true;
+    for (int i = 0; i < Current.localBroadcastCount; i++)
+        if (Current.localBroadcasts[i] == address) return true;
+    return false;
+}
+
+// Puts address in the send order unless it is there already. A source
+// that answered already is not asked again. False when memory runs out.
+bool AskTarget(const ServerAddress& address) {
+    int32_t index = TargetOf(address);
+    if (index < 0) return false;
+    if (Current.targets[index].asked) return true;
+    bool broadcast = IsBroadcast(address.ip);
+    if (!AppendIndex(&Current.order, &Current.orderCount, &Current.orderRoom, index)) return false;
+    if (broadcast && !AppendIndex(&Current.broadcasts, &Current.broadcastCount, &Current.broadcastRoom, index)) {
+        Current.orderCount--;
+        return false;
+    }
+    Target& target = Current.targets[index];
+    target.asked = true;
+    target.broadcast = broadcast;
+    // Heard from already (through a broadcast): its round is as good as gone.
+    if (target.answered) target.rounds = (uint8_t)(Current.retries + 1);
+    return true;
+}
+
+// Lays out the configured targets of a refresh, ports outer, addresses
+// inner: false when memory runs out (nothing is then kept).
+bool PlanRefresh() {
+    Current.retries = Retries < 0 ? 0 : (Retries > MostRetries ? MostRetries : Retries);
+    Current.localBroadcastCount = so_broadcastaddresses(Current.localBroadcasts, 32);
+    if (Current.localBroadcastCount < 0) Current.localBroadcastCount = 0;
+    for (int32_t p = 0; p < PortList->Count(); p++) {
+        const unsigned short* port = PortList->At(p);
+        if (!port) continue;
+        for (int32_t a = 0; a < AddressList->Count(); a++) {
+            const AddressEntry* entry = AddressList->At(a);
+            if (!entry) continue;
+            if (!AskTarget(ServerAddress{entry->ip, htons(*port)})) {
+                CancelRefresh();
+                return false;
+            }
+        }
+    }
+    Current.running = true;
+    return true;
+}
+
+void ReleaseSlot(Target& target) {
+    if (!target.holding) return;
+    target.holding = false;
+    Current.holding--;
+}
+
+int64_t SlotTimeoutNs() {
+    if (Current.longestRoundTripNs == 0) return LongestSlotTimeoutNs;
+    int64_t timeout = Current.longestRoundTripNs * SlotTimeoutRoundTrips;
+    if (timeout < ShortestSlotTimeoutNs) return ShortestSlotTimeoutNs;
+    return timeout > LongestSlotTimeoutNs ? LongestSlotTimeoutNs : timeout;
+}
+
+// Frees the slots of requests that have waited their time-out.
+void ExpireSlots(int64_t now) {
+    int64_t timeout = SlotTimeoutNs();
+    while (Current.sentCount > 0) {
+        const Sent& oldest = Current.sent[Current.sentHead];
+        if (now - oldest.sentNs < timeout) break;
+        Target& target = Current.targets[oldest.target];
+        // A later request to the same address and port holds the slot now.
+        if (target.sentNs[(target.sends - 1) % KeptSends] <= oldest.sentNs) ReleaseSlot(target);
+        Current.sentHead = (Current.sentHead + 1) % Current.sentRoom;
+        Current.sentCount--;
+    }
+}
+
+// Notes a request in the ring of slots, which grows (in order) when full.
+// A request that can't be noted holds its slot until its answer comes.
+void NoteSent(int32_t index, int64_t now) {
+    if (Current.sentCount == Current.sentRoom) {
+        if (Current.sentRoom > INT32_MAX / 2) return;
+        int32_t room = Current.sentRoom ? Current.sentRoom * 2 : 256;
+        Sent* grown = static_cast<Sent*>(malloc((size_t)room * sizeof(Sent)));
+        if (!grown) return;
+        for (int32_t i = 0; i < Current.sentCount; i++)
+            grown[i] = Current.sent[(Current.sentHead + i) % Current.sentRoom];
+        free(Current.sent);
+        Current.sent = grown;
+        Current.sentRoom = room;
+        Current.sentHead = 0;
+    }
+    Current.sent[(Current.sentHead + Current.sentCount) % Current.sentRoom] = {index, now};
+    Current.sentCount++;
+}
+
+// Sends the status request to one target: false when sendto failed.
+bool SendRequest(int32_t index) {
+    static const char query[] = STATUS_REQUEST;
+    Target& target = Current.targets[index];
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = target.address.port;
+    destination.sin_addr.s_addr = target.address.ip;
+    // Stamped before the send, so that no answer can seem to come first.
+    int64_t now = MonotonicNs();
+    Current.lastRequestNs = now;
+    if (sendto(QuerySocket, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination, sizeof destination) < 0)
+        return false;
+    target.sentNs[target.sends % KeptSends] = now;
+    target.sends++;
+    if (!target.holding) {
+        target.holding = true;
+        Current.holding++;
+    }
+    NoteSent(index, now);
+    return true;
+}
+
+// Sends the repeats that are due, round by round, while slots are free:
+// again to each target that has not answered, and to every broadcast. A
+// repeat that can't be sent is passed over without a box (the first
+// request of that target went out). *sentNow counts the slice.
+void SendRepeats(int32_t* sentNow) {
+    int64_t now = MonotonicNs();
+    for (int32_t round = 1; round <= Current.retries; round++) {
+        int32_t& cursor = Current.repeatNext[round];
+        while (cursor < Current.next && Current.holding < InFlightWindow && *sentNow < SliceLimit) {
+            int32_t index = Current.order[cursor];
+            Target& target = Current.targets[index];
+            if (target.rounds < round) break;                    // the round before has not reached it
+            if (now - target.roundNs < RepeatAfterNs) break;     // later ones went out later
+            if (!target.failed && (target.broadcast || !target.answered)) {
+                (*sentNow)++;
+                if (SendRequest(index)) Current.targets[index].roundNs = now;
+            }
+            Current.targets[index].rounds = (uint8_t)(round + 1);
+            cursor++;
+        }
+    }
+}
+
+// True while a first request or a repeat is still to go out.
+bool SendingLeft() {
+    if (!Current.running) return false;
+    if (Current.next < Current.orderCount) return true;
+    for (int32_t round = 1; round <= Current.retries; round++)
+        if (Current.repeatNext[round] < Current.orderCount) return true;
+    return false;
+}
+
+bool SlotsAndRequestsLeft() {
+    return Current.running && Current.next < Current.orderCount && Current.holding < InFlightWindow;
+}
+
+// The first rows come before the second slice goes out: after the first
+// slice, nothing more goes out until one of its answers has been taken or
+// all its slots have timed out.
+bool AwaitingFirstAnswer() { return Current.next > 0 && !Current.answered && Current.holding > 0; }
+
+// Sends the next requests while slots are free, at most one slice. A
+// failed one shows "Bad host lookup."; while that box is open no slice
+// goes out. Its loop may run the window's close (then nothing more goes
+// out) or a new refresh (whose requests then follow), so no target is
+// held across it.
+void SendSlice(int32_t limit = SliceLimit) {
+    if (BoxOpen || QuerySocket < 0 || !Current.running) return;
+    ExpireSlots(MonotonicNs());
+    if (AwaitingFirstAnswer()) return;
+    int32_t sentNow = 0;
+    SendRepeats(&sentNow);
+    while (SlotsAndRequestsLeft() && sentNow < limit) {
+        int32_t index = Current.order[Current.next++];
+        if (Current.targets[index].answered) continue;  // heard from already: its rounds are gone
+        sentNow++;
+        Current.targets[index].rounds = 1;
+        Current.targets[index].roundNs = MonotonicNs();
+        if (SendRequest(index)) continue;
+        Current.targets[index].failed = true;
+        BoxOpen = true;
+        ShowMessage(MSG_BAD_HOST);
+        BoxOpen = false;
+        if (QuerySocket < 0) return;
+    }
+}
+
+// Notes an answer from source: the target it came from has answered and
+// its slot is free. The round trip from the latest request to that target
+// sent before the answer came, or from a broadcast on that port; -1 when
+// it matches no request of this refresh.
+int32_t NoteAnswer(const ServerAddress& source, int64_t arrivedNs) {
+    int64_t best = -1;
+    auto consider = [&](const Target& target) {
+        int kept = target.sends < KeptSends ? target.sends : KeptSends;
+        for (int i = 0; i < kept; i++) {
+            int64_t sentNs = target.sentNs[i];
+            if (sentNs <= arrivedNs && sentNs > best) best = sentNs;
+        }
+    };
+    int32_t index = FindTarget(source);
+    if (index >= 0 && Current.targets[index].asked) {
+        Target& target = Current.targets[index];
+        target.answered = true;
+        ReleaseSlot(target);
+        consider(target);
+    } else {
+        for (int32_t i = 0; i < Current.broadcastCount; i++) {
+            const Target& broadcast = Current.targets[Current.broadcasts[i]];
+            if (broadcast.address.port == source.port) consider(broadcast);
+        }
+    }
+    if (best < 0) return -1;
+    Current.answered = true;
+    int64_t roundTrip = arrivedNs - best;
+    if (roundTrip > Current.longestRoundTripNs) Current.longestRoundTripNs = roundTrip;
+    return (int32_t)(roundTrip / 1000000);
+}
+
+// The refresh has ended when nothing is left to send, the last request
+// has had its wait, no box is open and no source holds it.
+bool RefreshEnded() {
+    if (!Current.running || Current.endTold || BoxOpen || Current.holds > 0 || SendingLeft()) return false;
+    return Current.orderCount == 0 || MonotonicNs() - Current.lastRequestNs >= RepeatAfterNs;
+}
+
+}  // namespace
+
+int64_t MonotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+void AttachRefreshWindow(HWND window) {
+    RefreshWindow = window;
+    SendTimerPeriod = 0;  // a new window has no timer yet
+}
+
+void DetachRefreshWindow() { RefreshWindow = NULLHANDLE; }
+
+void CancelRefresh() {
+    free(Current.targets);
+    free(Current.map);
+    free(Current.order);
+    free(Current.broadcasts);
+    free(Current.sent);
+    Current = Refresh{};
+    RunSendTimer(0);
+}
+
+void RefreshServers() {
+    CancelRefresh();
+    ServerTable.Clear();
+    if (!PortList || !AddressList || QuerySocket < 0) return;
+    if (!PlanRefresh()) return;
+    RunSendTimer(SendTimerMs);
+    SendSlice(FirstSliceLimit);
+    WakeWindow(RefreshWindow);  // the next slice follows once the window has had its turn
+}
+
+int AddRefreshTarget(ServerAddress server) {
+    if (!Current.running || Current.endTold) return 0;
+    if (!AskTarget(server)) return 0;
+    RunSendTimer(SendTimerMs);  // its request goes out at the next slice
+    return 1;
+}
+
+void HoldRefreshEnd() {
+    if (Current.running && !Current.endTold) Current.holds++;
+}
+
+void ReleaseRefreshEnd() {
+    if (Current.holds > 0) Current.holds--;
+}
+
+int TakeAnswer(Answer* answer) {
+    Arrival arrival;
+    if (!TakeArrival(&arrival)) return 0;
+    *answer = {arrival.bytes, arrival.length, arrival.source, NoteAnswer(arrival.source, arrival.arrivedNs)};
+    return 1;
+}
+
+void BeginListing(ListingTurn* turn) { *turn = {MonotonicNs(), 0, false}; }
+
+int NextAnswer(ListingTurn* turn, Answer* answer) {
+    if (turn->over) return 0;
+    if (turn->taken > 0 && turn->taken % 16 == 0) {
+        // Freed slots go back to work while the listing goes on.
+        SendSlice();
+        if (QuerySocket < 0 || MonotonicNs() - turn->startNs > ListingBudgetNs) {
+            turn->over = true;
+            return 0;
+        }
+    }
+    if (!TakeAnswer(answer)) {
+        turn->over = true;
+        return 0;
+    }
+    turn->taken++;
+    return 1;
+}
+
+void EndListing(ListingTurn*) {
+    SendSlice();
+    if (QuerySocket < 0) return;
+    if (AnswersLeftForNextTurn()) {
+        RunSendTimer(NextTurnMs);
+        return;
+    }
+    if (SlotsAndRequestsLeft() && !AwaitingFirstAnswer() && !BoxOpen) WakeWindow(RefreshWindow);
+    if (RefreshEnded()) {
+        Current.endTold = true;
+        if (RefreshWindow) WinPostMsg(RefreshWindow, UM_REFRESHDONE, MPVOID, MPVOID);
+    }
+    bool endPending = Current.running && !Current.endTold;
+    RunSendTimer(SendingLeft() ? SendTimerMs : (endPending ? EndCheckMs : 0));
+}
+
+int32_t AddServerAnswer(const Answer& answer) {
+    int32_t index = FindTarget(answer.source);
+    if (index >= 0 && Current.targets[index].listed) return INT_MAX;  // one row per address and port
+    if (ServerTable.Count() >= REFRESH_ROW_LIMIT) {
+        CountDropped();
+        return INT_MAX;
+    }
+    int32_t serverIndex = AddServer(answer.bytes, answer.length, answer.source, answer.pingMs);
+    if (serverIndex == INT_MAX) return INT_MAX;
+    // A source heard from only through a broadcast gets a record too, so
+    // that its later answers are known; without memory for it they would
+    // make rows of their own.
+    if (index < 0) index = TargetOf(answer.source);
+    if (index >= 0) Current.targets[index].listed = true;
+    return serverIndex;
+}

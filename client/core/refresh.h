@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A refresh: its targets (one record per address and port, in one hash map
+// that also knows who answered), the slots that pace the requests, the
+// repeats, the round trips, and the end of the refresh. Main thread only.
+#pragma once
+
+#include "core/serveraddress.h"
+#include "window/pmwin.h"
+
+#include <cstdint>
+
+// Rows of one refresh: the server list's own limit. Later answers are
+// dropped and counted.
+#define REFRESH_ROW_LIMIT 65535
+
+// The monotonic clock in nanoseconds, as arrivals and requests are stamped.
+int64_t MonotonicNs();
+
+// The window that gets ID_SEND_TIMER and UM_REFRESHDONE (StartReceiver
+// sets it as the main window opens; CloseQuerySocket forgets it).
+void AttachRefreshWindow(HWND window);
+void DetachRefreshWindow();
+
+// Empties ServerTable (when the caller has not), then starts sending the
+// status request to every configured address on every port (ports outer,
+// addresses inner; an
+// address and port named twice is one target, asked once). The first
+// slice goes out at once; the rest follow as answers are listed or their
+// slots time out, so the window lists while requests still go out. Each
+// request that can't be sent shows "Bad host lookup." (no slice goes out
+// while that box is open) and the others still go out. Never waits for
+// replies. The caller empties the table and the lists before, in one step.
+void RefreshServers();
+
+// Forgets the refresh under way: nothing more is sent, no end is told.
+void CancelRefresh();
+
+// Adds server to the running refresh's targets: it is asked once, in its
+// turn after those named before it, with the same slots, repeats and round
+// trip as a configured one. 1 when it is a target (also when it was one
+// already); 0 when no refresh runs, its end was told, or memory ran out.
+int AddRefreshTarget(ServerAddress server);
+
+// A source that may still name targets holds the refresh's end, and lets
+// go once it has named them all or given up. A new refresh forgets the
+// holds of the one before.
+void HoldRefreshEnd();
+void ReleaseRefreshEnd();
+
+// An answer taken from the hand-over, with its round trip in whole
+// milliseconds (-1 when it matches no request of this refresh). The caller
+// owns bytes and frees them.
+struct Answer {
+    char* bytes;
+    uint32_t length;
+    ServerAddress source;
+    int32_t pingMs;
+};
+
+// One turn of the window's listing: answers are taken for a few
+// milliseconds at most, and freed slots go back to work meanwhile.
+struct ListingTurn {
+    int64_t startNs;
+    int32_t taken;
+    bool over;
+};
+
+// BeginListing starts a turn; NextAnswer gives the next waiting answer
+// (1), or 0 when none waits, the turn's time is used up or the socket was
+// closed meanwhile. EndListing sends the next requests, keeps the send
+// timer running while requests or answers are left for the next turn, and
+// posts UM_REFRESHDONE to the window once the refresh has ended. The main
+// window runs a turn for every UM_DATAGRAM and ID_SEND_TIMER.
+void BeginListing(ListingTurn* turn);
+int NextAnswer(ListingTurn* turn, Answer* answer);
+void EndListing(ListingTurn* turn);
+
+// The next waiting answer with its round trip noted, outside a turn: 1
+// with *answer; 0 when none waits.
+int TakeAnswer(Answer* answer);
+
+// A server's status reply into ServerTable: the first answer from its
+// address and port in this refresh becomes a record, whose server index is
+// returned; a later one is passed over, and one past REFRESH_ROW_LIMIT rows
+// is dropped and counted: INT_MAX for both (and when memory runs out).
+int32_t AddServerAnswer(const Answer& answer);
