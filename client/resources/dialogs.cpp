@@ -61,6 +61,9 @@ const DLGITEM MainItems[] = {
      0, KeepsRightEdge},
     {WC_BUTTON, IDC_REFRESH, "Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
+    // What the refresh is doing and what it found; the refresh fills it.
+    {WC_STATIC, IDC_STATUS, "", 2, 5, 258, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
+     COUNT(ButtonFont), nullptr, 0, StretchesAlongBottom},
 };
 
 // ---------------------------------------------------------------------------

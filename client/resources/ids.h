@@ -7,6 +7,7 @@
 #define IDC_SERVERS 256
 #define IDC_PLAYERS 257
 #define IDC_REFRESH 258
+#define IDC_STATUS 259   // the status line left of Refresh
 #define IDD_FULLINFO 260
 #define IDC_INFOTEXT 261
 #define IDD_ABOUT 270
