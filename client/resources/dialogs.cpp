@@ -33,21 +33,34 @@ const PRESPARAM ButtonFont[] = {
     {PP_FONTNAMESIZE, "9.WarpSans", 0},
 };
 
+// How a control follows the edges of a window that grows (the window
+// layer places it so): the lists take the room, Refresh keeps to the lower
+// right corner. A row of filters above the lists keeps to the top edge, its
+// text entry stretching across; a status line left of Refresh keeps to the
+// bottom edge and stretches across.
+constexpr ULONG FillsWindow = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM | ANCHOR_TOP;
+constexpr ULONG KeepsRightEdge = ANCHOR_RIGHT | ANCHOR_BOTTOM | ANCHOR_TOP;
+constexpr ULONG KeepsLowerRight = ANCHOR_RIGHT | ANCHOR_BOTTOM;
+constexpr ULONG KeepsTopLeft = ANCHOR_LEFT | ANCHOR_TOP;
+constexpr ULONG StretchesAlongTop = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP;
+constexpr ULONG StretchesAlongBottom = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM;
+
 // ---------------------------------------------------------------------------
 // Main window: server list on the left two thirds, player list on the right
 // third, the Refresh button at the right end of the strip below them. The
-// lists' texts are the names screen readers give them; F5 refreshes.
+// lists' texts are the names screen readers give them; F5 refreshes, Ctrl+Q
+// closes the window as its close button does.
 
 const DLGITEM MainItems[] = {
     {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 312, 130, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
      DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 200, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
-     0},
+     0, FillsWindow},
     {WC_CONTAINER, IDC_PLAYERS, "Players", 208, 20, 102, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
-     0},
+     0, KeepsRightEdge},
     {WC_BUTTON, IDC_REFRESH, "Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
-     ButtonFont, COUNT(ButtonFont), nullptr, 0},
+     ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
 };
 
 // ---------------------------------------------------------------------------
@@ -75,7 +88,7 @@ const DLGITEM FullInfoItems[] = {
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MAXBUTTON | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_MLE, IDC_INFOTEXT, nullptr, 10, 10, 290, 110,
      WS_VISIBLE | WS_TABSTOP | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_IGNORETAB, 0, nullptr, 0,
-     &InfoTextData, sizeof InfoTextData},
+     &InfoTextData, sizeof InfoTextData, FillsWindow},
 };
 
 // ---------------------------------------------------------------------------
@@ -120,9 +133,10 @@ const DLGTEMPLATE AboutDialog = {IDD_ABOUT, CodePage850, AboutItems, COUNT(About
 
 const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog};
 
-// The main window's keys: F5 is the Refresh button.
+// The main window's keys: F5 is the Refresh button, Ctrl+Q the close button.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
+    {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},
 };
 const ACCELTABLE MainAccelTable = {IDD_MAIN, CodePage850, MainAccels, COUNT(MainAccels)};
 const ACCELTABLE* const AccelTables[] = {&MainAccelTable};

@@ -30,38 +30,15 @@ ULONG FormatInfoLine(char* line, const InfoPair* pair) {
     return (ULONG)wanted;
 }
 
-// Puts one line at the very start of the field's text.
-void ImportInFront(HWND dialog, char* line, ULONG length) {
-    IPT insertion = 0;
+// Puts one line at the insertion point, which the import moves past it.
+void ImportLine(HWND dialog, IPT* insertion, char* line, ULONG length) {
     WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_SETIMPORTEXPORT, MPFROMP(line), MPFROMLONG(length));
-    WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_IMPORT, MPFROMP(&insertion), MPFROMLONG(length));
+    WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_IMPORT, MPFROMP(insertion), MPFROMLONG(length));
 }
 
 // The window keeps its size and place from one opening to the next.
 PCSZ const PlacesApp = "brisvue";
 PCSZ const PlacesKey = "FullInfo";
-
-// The text field's margins in the template, in pixels: it keeps them as
-// the window grows.
-LONG MarginLeft = 0, MarginBottom = 0, MarginRight = 0, MarginTop = 0;
-
-void NoteMargins(HWND dialog) {
-    SWP frame, field;
-    if (!WinQueryWindowPos(dialog, &frame) || !WinQueryWindowPos(WinWindowFromID(dialog, IDC_INFOTEXT), &field))
-        return;
-    MarginLeft = field.x;
-    MarginBottom = field.y;
-    MarginRight = frame.cx - field.x - field.cx;
-    MarginTop = frame.cy - field.y - field.cy;
-}
-
-void FillWindow(HWND dialog, LONG cx, LONG cy) {
-    LONG width = cx - MarginLeft - MarginRight;
-    LONG height = cy - MarginBottom - MarginTop;
-    if (width < 1 || height < 1) return;
-    WinSetWindowPos(WinWindowFromID(dialog, IDC_INFOTEXT), NULLHANDLE, MarginLeft, MarginBottom, width, height,
-                    SWP_MOVE | SWP_SIZE);
-}
 
 }  // namespace
 
@@ -75,16 +52,17 @@ void ShowFullInfo(int32_t serverIndex) {
     WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_DISABLEREFRESH, MPVOID, MPVOID);
     WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_FORMAT, MPFROMLONG(MLFIE_NOTRANS), MPVOID);
 
-    // Each line goes in front of those before it, so the last pair is
-    // imported first and the text reads first to last.
+    // The lines go in first to last, each after the one before: the field's
+    // own cursor stays at the start, so its top is what shows.
     ServerRecord* server = ServerTable.At(serverIndex);
     if (server && server->info) {
         char line[LineBuffer];
-        for (int32_t i = server->info->Count() - 1; i >= 0; i--) {
+        IPT insertion = 0;
+        for (int32_t i = 0; i < server->info->Count(); i++) {
             const InfoPair* pair = server->info->At(i);
             if (!pair) continue;
             ULONG length = FormatInfoLine(line, pair);
-            ImportInFront(dialog, line, length);
+            ImportLine(dialog, &insertion, line, length);
         }
     }
 
@@ -96,11 +74,7 @@ void ShowFullInfo(int32_t serverIndex) {
 MRESULT FullInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
-        NoteMargins(hwnd);
         WinRestoreWindowPos(PlacesApp, PlacesKey, hwnd);
-        return MRFROMLONG(0);
-    case WM_SIZE:
-        FillWindow(hwnd, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
         return MRFROMLONG(0);
     case WM_SAVEAPPLICATION:
         WinStoreWindowPos(PlacesApp, PlacesKey, hwnd);

@@ -29,6 +29,7 @@ const char Usage[] =
     "broadcast again; another value is shown as \"Bad value\" and skipped.\n"
     "Window sizes, column widths and sorts are kept in\n"
     "$XDG_CONFIG_HOME/brisvue/windowpos.ini.\n"
+    "In the window, Ctrl+Q closes it as its close button does; F5 refreshes.\n"
     "SIGTERM, SIGINT (Ctrl+C) and SIGHUP close the window as its close button\n"
     "does; a second one ends the program at once.\n"
     "\n"

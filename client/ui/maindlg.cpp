@@ -43,30 +43,6 @@ PCSZ const PlacesKey = "MainWindow";
 // WM_CONTEXTMENU that precedes every container's CN_CONTEXTMENU says so.
 bool MenuFromKeyboard = false;
 
-// The controls as the template places them, in pixels, and the window's
-// size then: WM_SIZE hands the extra room out from these.
-SWP TemplateFrame, TemplateServers, TemplatePlayers, TemplateRefresh;
-
-void NoteTemplatePlaces(HWND dialog) {
-    WinQueryWindowPos(dialog, &TemplateFrame);
-    WinQueryWindowPos(WinWindowFromID(dialog, IDC_SERVERS), &TemplateServers);
-    WinQueryWindowPos(WinWindowFromID(dialog, IDC_PLAYERS), &TemplatePlayers);
-    WinQueryWindowPos(WinWindowFromID(dialog, IDC_REFRESH), &TemplateRefresh);
-}
-
-// Both lists grow in height; the server list takes the extra width, so the
-// player list and the Refresh button move right with the window's edge.
-void LayOut(HWND dialog, LONG cx, LONG cy) {
-    LONG dx = cx > TemplateFrame.cx ? cx - TemplateFrame.cx : 0;
-    LONG dy = cy > TemplateFrame.cy ? cy - TemplateFrame.cy : 0;
-    WinSetWindowPos(WinWindowFromID(dialog, IDC_SERVERS), NULLHANDLE, TemplateServers.x, TemplateServers.y,
-                    TemplateServers.cx + dx, TemplateServers.cy + dy, SWP_MOVE | SWP_SIZE);
-    WinSetWindowPos(WinWindowFromID(dialog, IDC_PLAYERS), NULLHANDLE, TemplatePlayers.x + dx, TemplatePlayers.y,
-                    TemplatePlayers.cx, TemplatePlayers.cy + dy, SWP_MOVE | SWP_SIZE);
-    WinSetWindowPos(WinWindowFromID(dialog, IDC_REFRESH), NULLHANDLE, TemplateRefresh.x + dx, TemplateRefresh.y,
-                    TemplateRefresh.cx, TemplateRefresh.cy, SWP_MOVE | SWP_SIZE);
-}
-
 void ReleaseSettings() {
     free(ProgramPath);
     ProgramPath = nullptr;
@@ -95,7 +71,6 @@ MRESULT InitDialog(HWND dialog) {
     PopupMenu = NULLHANDLE;
     MenuFromKeyboard = false;
     SetupColumns(dialog);
-    NoteTemplatePlaces(dialog);
     WinRestoreWindowPos(PlacesApp, PlacesKey, dialog);  // nothing kept yet, or damaged: the template's
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
@@ -110,6 +85,17 @@ MRESULT InitDialog(HWND dialog) {
     StartRefreshTimer(dialog);
     RefreshServers();
     return MRFROMLONG(0);
+}
+
+// Connect and Info act on the selected server, so the menu offers them
+// only while one is selected: set as the menu is loaded, as the selection
+// changes and as a refresh empties the lists (the menu may be open then).
+void EnableServerCommands() {
+    if (!PopupMenu) return;
+    USHORT attributes = SelectedServer() == INT_MAX ? MIA_DISABLED : 0;
+    const USHORT items[] = {IDM_CONNECT, IDM_INFO};
+    for (USHORT item : items)
+        WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
 }
 
 void ShowInfoOfSelected() {
@@ -132,6 +118,7 @@ void Command(HWND dialog, USHORT id) {
     switch (id) {
     case IDC_REFRESH:
         RefreshServers();
+        EnableServerCommands();
         break;
     case IDM_CONNECT:
         LaunchGame();
@@ -148,7 +135,10 @@ void Command(HWND dialog, USHORT id) {
 }
 
 void OpenMenu(HWND dialog, HWND list, LONG x, LONG y) {
-    if (!PopupMenu) PopupMenu = WinLoadMenu(dialog, 0, IDM_POPUP);
+    if (!PopupMenu) {
+        PopupMenu = WinLoadMenu(dialog, 0, IDM_POPUP);
+        EnableServerCommands();
+    }
     if (!PopupMenu) return;
     WinPopupMenu(list, dialog, PopupMenu, x, y, IDM_CONNECT, PopupFlags);
 }
@@ -207,6 +197,7 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
             (note->fEmphasisMask & CRA_SELECTED)) {
             ShowPlayers((int32_t)(intptr_t)note->pRecord->pszText);
             NoteSelectedServer();
+            EnableServerCommands();
         } else if (code == CN_CONTEXTMENU && !MenuFromKeyboard) {
             ShowContextMenu(dialog);
         } else if (code == CN_ENTER && id == IDC_SERVERS) {
@@ -254,16 +245,16 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Command(hwnd, SHORT1FROMMP(mp1));
         return MRFROMLONG(0);
     case WM_TIMER:
-        if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) RefreshServers();
+        if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) {
+            RefreshServers();
+            EnableServerCommands();
+        }
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) HandleDatagrams();
         return MRFROMLONG(0);
     case WM_CONTROL:
         return Control(hwnd, mp1, mp2);
     case WM_CONTEXTMENU:
         ContextMenuRequest(hwnd, mp2);
-        return MRFROMLONG(0);
-    case WM_SIZE:
-        LayOut(hwnd, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
         return MRFROMLONG(0);
     case WM_SAVEAPPLICATION:
         WinStoreWindowPos(PlacesApp, PlacesKey, hwnd);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Code page 850 to Unicode: every text the program hands to the window layer
-// is in this 8-bit code page. The lower half is ASCII; the upper half is the
+// Code page 850 to Unicode and back: every text the program hands to the
+// window layer, or reads from it, is in this 8-bit code page. The lower half is ASCII; the upper half is the
 // code page's published table (accented Latin letters, box drawing, signs).
 #include "window/layer.h"
 
@@ -38,6 +38,27 @@ QString FromCp850(const char* text, size_t length) {
     for (size_t i = 0; i < length; i++) {
         unsigned char byte = static_cast<unsigned char>(text[i]);
         result.append(QChar(byte < 0x80 ? char16_t(byte) : UpperHalf[byte - 0x80]));
+    }
+    return result;
+}
+
+// Unicode back to the code page, for texts the program reads from a window.
+QByteArray ToCp850(const QString& text) {
+    QByteArray result;
+    result.reserve(text.size());
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        char byte = '?';
+        if (u < 0x80) {
+            byte = static_cast<char>(u);
+        } else {
+            for (int i = 0; i < 128; i++)
+                if (UpperHalf[i] == u) {
+                    byte = static_cast<char>(0x80 + i);
+                    break;
+                }
+        }
+        result.append(byte);
     }
     return result;
 }

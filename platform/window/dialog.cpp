@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Dialogs from templates: the frame (title, icon, minimise, maximise and
 // close buttons, a fixed size or a sizing border whose smallest size is the
-// template's, an accelerator table), push buttons and static texts, the modal
-// loop and the default dialog procedure. Containers and entry fields come
-// from their own files. Dialog units follow the dialog font: a quarter of its
+// template's, an accelerator table), the controls' places and anchors, the
+// modal loop and the default dialog procedure. Each control comes from its
+// own file, through the table of window classes (controls.cpp). Dialog units follow the dialog font: a quarter of its
 // average character width across, an eighth of its height up; positions
 // count from the lower left of the parent.
 //
@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -54,6 +53,15 @@ public:
     bool initialized = false;       // WM_INITDLG has been delivered
     bool sizable = false;
     ULONG result = 0;
+    // Each control's place as the template gives it, in pixels of the
+    // template's client size, and the edges it keeps to (ANCHOR_).
+    struct Placed {
+        HWND control;
+        QRect place;
+        ULONG anchor;
+    };
+    std::vector<Placed> placed;
+    QSize templateSize;
 };
 
 // The frame's widget. The platform's frame never closes itself: the close
@@ -122,38 +130,6 @@ const DLGTEMPLATE* FindDialog(HMODULE module, ULONG id) {
 
 bool IsClass(const char* cls, const char* wanted) { return cls != nullptr && std::strcmp(cls, wanted) == 0; }
 
-Window* CreateButton(const DLGITEM& item, QWidget* parent) {
-    auto* window = new Window(Kind::Button, item.id);
-    auto* button = new QPushButton(MnemonicText(item.text), parent);
-    button->setAccessibleName(PlainLabel(item.text));
-    button->setDefault((item.style & BS_DEFAULT) != 0);
-    window->widget = button;
-    QObject::connect(button, &QPushButton::clicked, window, [window] {
-        if (window->dialog != nullptr && !window->destroyed)
-            Post(window->dialog->handle, WM_COMMAND, MPFROMSHORT(window->id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    });
-    return window;
-}
-
-Window* CreateStatic(const DLGITEM& item, QWidget* parent) {
-    auto* window = new Window(Kind::Static, item.id);
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(FromCp850(item.text));
-    label->setAlignment(((item.style & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-    label->setAccessibleName(label->text());
-    window->widget = label;
-    return window;
-}
-
-Window* CreateControl(const DLGITEM& item, QWidget* parent) {
-    if (IsClass(item.cls, WC_BUTTON)) return CreateButton(item, parent);
-    if (IsClass(item.cls, WC_STATIC)) return CreateStatic(item, parent);
-    if (IsClass(item.cls, WC_MLE)) return CreateMle(item.id, item.style, parent);
-    if (IsClass(item.cls, WC_CONTAINER)) return CreateContainer(item.id, item.style, item.text, parent);
-    return nullptr;
-}
-
 Qt::WindowFlags FrameFlags(ULONG fcf, bool sizable) {
     // A frame in the window list, or one that can be minimised, is a main
     // window to the desktop; the others are dialogs of their owner.
@@ -183,7 +159,8 @@ QKeySequence AccelKey(const ACCEL& accel) {
 }
 
 // The frame's accelerator table (the one with its id): each key posts
-// WM_COMMAND with its command while the frame is the active window.
+// WM_COMMAND (WM_SYSCOMMAND with AF_SYSCOMMAND) with its command while the
+// frame is the active window.
 void LoadAccelerators(FrameWindow* frame, QWidget* widget) {
     const ACCELTABLE* table =
         FindTemplate(AppResources.accelTables, AppResources.accelTableCount, 0, frame->id);
@@ -195,9 +172,10 @@ void LoadAccelerators(FrameWindow* frame, QWidget* widget) {
         auto* shortcut = new QShortcut(sequence, widget);
         shortcut->setContext(Qt::WindowShortcut);
         USHORT command = accel.cmd;
-        QObject::connect(shortcut, &QShortcut::activated, frame, [frame, command] {
+        ULONG msg = (accel.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND;
+        QObject::connect(shortcut, &QShortcut::activated, frame, [frame, command, msg] {
             if (!frame->destroyed)
-                Post(frame->handle, WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+                Post(frame->handle, msg, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         });
     }
 }
@@ -278,6 +256,7 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
             if (place.height() < line) place.setBottom(std::min(place.top() + line - 1, client.height() - 1));
         }
         w->setGeometry(place);
+        frame->placed.push_back({control->handle, place, c.anchor});
         if (c.style & WS_TABSTOP)
             w->setFocusPolicy(Qt::StrongFocus);
         else if (w->focusPolicy() != Qt::NoFocus)
@@ -287,7 +266,20 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
         // An entry field has no text of its own to be known by: it takes its
         // dialog's title.
         if (control->kind == Kind::Mle) w->setAccessibleName(widget->windowTitle());
+        // A one-line entry field is known by the static text before it, its
+        // label on the platform; Alt and the label's mnemonic reach it.
+        if (control->kind == Kind::EntryField) {
+            Window* previous = frame->children.size() > 1 ? frame->children[frame->children.size() - 2] : nullptr;
+            auto* label = previous != nullptr ? qobject_cast<QLabel*>(previous->widget.data()) : nullptr;
+            if (label != nullptr && !label->text().isEmpty()) {
+                label->setBuddy(w);
+                w->setAccessibleName(PlainLabel(t.items[i - 1].text));
+            } else {
+                w->setAccessibleName(widget->windowTitle());
+            }
+        }
     }
+    frame->templateSize = client.size();
     SetTabOrder(frame);
     if (item.frameFlags & FCF_ACCELTABLE) LoadAccelerators(frame, widget);
 
@@ -297,6 +289,26 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
         if (icon != nullptr) FrameSetIcon(frame, icon);
     }
     return frame;
+}
+
+// Places each control for the frame's new size by its anchors; the
+// template's size is the smallest, so the controls never shrink below
+// their template places.
+void PlaceAnchored(FrameWindow* frame, int cx, int cy) {
+    int dx = std::max(0, cx - frame->templateSize.width());
+    int dy = std::max(0, cy - frame->templateSize.height());
+    for (const FrameWindow::Placed& p : frame->placed) {
+        Window* control = Find(p.control);
+        if (control == nullptr || control->widget == nullptr) continue;
+        QRect r = p.place;
+        if ((p.anchor & ANCHOR_LEFT) && (p.anchor & ANCHOR_RIGHT)) r.setWidth(r.width() + dx);
+        else if (p.anchor & ANCHOR_RIGHT) r.translate(dx, 0);
+        // Qt counts from the top: a control that keeps to the bottom edge
+        // moves down as the frame grows.
+        if ((p.anchor & ANCHOR_BOTTOM) && (p.anchor & ANCHOR_TOP)) r.setHeight(r.height() + dy);
+        else if (!(p.anchor & ANCHOR_TOP)) r.translate(0, dy);
+        control->widget->setGeometry(r);
+    }
 }
 
 Window* FirstTabStop(Window* frame) {
@@ -399,7 +411,7 @@ BOOL WinDismissDlg(HWND dlg, ULONG result) {
     return TRUE;
 }
 
-MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     FrameWindow* frame = OnMainThread() ? FindFrame(hwnd) : nullptr;
     if (frame == nullptr) {
         SetError(PMERR_INVALID_HWND);
@@ -411,6 +423,12 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
         return 0;
     case WM_CLOSE:
         Post(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return 0;
+    case WM_SYSCOMMAND:
+        if (SHORT1FROMMP(mp1) == SC_CLOSE) Post(hwnd, WM_CLOSE, MPVOID, MPVOID);
+        return 0;
+    case WM_SIZE:
+        PlaceAnchored(frame, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
         return 0;
     case WM_SETICON:
         return MRFROMLONG(FrameSetIcon(frame, static_cast<HPOINTER>(PVOIDFROMMP(mp1))) ? TRUE : FALSE);

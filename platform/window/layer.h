@@ -23,7 +23,7 @@ class QTimer;
 
 namespace pmqt {
 
-enum class Kind { Frame, Button, Static, Mle, Container, Menu };
+enum class Kind { Frame, Button, Static, Mle, Container, Menu, EntryField, CheckBox };
 
 // One window of the platform: a dialog frame, a control or a menu. It lives on
 // the main thread; it receives posted messages as Qt events, so Qt keeps their
@@ -80,6 +80,7 @@ void UnwatchClosingSignals();
 // ---- Texts (codepage.cpp): the program's texts are code page 850.
 QString FromCp850(const char* text);
 QString FromCp850(const char* text, size_t length);
+QByteArray ToCp850(const QString& text);  // '?' for a character the code page lacks
 QString MnemonicText(const char* text);  // "~Connect" -> "&Connect", "&" kept literal
 QString PlainLabel(const char* text);    // "~Connect" -> "Connect"
 
@@ -110,6 +111,17 @@ Window* CreateMle(USHORT id, ULONG style, QWidget* parent);
 bool PointerIcon(HPOINTER pointer, class QIcon& icon);  // pointer.cpp
 HPOINTER LoadPointerResource(HMODULE module, ULONG id);  // WinLoadPointer without its seam
 bool FrameSetIcon(Window* frame, HPOINTER pointer);     // dialog.cpp
+
+// ---- The dialog builder's table of window classes (controls.cpp), one file
+// a control. Each makes the window object and its widget, unplaced; null for
+// a class or a button style the layer does not know.
+Window* CreateControl(const DLGITEM& item, QWidget* parent);
+Window* CreatePushButton(const DLGITEM& item, QWidget* parent);   // button.cpp
+Window* CreateCheckBox(const DLGITEM& item, QWidget* parent);     // checkbox.cpp
+Window* CreateStaticText(const DLGITEM& item, QWidget* parent);   // static.cpp
+Window* CreateEntryField(const DLGITEM& item, QWidget* parent);   // entryfield.cpp
+// Sends WM_CONTROL with the code from a control to its dialog.
+MRESULT NotifyDialog(Window* control, USHORT code, MPARAM mp2);
 
 // ---- Resources: the template with this id among the program's own
 // (module 0), or null.

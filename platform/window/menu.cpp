@@ -2,7 +2,9 @@
 // Popup menus from menu templates: text items (a tilde marks the mnemonic)
 // and separators, opened at a point without blocking. The chosen item is
 // posted to the owner as WM_COMMAND, so it arrives after the menu has closed.
-// Submenus, check marks and menu bars are not provided.
+// An item disabled by its attribute (MIA_DISABLED, in the template or by
+// MM_SETITEMATTR) is greyed and cannot be chosen. Submenus, check marks and
+// menu bars are not provided.
 #include "window/layer.h"
 
 #include <QAction>
@@ -15,6 +17,19 @@ namespace {
 class MenuWindow : public Window {
 public:
     MenuWindow(USHORT i) : Window(Kind::Menu, i) {}
+    MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2) override {
+        if (msg != MM_SETITEMATTR) return 0;
+        QAction* action = Item(SHORT1FROMMP(mp1));
+        if (action == nullptr) return MRFROMLONG(FALSE);
+        USHORT mask = SHORT1FROMMP(mp2), values = SHORT2FROMMP(mp2);
+        if (mask & MIA_DISABLED) action->setEnabled((values & MIA_DISABLED) == 0);
+        return MRFROMLONG(TRUE);
+    }
+    QAction* Item(int itemId) const {
+        for (QAction* action : menu->actions())
+            if (action->data().isValid() && action->data().toInt() == itemId) return action;
+        return nullptr;
+    }
     QMenu* menu = nullptr;
     HWND notify = nullptr;   // where the chosen item goes
 };
@@ -57,6 +72,7 @@ HWND WinLoadMenu(HWND frame, HMODULE module, ULONG id) {
         }
         QAction* action = window->menu->addAction(MnemonicText(item.text));
         action->setData(int(item.id));
+        action->setEnabled((item.attribute & MIA_DISABLED) == 0);
     }
     QObject::connect(window->menu, &QMenu::triggered, window, [window](QAction* action) {
         if (!window->destroyed && action->data().isValid())
@@ -79,13 +95,9 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
     window->notify = owner;
     if (window->menu->isVisible()) window->menu->hide();
     window->menu->popup(global);
-    if (flags & PU_SELECTITEM) {
-        for (QAction* action : window->menu->actions()) {
-            if (action->data().isValid() && action->data().toInt() == idItem) {
-                window->menu->setActiveAction(action);
-                break;
-            }
-        }
-    }
+    // A disabled item is selected too: a screen reader then says that the
+    // command is there but cannot act now.
+    QAction* selected = (flags & PU_SELECTITEM) ? window->Item(int(idItem)) : nullptr;
+    if (selected != nullptr) window->menu->setActiveAction(selected);
     return TRUE;
 }

@@ -2,9 +2,11 @@
 // The multi-line entry field: a plain-text editor, read-only when the style
 // asks, without word wrap. Text comes in through the import buffer: the
 // program names a buffer (MLM_SETIMPORTEXPORT), then has a number of its bytes
-// inserted at an insertion point that advances (MLM_IMPORT). An insertion
-// point counts characters from the start, a line end counting as one. Export,
-// undo, searching and the other MLE messages are not provided.
+// inserted at an insertion point that advances (MLM_IMPORT), while the
+// field's own cursor stays where it was (a text filled from the start shows
+// its start). An insertion point counts characters from the start, a line
+// end counting as one. Export, undo, searching and the other MLE messages
+// are not provided.
 #include "window/layer.h"
 
 #include <QPlainTextEdit>
@@ -80,10 +82,18 @@ MRESULT MleWindow::Import(IPT* point, ULONG length) {
     QTextDocument* document = edit->document();
     int end = document->characterCount() - 1;
     int at = *point < 0 ? 0 : (*point > end ? end : int(*point));
+    // Qt moves a cursor that stands where text goes in along behind it; the
+    // field's cursor is put back, past the text only when it stood after it.
+    QTextCursor own = edit->textCursor();
+    int position = own.position(), anchor = own.anchor();
     QTextCursor cursor(document);
     cursor.setPosition(at);
     cursor.insertText(text);
-    *point = at + text.size();
+    int added = int(text.size());
+    own.setPosition(anchor > at ? anchor + added : anchor);
+    own.setPosition(position > at ? position + added : position, QTextCursor::KeepAnchor);
+    edit->setTextCursor(own);
+    *point = at + added;
     return MRFROMLONG(length);
 }
 

@@ -348,6 +348,7 @@ struct DLGITEM {
     int presParamCount;
     const void* ctlData;
     ULONG ctlDataLength;
+    ULONG anchor = 0;            // ANCHOR_ flags (see the end of this header); 0: the lower left
 };
 
 struct DLGTEMPLATE {
@@ -515,3 +516,82 @@ typedef SHORT (*PFNCNRSORT)(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 #define PMERR_INSUFFICIENT_MEMORY 0x1005
 #define PMERR_WRONG_THREAD 0x1006
 #define PMERR_REFUSED 0x1007
+
+// ---------------------------------------------------------------------------
+// Entry fields, check boxes, window texts, anchors, menu item attributes,
+// system commands and the clipboard.
+
+// A one-line entry field (WC_ENTRYFIELD). Its template text is its first
+// text; its control data, when given, is an ENTRYFDATA whose cchEditLimit
+// sets the text limit (32 characters otherwise, as on the platform). Every
+// change of its text, by the user or by WinSetWindowText, sends WM_CONTROL
+// (low word the id, high word EN_CHANGE, mp2 its handle) to the dialog.
+#define WC_ENTRYFIELD ((PCSZ) "#6")
+#define ES_MARGIN 0x0008UL       // a border around the text
+#define ES_READONLY 0x0020UL
+#define ES_UNREADABLE 0x0080UL   // shows a mark for each character typed, as for a password
+#define EN_CHANGE 0x0004
+#define EM_SETTEXTLIMIT 0x0143   // mp1: the limit in characters; answers TRUE (a longer text is cut)
+struct ENTRYFDATA {
+    USHORT cb;
+    USHORT cchEditLimit;
+    USHORT ichMinSel;
+    USHORT ichMaxSel;
+};
+
+// A check box (WC_BUTTON with BS_AUTOCHECKBOX): a click or the space bar
+// toggles it, then sends WM_CONTROL (low word the id, high word BN_CLICKED,
+// mp2 its handle) to the dialog. BM_QUERYCHECK answers 1 when checked, else
+// 0; BM_SETCHECK (mp1: 1 or 0) sets it without a notification and answers
+// the state before.
+#define BS_AUTOCHECKBOX 0x0002UL
+#define BS_PRIMARYSTYLES 0x000FUL
+#define BN_CLICKED 1
+#define BM_QUERYCHECK 0x0124
+#define BM_SETCHECK 0x0125
+
+// The text of a frame (its title), a button, a check box, a static text or
+// an entry field, in code page 850. WinQueryWindowText copies at most
+// length - 1 bytes and a NUL into buffer and answers the bytes copied (0 on
+// failure); a character the code page lacks comes back as '?'.
+LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer);
+BOOL WinSetWindowText(HWND hwnd, PCSZ text);
+
+// Anchors, the layer's own addition: the edges of a sizing dialog that a
+// control keeps its distance to as the dialog grows. Left and right: it
+// stretches across; right alone: it moves with the right edge; neither (or
+// left alone): it stays. The same upwards with bottom and top; without
+// either it keeps its distance to the bottom edge, as the platform's
+// coordinates do. WinDefDlgProc places every control so at WM_SIZE: a
+// procedure that handles WM_SIZE itself passes it on to keep this.
+#define ANCHOR_LEFT 0x0001UL
+#define ANCHOR_RIGHT 0x0002UL
+#define ANCHOR_BOTTOM 0x0004UL
+#define ANCHOR_TOP 0x0008UL
+
+// Menu item attributes. mp1: low word the item id, high word TRUE to look
+// into submenus too; mp2: low word the attributes to change, high word their
+// new values. Answers TRUE when the item was found. A disabled item
+// (MIA_DISABLED) is drawn greyed and cannot be chosen; the template's
+// attribute field may disable an item from the start.
+#define MM_SETITEMATTR 0x0192
+#define MIA_DISABLED 0x4000
+
+// System commands: an accelerator with AF_SYSCOMMAND posts WM_SYSCOMMAND
+// (mp1 low word the command) to its frame, and WinDefDlgProc turns SC_CLOSE
+// into WM_CLOSE, as the close button does.
+#define WM_SYSCOMMAND 0x0021
+#define SC_CLOSE 0x8004
+#define AF_SYSCOMMAND 0x0100
+
+// The desktop's clipboard, from the main thread. Open, empty, set, close;
+// WinSetClipbrdData with CF_TEXT (and CFI_POINTER) takes ulData as the
+// address of a NUL-ended code page 850 text, which it copies: the caller
+// keeps its buffer. Each call answers FALSE when the clipboard is not open
+// (WinOpenClipbrd: when it is open already).
+#define CF_TEXT 1
+#define CFI_POINTER 0x0400
+BOOL WinOpenClipbrd(HAB hab);
+BOOL WinEmptyClipbrd(HAB hab);
+BOOL WinSetClipbrdData(HAB hab, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo);
+BOOL WinCloseClipbrd(HAB hab);

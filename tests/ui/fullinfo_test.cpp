@@ -11,7 +11,9 @@
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -112,6 +114,31 @@ TEST_F(FullInfoTest, TextOfRecordsOfEveryShape) {
         Field field = ShowAndRead(AddRecord(c.pairs), c.closeWith);
         EXPECT_EQ(field.text, c.expected);
     }
+}
+
+// A server with more lines than the field shows opens at its top: the
+// first line in view, the cursor before it and the scroll bar at the top.
+TEST_F(FullInfoTest, OpensAtItsFirstLineWithTheScrollBarAtTheTop) {
+    std::vector<std::pair<std::string, std::string>> pairs = {{"ip-address", "10.0.0.9"}};
+    for (int i = 0; i < 60; i++) pairs.push_back({"key" + std::to_string(i), "value"});
+    int32_t index = AddRecord(pairs);
+    int first = -1, position = -1, value = -1, minimum = 0, maximum = 0;
+    EXPECT_TRUE(WithModal(Title, [&] { ShowFullInfo(index); },
+                          [&](QWidget* dialog) {
+                              auto* plain = dialog->findChild<QPlainTextEdit*>();
+                              ASSERT_NE(plain, nullptr);
+                              QApplication::processEvents();
+                              first = plain->cursorForPosition(QPoint(2, 2)).blockNumber();
+                              position = plain->textCursor().position();
+                              value = plain->verticalScrollBar()->value();
+                              minimum = plain->verticalScrollBar()->minimum();
+                              maximum = plain->verticalScrollBar()->maximum();
+                              QTest::keyClick(dialog, Qt::Key_Escape);
+                          }));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(value, minimum);
+    EXPECT_GT(maximum, minimum);  // there is more below to scroll to
 }
 
 TEST_F(FullInfoTest, DialogThatCannotBeCreatedIsReported) {

@@ -175,9 +175,11 @@ TEST_F(MainWindowTest, AboutThatCannotBeCreatedIsReported) {
 
 // Asked with the mouse, the popup menu opens only while the pointer is over
 // the server list; asked from the keyboard, it opens wherever the pointer
-// is. Connect is active; the menu is loaded once and reused.
+// is. Connect is active (a server is selected); the menu is loaded once
+// and reused.
 TEST_F(MainWindowTest, ContextMenuFromThePointerOverTheServerListOrFromTheKeyboard) {
     StartListed();
+    ClickRow(IDC_SERVERS, 0);
     struct Case {
         const char* name;
         ULONG pointerOver;
@@ -370,7 +372,8 @@ TEST_F(MainWindowTest, EnterOutsideTheServerListPressesRefresh) {
 
 // Shift+F10 from the player list or from the Refresh button, with the
 // pointer far from the server list: the menu opens on the server list, at
-// the selected row, or at the list's top left when none is selected.
+// the selected row with Connect active, or at the list's top left when none
+// is selected, Connect then disabled and not active.
 TEST_F(MainWindowTest, ShiftF10OpensTheMenuOnTheServerListWhereverThePointerIs) {
     StartListed();
     QWidget* servers = Control(IDC_SERVERS);
@@ -394,8 +397,12 @@ TEST_F(MainWindowTest, ShiftF10OpensTheMenuOnTheServerListWhereverThePointerIs) 
         Pump(50);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
-        ASSERT_NE(menu->activeAction(), nullptr);
-        EXPECT_EQ(menu->activeAction()->text().remove('&'), "Connect");
+        if (c.select) {
+            ASSERT_NE(menu->activeAction(), nullptr);
+            EXPECT_EQ(menu->activeAction()->text().remove('&'), "Connect");
+        } else {
+            EXPECT_EQ(menu->activeAction(), nullptr);
+        }
         QPoint corner = menu->pos();
         QRect expected = c.select ? QRect(view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).topLeft()),
                                           view->visualRect(view->model()->index(0, 0)).size())
@@ -543,6 +550,51 @@ TEST_F(MainWindowTest, FullInfoTextFillsItsWindow) {
             });
         }));
     EXPECT_EQ(grownField, field + QSize(150, 90));
+}
+
+// Connect and Info can act only on a selected server: the menu shows them
+// disabled until one is selected, and again while a refresh has emptied
+// the list, until the selected server's answer selects its row again.
+TEST_F(MainWindowTest, ConnectAndInfoAreDisabledWhileNoServerIsSelected) {
+    StartListed();
+    auto openMenu = [] {
+        QTest::keyClick(Control(IDC_PLAYERS), Qt::Key_F10, Qt::ShiftModifier);
+        Pump(50);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    auto enabled = [](QMenu* menu) {
+        std::string state;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) state += action->isEnabled() ? '+' : '-';
+        return state;  // Connect, Info, About
+    };
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(enabled(menu), "--+");
+    QTest::keyClick(menu, Qt::Key_Return);  // nothing active: nothing chosen
+    menu->hide();
+    Pump(20);
+
+    ClickRow(IDC_SERVERS, 0);
+    EXPECT_EQ(enabled(menu), "+++");
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    EXPECT_EQ(enabled(menu), "--+");
+    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "+++"; }));
+    EXPECT_FALSE(WindowShown("Full Info about Q2 Server"));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Ctrl+Q closes the window as its close button does, and the program ends
+// with 0.
+TEST_F(MainWindowTest, CtrlQClosesTheWindow) {
+    StartListed();
+    QWidget* window = WinWidget(MainWindow);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
+    QTest::keyClick(Control(IDC_SERVERS), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(PumpUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(client.Close(), 0);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

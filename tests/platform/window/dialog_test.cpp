@@ -5,6 +5,7 @@
 
 #include "window/layer.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -308,6 +310,64 @@ TEST_F(DialogTest, AnchorAndQueueSurviveAnotherRound) {
     WinFailNext(SEAM_CREATEMSGQUEUE, 1);
     EXPECT_EQ(WinCreateMsgQueue(hab, 0), nullptr);
     EXPECT_EQ(WinGetLastError(hab), ULONG(PMERR_REFUSED));
+}
+
+}  // namespace
+
+namespace {
+
+// Each control keeps to the edges its anchor names as the frame grows, in
+// the platform's coordinates from the lower left.
+TEST_F(DialogTest, ControlsKeepToTheEdgesTheirAnchorsName) {
+    HWND dialog = Load(TD_ANCHORS);
+    ASSERT_NE(dialog, nullptr);
+    const ULONG ids[] = {TC_STAYS, TC_FILLS, TC_LOWERRIGHT, TC_TOPLEFT, TC_TOPROW};
+    auto place = [&](ULONG id) {
+        SWP swp = {};
+        EXPECT_TRUE(WinQueryWindowPos(WinWindowFromID(dialog, id), &swp));
+        return swp;
+    };
+    std::vector<SWP> before;
+    for (ULONG id : ids) before.push_back(place(id));
+    SWP frame = {};
+    ASSERT_TRUE(WinQueryWindowPos(dialog, &frame));
+    ASSERT_TRUE(WinSetWindowPos(dialog, NULLHANDLE, 0, 0, frame.cx + 60, frame.cy + 40, SWP_SIZE));
+    ASSERT_TRUE(PumpUntil([&] { return place(TC_FILLS).cx == before[1].cx + 60; }));
+    struct Case {
+        const char* name;
+        LONG dx, dy, dcx, dcy;
+    };
+    const Case cases[] = {
+        {"no anchor: stays at the lower left", 0, 0, 0, 0},
+        {"every edge: grows both ways", 0, 0, 60, 40},
+        {"right and bottom: moves right", 60, 0, 0, 0},
+        {"left and top: moves up", 0, 40, 0, 0},
+        {"left, right and top: moves up and grows across", 0, 40, 60, 0},
+    };
+    for (size_t i = 0; i < std::size(ids); i++) {
+        SCOPED_TRACE(cases[i].name);
+        SWP now = place(ids[i]);
+        EXPECT_EQ(now.x, before[i].x + cases[i].dx);
+        EXPECT_EQ(now.y, before[i].y + cases[i].dy);
+        EXPECT_EQ(now.cx, before[i].cx + cases[i].dcx);
+        EXPECT_EQ(now.cy, before[i].cy + cases[i].dcy);
+    }
+}
+
+// A key of the frame's accelerator table marked AF_SYSCOMMAND sends a
+// system command; SC_CLOSE ends in WM_CLOSE, as the close button does.
+TEST_F(DialogTest, SystemCloseKeyClosesAsTheCloseButtonDoes) {
+    HWND dialog = Load(TD_ANCHORS);
+    QWidget* frame = WinWidget(dialog);
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == frame; }));
+    QTest::keyClick(WinWidget(WinWindowFromID(dialog, TC_FILLS)), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([] { return !Messages(WM_CLOSE).empty(); }));
+    std::vector<Received> system = Messages(WM_SYSCOMMAND);
+    ASSERT_EQ(system.size(), 1u);
+    EXPECT_EQ(SHORT1FROMMP(system[0].mp1), SC_CLOSE);
+    EXPECT_EQ(SHORT1FROMMP(system[0].mp2), CMDSRC_ACCELERATOR);
+    EXPECT_EQ(Messages(WM_CLOSE)[0].hwnd, dialog);
 }
 
 }  // namespace

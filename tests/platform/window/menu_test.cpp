@@ -64,4 +64,37 @@ TEST_F(MenuTest, BadMenuRequestsFail) {
     EXPECT_FALSE(WinPopupMenu(HWND_DESKTOP, HWND_DESKTOP, menu, 0, 0, 0, 0));
 }
 
+// A disabled item is greyed, passed over by the keyboard and cannot be
+// chosen; enabled again, it can.
+TEST_F(MenuTest, DisabledItemsCannotBeChosen) {
+    HWND dialog = Load(TD_LISTS);
+    HWND menuHwnd = WinLoadMenu(dialog, 0, TM_POPUP);
+    auto* menu = qobject_cast<QMenu*>(WinWidget(menuHwnd));
+    ASSERT_NE(menu, nullptr);
+    auto setDisabled = [&](USHORT item, bool disabled) {
+        return LONGFROMMR(WinSendMsg(menuHwnd, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE),
+                                     MPFROM2SHORT(MIA_DISABLED, disabled ? MIA_DISABLED : 0)));
+    };
+    EXPECT_TRUE(setDisabled(TM_INFO, true));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_FALSE(setDisabled(999, true));  // no such item
+    HWND list = WinWindowFromID(dialog, TC_SERVERS);
+    ASSERT_TRUE(WinPopupMenu(list, dialog, menuHwnd, 10, 20, TM_CONNECT, PU_SELECTITEM | PU_KEYBOARD));
+    QTest::keyClick(menu, Qt::Key_Down);  // over Info to About
+    EXPECT_EQ(menu->activeAction(), menu->actions()[3]);
+    menu->actions()[1]->trigger();        // what a click on the greyed item would do
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([] { return !Messages(WM_COMMAND).empty(); }));
+    Pump(20);
+    ASSERT_EQ(Messages(WM_COMMAND).size(), 1u);
+    EXPECT_EQ(SHORT1FROMMP(Messages(WM_COMMAND)[0].mp1), TM_ABOUT);
+
+    EXPECT_TRUE(setDisabled(TM_INFO, false));
+    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    // Changing another attribute leaves this one alone.
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(menuHwnd, MM_SETITEMATTR, MPFROM2SHORT(TM_INFO, TRUE), MPFROM2SHORT(0, MIA_DISABLED))));
+    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "windowtest.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include <cstring>
 
@@ -57,6 +58,21 @@ TEST_F(MleTest, InsertionPointAdvancesAndStaysInRange) {
     ipt = 0;
     EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dialog, TC_TEXT, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(100))), 2u);
     EXPECT_TRUE(edit->toPlainText().startsWith("xyabc"));
+}
+
+// Imports in order leave the field's own cursor at the start, where the
+// text is shown from; a cursor after the insertion point moves along.
+TEST_F(MleTest, ImportsLeaveTheFieldsCursorWhereItWas) {
+    IPT ipt = 0;
+    for (const char* line : {"first\n", "second\n", "third\n"}) Import(&ipt, line);
+    EXPECT_EQ(edit->textCursor().position(), 0);
+    EXPECT_EQ(edit->toPlainText(), "first\nsecond\nthird\n");
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(6);  // the start of "second"
+    edit->setTextCursor(cursor);
+    ipt = 0;
+    Import(&ipt, "0\n");
+    EXPECT_EQ(edit->textCursor().position(), 8);
 }
 
 TEST_F(MleTest, ReadOnlyWithoutWrap) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Resources of the window layer's tests: a dialog shaped like a main window
 // (two lists, a default button, a static text), an About-like dialog without
-// procedure, one with an entry field, a broken one, a menu, icons, strings.
+// procedure, one with a multi-line field, a broken one, a form of entry
+// fields and a check box, one whose controls keep to its edges, a menu,
+// icons, strings.
 #include "windowtest.h"
 
 namespace {
@@ -69,19 +71,55 @@ const DLGITEM SizableItems[] = {
      0},
 };
 
+const ENTRYFDATA NameLimit = {sizeof(ENTRYFDATA), 8, 0, 0};
+constexpr ULONG EntryStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
+
+const DLGITEM FormItems[] = {
+    {WC_FRAME, TD_FORM, "Form", 10, 30, 200, 100, FrameStyle, FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont,
+     COUNT(DialogFont), nullptr, 0},
+    {WC_STATIC, TC_NAMELABEL, "~Name:", 5, 80, 40, 8, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+    {WC_ENTRYFIELD, TC_NAME, "Caf\x82", 50, 80, 100, 8, EntryStyle, 0, nullptr, 0, &NameLimit, sizeof NameLimit},
+    {WC_ENTRYFIELD, TC_SECRET, nullptr, 50, 65, 100, 8, EntryStyle | ES_UNREADABLE, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, TC_CHECK, "Not ~empty", 5, 45, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr, 0,
+     nullptr, 0},
+    {WC_BUTTON, DID_OK, "OK", 150, 5, 38, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0, nullptr, 0,
+     nullptr, 0},
+};
+
+constexpr ULONG PlainButton = WS_VISIBLE | BS_PUSHBUTTON;
+const DLGITEM AnchorsItems[] = {
+    {WC_FRAME, TD_ANCHORS, "Anchors", 0, 0, 200, 100, WS_VISIBLE | FS_SIZEBORDER,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_MAXBUTTON | FCF_ACCELTABLE, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_BUTTON, TC_STAYS, "Stays", 2, 2, 30, 10, PlainButton, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, TC_FILLS, "Fills", 40, 20, 100, 50, PlainButton, 0, nullptr, 0, nullptr, 0,
+     ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM | ANCHOR_TOP},
+    {WC_BUTTON, TC_LOWERRIGHT, "Lower right", 160, 2, 38, 10, PlainButton, 0, nullptr, 0, nullptr, 0,
+     ANCHOR_RIGHT | ANCHOR_BOTTOM},
+    {WC_BUTTON, TC_TOPLEFT, "Top left", 2, 88, 30, 10, PlainButton, 0, nullptr, 0, nullptr, 0,
+     ANCHOR_LEFT | ANCHOR_TOP},
+    {WC_BUTTON, TC_TOPROW, "Top row", 40, 76, 100, 10, PlainButton, 0, nullptr, 0, nullptr, 0,
+     ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP},
+};
+
 const DLGTEMPLATE Lists = {TD_LISTS, 850, ListsItems, COUNT(ListsItems)};
 const DLGTEMPLATE Sizable = {TD_SIZABLE, 850, SizableItems, COUNT(SizableItems)};
 const DLGTEMPLATE About = {TD_ABOUT, 850, AboutItems, COUNT(AboutItems)};
 const DLGTEMPLATE Text = {TD_TEXT, 850, TextItems, COUNT(TextItems)};
 const DLGTEMPLATE Broken = {TD_BROKEN, 850, BrokenItems, COUNT(BrokenItems)};
-const DLGTEMPLATE* const Dialogs[] = {&Lists, &About, &Text, &Broken, &Sizable};
+const DLGTEMPLATE Form = {TD_FORM, 850, FormItems, COUNT(FormItems)};
+const DLGTEMPLATE Anchors = {TD_ANCHORS, 850, AnchorsItems, COUNT(AnchorsItems)};
+const DLGTEMPLATE* const Dialogs[] = {&Lists, &About, &Text, &Broken, &Sizable, &Form, &Anchors};
 
 const ACCEL SizableAccels[] = {
     {AF_VIRTUALKEY, VK_F5, TA_F5},
     {AF_CHAR | AF_CONTROL, 'r', TA_CTRL_R},
 };
 const ACCELTABLE SizableAccelTable = {TD_SIZABLE, 850, SizableAccels, COUNT(SizableAccels)};
-const ACCELTABLE* const AccelTables[] = {&SizableAccelTable};
+const ACCEL AnchorsAccels[] = {
+    {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'w', SC_CLOSE},
+};
+const ACCELTABLE AnchorsAccelTable = {TD_ANCHORS, 850, AnchorsAccels, COUNT(AnchorsAccels)};
+const ACCELTABLE* const AccelTables[] = {&SizableAccelTable, &AnchorsAccelTable};
 
 const MENUITEM PopupItems[] = {
     {TM_CONNECT, MIS_TEXT, 0, "~Connect"},

@@ -27,6 +27,17 @@
 #define TC_CORNER 142     // push button at the lower right
 #define TA_F5 150         // command of F5 in TD_SIZABLE
 #define TA_CTRL_R 151     // command of Ctrl+R
+#define TD_FORM 160       // entry fields and a check box
+#define TC_NAMELABEL 161  // static text labelling TC_NAME
+#define TC_NAME 162       // entry field, text limit 8 from its control data
+#define TC_SECRET 163     // unreadable entry field, the default limit
+#define TC_CHECK 164      // automatic check box
+#define TD_ANCHORS 170    // sizing frame whose buttons keep to different edges; Ctrl+W closes it
+#define TC_STAYS 171      // no anchor
+#define TC_FILLS 172      // every edge
+#define TC_LOWERRIGHT 173 // right and bottom
+#define TC_TOPLEFT 174    // left and top
+#define TC_TOPROW 175     // left, right and top
 #define TM_POPUP 300
 #define TM_CONNECT 301
 #define TM_INFO 302
