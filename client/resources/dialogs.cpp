@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The dialog templates of brisvue: the main window, Full Info and About.
+// The dialog templates of brisvue: the main window, Full Info, About and
+// Server Password.
 // Each is a table of items in the order the window is built, the frame
 // first; positions and sizes are dialog units from the parent's lower left.
 #include "resources/resources.h"
@@ -130,11 +131,31 @@ const DLGITEM AboutItems[] = {
      NoticeParams, COUNT(NoticeParams), nullptr, 0},
 };
 
+// ---------------------------------------------------------------------------
+// Server Password: what the server is, the unreadable entry, the reason a
+// typed password was refused (empty until then), OK and Cancel. The entry's
+// limit is set as the dialog starts.
+
+const DLGITEM PasswordItems[] = {
+    {WC_FRAME, IDD_PASSWORD, "Server Password", 20, 40, 330, 66, DialogFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_STATIC, IDC_PASSWORDPROMPT, "The server asks for a password to play:", 6, 50, 318, 9, WS_VISIBLE | SS_TEXT,
+     0, nullptr, 0, nullptr, 0},
+    {WC_ENTRYFIELD, IDC_PASSWORD, "", 8, 36, 314, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_UNREADABLE, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_STATIC, IDC_PASSWORDREASON, "", 6, 22, 318, 9, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_OK, "OK", 117, 5, 46, 12, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_CANCEL, "Cancel", 169, 5, 46, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0,
+     nullptr, 0},
+};
+
 const DLGTEMPLATE MainDialog = {IDD_MAIN, CodePage850, MainItems, COUNT(MainItems)};
 const DLGTEMPLATE FullInfoDialog = {IDD_FULLINFO, CodePage850, FullInfoItems, COUNT(FullInfoItems)};
 const DLGTEMPLATE AboutDialog = {IDD_ABOUT, CodePage850, AboutItems, COUNT(AboutItems)};
+const DLGTEMPLATE PasswordDialog = {IDD_PASSWORD, CodePage850, PasswordItems, COUNT(PasswordItems)};
 
-const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog};
+const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog};
 
 // The main window's keys: F5 is the Refresh button, Ctrl+Q the close button.
 const ACCEL MainAccels[] = {

@@ -11,6 +11,10 @@
 #define IDD_FULLINFO 260
 #define IDC_INFOTEXT 261
 #define IDD_ABOUT 270
+#define IDD_PASSWORD 290     // asks the password of a server that wants one to play
+#define IDC_PASSWORDPROMPT 291
+#define IDC_PASSWORD 292
+#define IDC_PASSWORDREASON 293  // why the typed password can't be given to the game
 #define IDC_STATIC 65535
 
 #define IDM_POPUP 300
@@ -18,6 +22,7 @@
 #define IDM_INFO 302
 #define IDM_SEPARATOR 303
 #define IDM_ABOUT 304
+#define IDM_COPYADDRESS 310
 
 #define ID_ICON 255
 #define ID_LOCK 280  // server list mark: a password to play
@@ -54,3 +59,14 @@
 #define MSG_CONFIG_NOT_FOUND_NOR 25  // follows MSG_CONFIG_NOT_FOUND: the user's folder looked at too
 #define MSG_NO_GAME_PATH 26
 #define MSG_CONFIG_ERROR_WHERE 27  // follows MSG_CONFIG_ERROR: the line's word and the file
+#define MSG_PASSWORD_PROMPT 40  // the password dialog's texts: the prompt, then each reason for a refusal
+#define MSG_PASSWORD_EMPTY 41
+#define MSG_PASSWORD_TOO_LONG 42
+#define MSG_PASSWORD_CONTROL 43
+#define MSG_PASSWORD_BLANK 44
+#define MSG_PASSWORD_SEMICOLON 45
+#define MSG_PASSWORD_QUOTE 46
+#define MSG_PASSWORD_NOT_ASCII 47
+#define MSG_NO_PASSWORD_WINDOW 48
+#define MSG_PASSWORD_SERVER_GONE 49  // the server asked for was not selected any more once the password came
+#define MSG_CLIPBOARD_FAILED 50

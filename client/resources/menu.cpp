@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The popup menu of the server list: Connect, Info, a separator, About.
+// The popup menu of the server list: Connect, Info, Copy Address, a
+// separator, About.
 #include "resources/ids.h"
 #include "resources/resources.h"
 
@@ -12,6 +13,7 @@ const PRESPARAM MenuFont[] = {
 const MENUITEM PopupItems[] = {
     {IDM_CONNECT, MIS_TEXT, 0, "~Connect"},
     {IDM_INFO, MIS_TEXT, 0, "~Info"},
+    {IDM_COPYADDRESS, MIS_TEXT, 0, "Copy ~Address"},
     {IDM_SEPARATOR, MIS_SEPARATOR, 0, nullptr},
     {IDM_ABOUT, MIS_TEXT, 0, "~About"},
 };

@@ -34,6 +34,17 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_CONFIG_NOT_FOUND_NOR, " (nor '%s')"},
     {MSG_CONFIG_ERROR_WHERE, " '%s' in '%s'"},
     {MSG_NO_GAME_PATH, "No game to start: no q2pro, quake2 or yquake2 on the PATH; set Quake2Fullpath in brisvue.cfg to the path of the Quake II program."},
+    {MSG_PASSWORD_PROMPT, "The server %s asks for a password to play:"},
+    {MSG_PASSWORD_EMPTY, "Type the password, or choose Cancel."},
+    {MSG_PASSWORD_TOO_LONG, "Too long: a password has at most %d characters."},
+    {MSG_PASSWORD_CONTROL, "A control character can't be given to the game."},
+    {MSG_PASSWORD_BLANK, "A blank can't be given to the game: it splits its command line at blanks."},
+    {MSG_PASSWORD_SEMICOLON, "A semicolon can't be given to the game: it runs what follows as a command."},
+    {MSG_PASSWORD_QUOTE, "A double quote can't be given to the game: its command line has no escape."},
+    {MSG_PASSWORD_NOT_ASCII, "Only ASCII letters, digits and signs can be given to the game."},
+    {MSG_NO_PASSWORD_WINDOW, "Could Not Create Password Window"},
+    {MSG_PASSWORD_SERVER_GONE, "The server is no longer selected: the game was not started."},
+    {MSG_CLIPBOARD_FAILED, "The address could not be put on the clipboard."},
 };
 
 constexpr bool EntriesFit() {

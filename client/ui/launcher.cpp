@@ -89,23 +89,32 @@ bool GameFolder(const char* program, char* out) {
 // Lays out the program, NUL, the command line, NUL, NUL in block (zeroed,
 // size bytes). False, with the block left empty, when it would not hold it
 // all: a cut command line would join the wrong server or none.
-bool BuildArgumentBlock(char* block, size_t size, const char* program, const char* address) {
+bool BuildArgumentBlock(char* block, size_t size, const char* program, const char* address, const char* password) {
     memset(block, 0, size);
     const char* arguments = GameArguments ? GameArguments : "";
+    const char* setPassword = password ? " +set password " : "";
+    if (!password) password = "";
     size_t programLength = strlen(program);
-    size_t lineLength = strlen(arguments) + strlen(" +connect ") + strlen(address);
+    size_t lineLength =
+        strlen(arguments) + strlen(setPassword) + strlen(password) + strlen(" +connect ") + strlen(address);
     if (programLength + 1 + lineLength + 2 > size) return false;
     memcpy(block, program, programLength);
-    snprintf(block + programLength + 1, size - programLength - 1, "%s +connect %s", arguments, address);
+    snprintf(block + programLength + 1, size - programLength - 1, "%s%s%s +connect %s", arguments, setPassword,
+             password, address);
     return true;
 }
 
 }  // namespace
 
+bool GameToStart() {
+    char foundGame[GamePathSize];
+    return GamePath || FindGameOnPath(foundGame, sizeof foundGame);
+}
+
 // With nothing selected there is nothing to join, and nothing is shown;
 // without a game, configured or on the PATH, the user is told which setting
 // is missing.
-void LaunchGame() {
+void LaunchGame(const char* password) {
     char address[DATAGRAM_TEXT_LIMIT + 8];
     if (!SelectedServerAddress(address, sizeof address)) return;
     char foundGame[GamePathSize];
@@ -123,11 +132,12 @@ void LaunchGame() {
     RESULTCODES results;
     memset(failName, 0, sizeof failName);
     memset(&results, 0, sizeof results);
-    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, program, address)) return;
+    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, program, address, password)) return;
 
     if (GameLibPath) DosSetExtLIBPATH(GameLibPath, END_LIBPATH);  // a failure is not shown; the start goes on
     APIRET rc = DosExecPgm(failName, sizeof failName, EXEC_ASYNC, argumentBlock, nullptr, &results, program,
                            inFolder ? folder : nullptr);
+    explicit_bzero(argumentBlock, sizeof argumentBlock);  // it held the password, if there was one
     if (rc == NO_ERROR) return;
 
     // The module name DosExecPgm left in failName is not shown.

@@ -7,5 +7,11 @@
 // server's address ("address:port" when the server answered from another port
 // than the game's default). Does nothing without a game path or a selection;
 // a failed start is shown in the error box. Main thread only; the game is not
-// waited for.
-void LaunchGame();
+// waited for. A password (one argument: no blank, quote or semicolon) goes
+// before "+connect" as "+set password VALUE"; the block that carried it is
+// cleared after the start.
+void LaunchGame(const char* password = nullptr);
+
+// True when Connect has a game to start: Quake2Fullpath, or one of the
+// games the launcher looks for on the PATH.
+bool GameToStart();

@@ -11,9 +11,10 @@
 #include "core/transport.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
+#include "ui/copyaddress.h"
 #include "ui/fullinfo.h"
-#include "ui/launcher.h"
 #include "ui/lists.h"
+#include "ui/password.h"
 
 #include <climits>
 #include <cstdlib>
@@ -130,13 +131,13 @@ MRESULT InitDialog(HWND dialog) {
     return MRFROMLONG(0);
 }
 
-// Connect and Info act on the selected server, so the menu offers them
-// only while one is selected: set as the menu is loaded, as the selection
+// Connect, Info and Copy Address act on the selected server, so the menu
+// offers them only while one is selected: set as the menu is loaded, as the selection
 // changes and as a refresh empties the lists (the menu may be open then).
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedServer() == INT_MAX ? MIA_DISABLED : 0;
-    const USHORT items[] = {IDM_CONNECT, IDM_INFO};
+    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
 }
@@ -164,10 +165,13 @@ void Command(HWND dialog, USHORT id) {
         EnableServerCommands();
         break;
     case IDM_CONNECT:
-        LaunchGame();
+        ConnectSelected();
         break;
     case IDM_INFO:
         ShowInfoOfSelected();
+        break;
+    case IDM_COPYADDRESS:
+        CopySelectedAddress();
         break;
     case IDM_ABOUT:
         ShowAbout(dialog);
@@ -247,7 +251,7 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
             // Enter or a double-click on a server: Connect. The list keeps
             // the key, so that Enter does not also press Refresh.
             const NOTIFYRECORDENTER* enter = (const NOTIFYRECORDENTER*)PVOIDFROMMP(mp2);
-            if (enter && enter->pRecord) LaunchGame();
+            if (enter && enter->pRecord) ConnectSelected();
             WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
             return MRFROMLONG(TRUE);
         }

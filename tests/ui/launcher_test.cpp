@@ -3,6 +3,7 @@
 // selected with the mouse, and the fake game records how it was started.
 #include "clientharness.h"
 #include "fakegame.h"
+#include "gamerecords.h"
 
 #include "kernel/doscalls.h"
 #include "resources/ids.h"
@@ -36,13 +37,9 @@ protected:
     void SetUp() override {
         // Each run of brisvue starts with the library path it was given.
         DosSetExtLIBPATH(nullptr, END_LIBPATH);
-        setenv("FAKEGAME_RECORD", records.Path().c_str(), 1);
         ASSERT_TRUE(decoy.Start());
     }
-    void TearDown() override {
-        DosSetExtLIBPATH(nullptr, END_LIBPATH);
-        unsetenv("FAKEGAME_RECORD");
-    }
+    void TearDown() override { DosSetExtLIBPATH(nullptr, END_LIBPATH); }
 
     // Starts brisvue with config and waits until it lists `servers` rows.
     void StartListed(const std::string& config, size_t servers = 1) {
@@ -54,14 +51,7 @@ protected:
     void Connect() { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_CONNECT), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
 
     // The one more run of the game that Connect should have started.
-    fakegame::Run NextRun() {
-        std::vector<fakegame::Run> runs = fakegame::WaitForRuns(records.Path(), ++launched);
-        if (runs.size() != launched) {
-            ADD_FAILURE() << "expected " << launched << " runs of the game, found " << runs.size();
-            return {};
-        }
-        return runs.back();
-    }
+    fakegame::Run NextRun() { return records.NextRun(); }
 
     // Selects each row in turn and chooses Connect: the addresses the game
     // was told to join.
@@ -76,23 +66,14 @@ protected:
         return joined;
     }
 
-    // Pumps a while and tells how many runs the game recorded meanwhile.
-    size_t RunsAfterAWhile() {
-        Pump(300);
-        return fakegame::Runs(records.Path()).size();
-    }
+    size_t RunsAfterAWhile() { return records.RunsAfterAWhile(); }
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(decoy.Port()); }
 
-    testsupport::TempDir records;
+    GameRecords records;
     Decoy decoy;
     Client client;
-    size_t launched = 0;
 };
-
-std::vector<std::string> Args(const fakegame::Run& run) {
-    return run.args.empty() ? run.args : std::vector<std::string>(run.args.begin() + 1, run.args.end());
-}
 
 // The folder the game starts in: its own, symbolic links resolved.
 std::string RealFolder(const std::string& program) {
@@ -336,7 +317,7 @@ TEST_F(Launcher, ArgumentsThatDoNotFitTheBlockStartNothing) {
             fakegame::Run run = NextRun();
             EXPECT_EQ(Args(run), (std::vector<std::string>{"+a", arguments.substr(3), "+connect", Address()}));
         } else {
-            EXPECT_EQ(RunsAfterAWhile(), launched);
+            EXPECT_EQ(RunsAfterAWhile(), records.Launched());
         }
         EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(client.Close(), 0);
