@@ -286,6 +286,9 @@ APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* 
     free(envp);
     free(libPathEntry);
     free(argv);
+    // The words may hold a secret the caller gave the program (a password on
+    // its command line): they leave no copy behind in the heap.
+    if (words) explicit_bzero(words, lineLength + 1);
     free(words);
     return rc;
 }
