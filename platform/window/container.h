@@ -100,6 +100,7 @@ public:
     QVariant CellIcon(int row, int column) const;
     QString CellDescription(int row, int column) const;
     bool Disabled(int row) const;
+    bool CellDisabled(int row, int column) const;
     QString Title(int column) const;
     RECORDCORE* RecordAtRow(int row) const { return order.At(row); }
     int RowCount() const { return int(order.Shown().size()); }

@@ -631,6 +631,55 @@ TEST_F(ContainerTest, IconCellsDisabledRecordsAndDescriptions) {
     EXPECT_EQ(Selected(), &locked->core);
 }
 
+// One cell in the disabled colour: the flag the column names is read as
+// the cell is drawn, the other cells and a record too short keep theirs.
+struct FlaggedRow {
+    RECORDCORE core;
+    PSZ host, map, users;
+    PSZ count;
+    ULONG full;
+};
+
+TEST_F(ContainerTest, ACellAloneIsDrawnDisabled) {
+    auto* f = static_cast<FIELDINFO*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(1), MPVOID)));
+    ASSERT_NE(f, nullptr);
+    f->flData = CFA_STRING;
+    f->pTitleData = const_cast<char*>("Count");
+    f->offStruct = offsetof(FlaggedRow, count);
+    f->offDisabled = offsetof(FlaggedRow, full);
+    FIELDINFOINSERT insert = {sizeof(FIELDINFOINSERT), reinterpret_cast<PFIELDINFO>(CMA_END), TRUE, 1};
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(list, CM_INSERTDETAILFIELDINFO, MPFROMP(f), MPFROMP(&insert))), 4u);
+    auto add = [&](const char* count, ULONG full) {
+        auto* row = static_cast<FlaggedRow*>(PVOIDFROMMR(
+            WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(sizeof(FlaggedRow) - sizeof(RECORDCORE)), MPFROMLONG(1))));
+        row->host = row->map = row->users = const_cast<PSZ>("");
+        row->count = const_cast<PSZ>(count);
+        row->full = full;
+        RECORDINSERT at = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, TRUE, CMA_TOP, 1};
+        EXPECT_NE(WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&at)), nullptr);
+        return row;
+    };
+    FlaggedRow* full = add("8/8", 1);
+    FlaggedRow* open = add("1/8", 0);
+    AddRow("short", "m", "u");  // its flag would lie outside it: not read
+
+    QAbstractItemModel* model = view->model();
+    QColor disabled = view->palette().color(QPalette::Disabled, QPalette::Text);
+    auto colour = [&](int row, int column) { return model->index(row, column).data(Qt::ForegroundRole); };
+    EXPECT_EQ(colour(0, 3).value<QBrush>().color(), disabled);
+    for (int column = 0; column < 3; column++) EXPECT_FALSE(colour(0, column).isValid());
+    EXPECT_FALSE(colour(1, 3).isValid());
+    EXPECT_FALSE(colour(2, 3).isValid());
+
+    // The flag changes with the record's data; the view redraws it when told.
+    full->full = 0;
+    open->full = 1;
+    PRECORDCORE changed[] = {&full->core, &open->core};
+    WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(2, 0));
+    EXPECT_FALSE(colour(0, 3).isValid());
+    EXPECT_EQ(colour(1, 3).value<QBrush>().color(), disabled);
+}
+
 TEST_F(ContainerTest, TitlesDoNotSortWithoutTheProgramsComparison) {
     AddRow("b", "m", "u");
     AddRow("a", "m", "u");
