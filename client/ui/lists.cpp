@@ -6,6 +6,7 @@
 
 #include "protocol/casefold.h"
 #include "core/messages.h"
+#include "core/serverfacts.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
 
@@ -23,9 +24,11 @@ HWND ListsDialog = NULLHANDLE;
 const ULONG RowFlData = CFA_STRING | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_LEFT;
 const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the text pointers and the address
 
-const int ServerColumns = 5;
+const int ServerColumns = 6;
 const int PlayerColumns = 3;
-PCSZ const ServerTitles[ServerColumns] = {"Host", "Map", "Users", "Address", "Ping"};
+PCSZ const ServerTitles[ServerColumns] = {"Host", "Map", "Users", "Address", "Ping", "Game"};
+const int HostColumn = 0;
+const int UsersColumn = 2;
 PCSZ const PlayerTitles[PlayerColumns] = {"User", "Frags", "Ping"};
 
 // The server selected before the latest refresh emptied the list, by its
@@ -42,6 +45,28 @@ LONG ReselectTop = 0;
 bool ScrollPending = false;
 LONG ScrolledTop = 0;
 
+// The server list's marks: the Host cell has its icon and its spoken
+// description, the Users cell its description and its disabled state.
+void SetMarkFields(FIELDINFO* field, int column) {
+    if (column == HostColumn) {
+        field->flData |= CFA_BITMAPORICON;
+        field->offIcon = (ULONG)offsetof(ListRow, hostMark);
+        field->offDescription = (ULONG)offsetof(ListRow, hostDescription);
+    } else if (column == UsersColumn) {
+        field->offDescription = (ULONG)offsetof(ListRow, usersDescription);
+        field->offDisabled = (ULONG)offsetof(ListRow, usersDisabled);
+    }
+}
+
+// Sets a server row's marks from its record's numbers.
+void FillMarks(ListRow* row, const ServerRecord* server) {
+    row->hostMark = HostMark(server);
+    row->hostDescription = (PSZ)MarkDescription(HostCellMarks(&server->facts));
+    unsigned users = UsersCellMarks(&server->facts);
+    row->usersDescription = (PSZ)MarkDescription(users);
+    row->usersDisabled = (users & SERVER_MARK_FULL) ? 1 : 0;
+}
+
 // Defines the columns of one list, its detail view and its sort. A list
 // whose FIELDINFOs can't be allocated keeps no columns and is not touched
 // further.
@@ -57,6 +82,7 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count)
         field->flTitle = CFA_LEFT;
         field->pTitleData = (PVOID)titles[column];
         field->offStruct = (ULONG)(offsetof(ListRow, texts) + (size_t)column * sizeof(PSZ));
+        if (listId == IDC_SERVERS) SetMarkFields(field, column);
     }
 
     FIELDINFOINSERT insert = {};
@@ -218,6 +244,15 @@ void SelectAgain(ListRow* row, const ServerRecord* server) {
 
 }  // namespace
 
+HPOINTER HostMark(const ServerRecord* server) {
+    // Loaded once it is first needed; the pointer lives as long as the
+    // process. A failed load leaves the room empty and is tried again.
+    static HPOINTER lock = nullptr;
+    if (!server || !NeedsPassword(&server->facts)) return nullptr;
+    if (!lock) lock = WinLoadPointer(HWND_DESKTOP, 0, ID_LOCK);
+    return lock;
+}
+
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
     const CNRSORTINFO* sort = (const CNRSORTINFO*)pStorage;
     if (!sort || !sort->pFieldInfo || !p1 || !p2) return 0;
@@ -250,8 +285,11 @@ void AddServerRow(int32_t serverIndex) {
     row->texts[3] = row->addressCell;
     row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
-                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0));
+                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0) |
+                                  ((server->missing & MISSING_GAME) ? 1u << 5 : 0));
     row->texts[4] = server->pingText;
+    row->texts[5] = (PSZ)server->facts.game;
+    FillMarks(row, server);
     if (!InsertRow(IDC_SERVERS, row)) return;
     if (serverIndex == 0) ShowPlayers(0);
     if (ScrollPending) ScrollBack();
