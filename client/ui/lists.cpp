@@ -7,11 +7,14 @@
 #include "protocol/casefold.h"
 #include "core/messages.h"
 #include "core/serverfacts.h"
+#include "core/serverfilter.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
+#include "ui/filterrow.h"
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -65,6 +68,50 @@ void FillMarks(ListRow* row, const ServerRecord* server) {
     unsigned users = UsersCellMarks(&server->facts);
     row->usersDescription = (PSZ)MarkDescription(users);
     row->usersDisabled = (users & SERVER_MARK_FULL) ? 1 : 0;
+}
+
+// The servers listed since the last refresh and their players, for the
+// counts; the server whose players the player list shows (INT_MAX: none).
+// Those the filter shows are counted as each row comes, and again whenever
+// the filter changes.
+int32_t ListedServers = 0;
+int32_t ListedPlayers = 0;
+int32_t ShownServers = 0;
+int32_t ShownPlayers = 0;
+int32_t PlayersOf = INT_MAX;
+
+int32_t PlayerCount(const ServerRecord* server) {
+    return server && server->players ? server->players->Count() : 0;
+}
+
+// Notes a server row that was inserted, for the counts.
+void CountRow(const ServerRecord* server) {
+    ListedServers++;
+    ListedPlayers += PlayerCount(server);
+    if (!ServerShown(server)) return;
+    ShownServers++;
+    ShownPlayers += PlayerCount(server);
+}
+
+// Counts the rows the list shows now, and their players.
+void CountShown() {
+    ShownServers = ShownPlayers = 0;
+    PRECORDCORE row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
+    while (row) {
+        ShownServers++;
+        ShownPlayers += PlayerCount(ServerTable.At((int32_t)(intptr_t)row->pszText));
+        row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPFROMP(row),
+                                                          MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
+    }
+}
+
+// Selects the row of the player the filter's words name, once the player
+// list holds the players of server.
+void SelectNamedPlayer(ListRow* row) {
+    if (row)
+        WinSendDlgItemMsg(ListsDialog, IDC_PLAYERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
+                          MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
 }
 
 // Defines the columns of one list, its detail view and its sort. A list
@@ -268,6 +315,8 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
 
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
+    ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
+    PlayersOf = INT_MAX;
     ReselectPending = false;
     ScrollPending = false;
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
@@ -291,6 +340,8 @@ void AddServerRow(int32_t serverIndex) {
     row->texts[5] = (PSZ)server->facts.game;
     FillMarks(row, server);
     if (!InsertRow(IDC_SERVERS, row)) return;
+    CountRow(server);
+    ShowCounts();
     if (serverIndex == 0) ShowPlayers(0);
     if (ScrollPending) ScrollBack();
     SelectAgain(row, server);
@@ -299,15 +350,42 @@ void AddServerRow(int32_t serverIndex) {
 void ShowPlayers(int32_t serverIndex) {
     RemoveAllRows(IDC_PLAYERS);
     ServerRecord* server = ServerTable.At(serverIndex);
+    PlayersOf = server ? serverIndex : INT_MAX;
     if (!server || !server->players) return;
+    int32_t named = FilteredPlayer(server);
+    ListRow* namedRow = nullptr;
     for (int32_t i = 0; i < server->players->Count(); i++) {
         ListRow* row = AllocRow(IDC_PLAYERS);
-        if (!row) return;
+        if (!row) break;
         PlayerEntry* player = server->players->At(i);
         FillRow(row, nullptr, player->name, player->frags, player->ping);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
-        InsertRow(IDC_PLAYERS, row);
+        if (InsertRow(IDC_PLAYERS, row) && i == named) namedRow = row;
     }
+    SelectNamedPlayer(namedRow);
+}
+
+void FilterChanged() {
+    CountShown();
+    ShowCounts();
+    ServerRecord* shown = PlayersOf != INT_MAX ? ServerTable.At(PlayersOf) : nullptr;
+    if (shown && ServerShown(shown)) {
+        ShowPlayers(PlayersOf);  // the words may name another of its players
+        return;
+    }
+    PRECORDCORE first = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
+    ShowPlayers(first ? (int32_t)(intptr_t)first->pszText : INT_MAX);
+}
+
+void ShowCounts() {
+    char line[256];
+    int length = FormatServerCount(line, sizeof line, ShownServers, ListedServers, ShownPlayers);
+    // A refused Ping under says why here too, not by its colour alone.
+    const char* refusal = PingUnderRefusal();
+    if (refusal && length >= 0 && (size_t)length < sizeof line)
+        snprintf(line + length, sizeof line - (size_t)length, " - %s", refusal);
+    WinSetWindowText(WinWindowFromID(ListsDialog, IDC_STATUS), line);
 }
 
 // The selection noted last (NoteSelectedServer) is to be selected again
@@ -317,6 +395,9 @@ void ClearLists() {
     if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
+    ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
+    PlayersOf = INT_MAX;
+    ShowCounts();
 }
 
 void NoteSelectedServer() {

@@ -71,3 +71,12 @@ void ShowPlayers(int32_t serverIndex);
 // The server index of the selected server row, or INT_MAX when no row is
 // selected.
 int32_t SelectedServer();
+
+// The filter row changed what it hides: the counts are said again, and the
+// player list follows the server it showed while that stays shown, else
+// the first shown server (none: empty).
+void FilterChanged();
+
+// The status line's count of the servers listed and their players, and how
+// many of them the filter shows while it hides any.
+void ShowCounts();

@@ -124,6 +124,7 @@ private:
     MRESULT RemoveRecord(RECORDCORE** list, ULONG count, ULONG flags);
     MRESULT FreeRecord(RECORDCORE** list, ULONG count);
     MRESULT QueryRecordEmphasis(PVOID start, ULONG mask);
+    MRESULT QueryRecord(RECORDCORE* record, ULONG which);
     MRESULT AllocFieldInfo(ULONG count);
     MRESULT InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT* insert);
     MRESULT SetCnrInfo(const CNRINFO* info, ULONG flags);

@@ -532,6 +532,13 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // records shown (not those filtered or held back); answers the bytes
 // filled, 0 when mp1 is null.
 #define CM_QUERYCNRINFO 0x034C
+// The shown records in their shown order (sorted, filtered). mp1: a shown
+// record (ignored for CMA_FIRST); mp2: low word CMA_FIRST or CMA_NEXT, high
+// word CMA_ITEMORDER. Answers the record, null when there is none.
+#define CM_QUERYRECORD 0x033C
+#define CMA_FIRST_RECORD 0x0010UL
+#define CMA_NEXT 0x0020UL
+#define CMA_ITEMORDER 0x0001UL
 
 // Insertion in one step: records inserted with fInvalidateRecord FALSE are
 // in the container (counted in CM_INSERTRECORD's answer, removable) but are

@@ -389,6 +389,35 @@ BOOL HostNotIn(PRECORDCORE record, PVOID letters) {
     return std::strchr(static_cast<const char*>(letters), host[0]) == nullptr;
 }
 
+// CM_QUERYRECORD walks the shown rows as they are shown: sorted, the
+// filtered ones passed over.
+TEST_F(SortingTest, QueryRecordWalksTheShownRowsInTheirOrder) {
+    AddRow("c", "m", "u");
+    Row* b = AddRow("b", "m", "u");
+    AddRow("a", "m", "u");
+    auto first = [&] {
+        return static_cast<Row*>(PVOIDFROMMR(
+            WinSendMsg(list, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER))));
+    };
+    auto next = [&](Row* row) {
+        return static_cast<Row*>(
+            PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(&row->core), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))));
+    };
+    auto walk = [&] {
+        std::string hosts;
+        for (Row* row = first(); row; row = next(row)) hosts += row->host;
+        return hosts;
+    };
+    EXPECT_EQ(walk(), "cba");
+    ClickTitle(0);
+    EXPECT_EQ(walk(), "abc");
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("a"));
+    EXPECT_EQ(walk(), "bc");
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("abc"));
+    EXPECT_EQ(first(), nullptr);
+    EXPECT_EQ(next(b), nullptr);  // a hidden row has no next
+}
+
 // Filtered rows keep their place in the sort and come back in it; rows that
 // arrive are filtered as they come; a selected row that is hidden loses the
 // selection and says so, one that stays keeps it silently.
