@@ -79,17 +79,17 @@ const DLGITEM MainItems[] = {
     // The filter row.
     {WC_STATIC, IDC_STATIC, "Filter:", 2, 131, 22, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
      0, KeepsTopLeft},
-    {WC_ENTRYFIELD, IDC_FILTER, "", 25, 131, 91, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont), &FilterData,
+    {WC_ENTRYFIELD, IDC_FILTER, "", 25, 131, 58, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont), &FilterData,
      sizeof FilterData, StretchesAlongTop},
-    {WC_BUTTON, IDC_NOTEMPTY, "Not empty", 120, 131, 44, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr,
+    {WC_BUTTON, IDC_NOTEMPTY, "Not empty", 86, 131, 52, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr,
      0, KeepsTopRight},
-    {WC_BUTTON, IDC_NOTFULL, "Not full", 166, 131, 38, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
+    {WC_BUTTON, IDC_NOTFULL, "Not full", 140, 131, 44, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
      KeepsTopRight},
-    {WC_BUTTON, IDC_NOPASSWORD, "No password", 206, 131, 50, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_BUTTON, IDC_NOPASSWORD, "No password", 186, 131, 60, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_STATIC, IDC_STATIC, "Ping under:", 258, 131, 32, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_STATIC, IDC_STATIC, "Ping under:", 248, 131, 41, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 290, 131, 20, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 289, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
      &PingUnderData, sizeof PingUnderData, KeepsTopRight},
 };
 
