@@ -184,4 +184,6 @@ int32_t FilteredPlayer(const ServerRecord* server) {
     return FirstMatchingPlayer(&Filter, &row);
 }
 
+bool FilterOff() { return FilterIsOff(&Filter); }
+
 const char* PingUnderRefusal() { return PingRefusal; }

@@ -39,5 +39,8 @@ bool ServerShown(const ServerRecord* server);
 // first such), or INT_MAX when the words name none.
 int32_t FilteredPlayer(const ServerRecord* server);
 
+// True while the filter hides nothing.
+bool FilterOff();
+
 // Why the Ping under entry's value is refused, or null when it is taken.
 const char* PingUnderRefusal();

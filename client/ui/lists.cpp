@@ -106,6 +106,16 @@ void CountShown() {
     }
 }
 
+// The first server of a refresh has its players shown at once; while the
+// filter hides some, the first one it shows.
+void ShowFirstPlayers(int32_t serverIndex, const ServerRecord* server) {
+    if (FilterOff()) {
+        if (serverIndex == 0) ShowPlayers(0);
+    } else if (PlayersOf == INT_MAX && ServerShown(server)) {
+        ShowPlayers(serverIndex);
+    }
+}
+
 // Selects the row of the player the filter's words name, once the player
 // list holds the players of server.
 void SelectNamedPlayer(ListRow* row) {
@@ -342,7 +352,7 @@ void AddServerRow(int32_t serverIndex) {
     if (!InsertRow(IDC_SERVERS, row)) return;
     CountRow(server);
     ShowCounts();
-    if (serverIndex == 0) ShowPlayers(0);
+    ShowFirstPlayers(serverIndex, server);
     if (ScrollPending) ScrollBack();
     SelectAgain(row, server);
 }

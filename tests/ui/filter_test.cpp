@@ -189,6 +189,8 @@ TEST_F(FilterTest, ServersThatArriveDuringARefreshAreFilteredAsTheyCome) {
     SendAll();
     EXPECT_EQ(Hosts(), (std::vector<std::string>{"Locked", "Watch"}));
     EXPECT_EQ(Status(), "2 of 7 servers shown, 2 players");
+    // The players shown are those of the first server shown, not decoyd's.
+    EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"z", "1", "1"}}));
     EXPECT_EQ(client->Close(), 0);
 }
 
