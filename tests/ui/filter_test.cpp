@@ -288,7 +288,8 @@ TEST_F(FilterTest, InputNoOneShouldTypeIsHandled) {
         AfterThePause();
         EXPECT_EQ(Hosts(), c.hosts);
     }
-    EXPECT_LE(Entry(IDC_FILTER)->text().size(), 512);
+    WinSetWindowText(WinWindowFromID(MainWindow, IDC_FILTER), std::string(10000, 'a').c_str());
+    EXPECT_EQ(Entry(IDC_FILTER)->text().size(), 512) << "cut to the entry's limit, far above 32";
 
     std::string many;
     // Lines as short as a reply can hold: a quoted name of two letters.
