@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The README's picture: brisvue enlarged, listing five decoyd on ports of
-# their own on 127.0.0.1, sorted by Address downwards, on a virtual display
-# (through run.sh's own way of taking the picture). Needs a build.
+# their own on 127.0.0.1 and three servers of its own (one asking a
+# password, one full, one CTF) so that the marks show, sorted by Address
+# downwards, on a virtual display (through run.sh's own way of taking the
+# picture). Needs a build.
 #
 #   scripts/screenshot.sh [file.png]    # docs/screenshot.png by default
 set -euo pipefail
@@ -45,13 +47,48 @@ if [ "${#ports[@]}" -lt 5 ]; then
   exit 1
 fi
 
+# Three servers with replies of their own, on the next free ports: each
+# answers any datagram with its status reply.
+python3 - "$work/marked.ports" <<'PY' &
+import select, socket, sys
+replies = [
+    b"\\hostname\\Locked Arena\\mapname\\q2dm1\\maxclients\\8\\needpass\\1\\gamename\\baseq2\n"
+    b'4 30 "Ranger"\n',
+    b"\\hostname\\Full House\\mapname\\q2dm8\\maxclients\\2\\gamename\\baseq2\n"
+    b'12 40 "Grunt"\n3 55 "Major"\n',
+    b"\\hostname\\Capture Night\\mapname\\q2ctf1\\maxclients\\16\\game\\ctf\n"
+    b'7 25 "Flagger"\n',
+]
+socks, ports = [], []
+for port in range(28000, 28100):
+    if len(socks) == len(replies):
+        break
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        s.close()
+        continue
+    socks.append(s)
+    ports.append(port)
+with open(sys.argv[1], "w") as out:
+    out.write("\n".join(map(str, ports)) + "\n")
+while True:
+    for s in select.select(socks, [], [])[0]:
+        _, sender = s.recvfrom(2048)
+        s.sendto(b"\xff\xff\xff\xffprint\n" + replies[socks.index(s)], sender)
+PY
+pids+=("$!")
+for _ in $(seq 50); do [ -s "$work/marked.ports" ] && break; sleep 0.1; done
+mapfile -t marked <"$work/marked.ports"
+
 # A copy of the program with a configuration beside it, which it reads
 # before any other; the window's kept size and sort in a configuration
 # folder of its own.
 cp "$build/client/ui/brisvue" "$work/brisvue"
 {
   echo "Address 127.0.0.1"
-  for port in "${ports[@]}"; do echo "Port $port"; done
+  for port in "${ports[@]}" "${marked[@]}"; do echo "Port $port"; done
   echo "IntervalBroadcast 0"
 } >"$work/brisvue.cfg"
 mkdir -p "$work/config/brisvue"

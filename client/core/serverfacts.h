@@ -9,15 +9,9 @@
 
 #include <cstdint>
 
-// One server's numbers. -1 stands for unknown: a variable that is absent,
-// empty, negative, too large for 32 bits or not a plain decimal number.
-struct ServerFacts {
-    int32_t players;     // player lines of the reply; 0 or more
-    int32_t maxclients;  // "maxclients"
-    int32_t needpass;    // "needpass": bit 1 a password to play, bit 2 one to watch
-    int32_t ping;        // round trip in whole milliseconds
-    const char* game;    // the Game column's text (GameText); never null
-};
+// ServerFacts, the numbers themselves, lives with the record that keeps
+// them (core/servertable.h).
+
 
 // The value of a reply variable as a count: the number when text is 1 to 10
 // decimal digits worth at most 2147483647, else -1 (null, empty, a sign,

@@ -7,6 +7,7 @@
 
 #include "protocol/casefold.h"
 #include "core/config.h"
+#include "core/serverfacts.h"
 #include "protocol/protocol.h"
 
 #include <cstdio>
@@ -223,6 +224,8 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
         record->missing |= MISSING_PING;
     }
     record->pingText = DupString(ping);
+    FillServerFacts(&record->facts, record->info, record->players->Count(), record->ping);
+    if (!record->facts.game[0]) record->missing |= MISSING_GAME;
 
     // A row points at these texts; without them the record stays unlisted.
     if (!record->host || !record->map || !record->users || !record->pingText) return INT_MAX;

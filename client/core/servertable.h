@@ -26,6 +26,16 @@ struct PlayerEntry {
 };
 void ReleaseElement(PlayerEntry* entry);
 
+// One server's numbers. -1 stands for unknown: a variable that is absent,
+// empty, negative, too large for 32 bits or not a plain decimal number.
+struct ServerFacts {
+    int32_t players;     // player lines of the reply; 0 or more
+    int32_t maxclients;  // "maxclients"
+    int32_t needpass;    // "needpass": bit 1 a password to play, bit 2 one to watch
+    int32_t ping;        // round trip in whole milliseconds
+    const char* game;    // the Game column's text (GameText in core/serverfacts.h); never null
+};
+
 // Every record in the table has both vectors. The column texts are set
 // once the record has its row; a record whose texts could not be allocated
 // stays in the table (owned, released by Clear) without a row.
@@ -38,7 +48,8 @@ struct ServerRecord {
     ServerAddress address;            // where the reply came from: the server itself
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
     char* pingText;                   // the Ping column: ping in decimal, empty when unknown
-    uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING: what the reply lacked
+    uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING, MISSING_GAME: what the reply lacked
+    ServerFacts facts;                // the numbers the filter and the marks read, and the Game text
 };
 void ReleaseElement(ServerRecord* record);
 
@@ -50,6 +61,7 @@ extern const char UnknownText[];  // "Unknow"
 #define MISSING_HOST 0x01         // ServerRecord
 #define MISSING_MAP 0x02
 #define MISSING_PING 0x04         // no round trip
+#define MISSING_GAME 0x08         // neither game nor gamename named one
 #define MISSING_NAME 0x01         // PlayerEntry
 #define MISSING_FRAGS 0x02
 #define MISSING_PLAYER_PING 0x04

@@ -45,15 +45,26 @@ constexpr ULONG KeepsLowerRight = ANCHOR_RIGHT | ANCHOR_BOTTOM;
 constexpr ULONG KeepsTopLeft = ANCHOR_LEFT | ANCHOR_TOP;
 constexpr ULONG StretchesAlongTop = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP;
 constexpr ULONG StretchesAlongBottom = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM;
+constexpr ULONG KeepsTopRight = ANCHOR_RIGHT | ANCHOR_TOP;
+
+constexpr ULONG CheckBoxStyle = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr ULONG FilterEntryStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
+
+// The filter's words may be long (several names and a map), far past the
+// platform's default of 32 characters; Ping under is four digits.
+const ENTRYFDATA FilterData = {sizeof(ENTRYFDATA), 512, 0, 0};
+const ENTRYFDATA PingUnderData = {sizeof(ENTRYFDATA), 8, 0, 0};
 
 // ---------------------------------------------------------------------------
 // Main window: server list on the left two thirds, player list on the right
 // third, the Refresh button at the right end of the strip below them. The
 // lists' texts are the names screen readers give them; F5 refreshes, Ctrl+Q
-// closes the window as its close button does.
+// closes the window as its close button does. Above the lists the filter
+// row: the words, then the switches, then Ping under, each switch keeping
+// to the right edge as the words' entry stretches; Ctrl+F goes to the words.
 
 const DLGITEM MainItems[] = {
-    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 312, 130, SizableFrameStyle,
+    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 312, 144, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
      DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 200, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
@@ -65,6 +76,21 @@ const DLGITEM MainItems[] = {
     // What the refresh is doing and what it found; the refresh fills it.
     {WC_STATIC, IDC_STATUS, "", 2, 5, 258, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
      COUNT(ButtonFont), nullptr, 0, StretchesAlongBottom},
+    // The filter row.
+    {WC_STATIC, IDC_STATIC, "Filter:", 2, 131, 22, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
+     0, KeepsTopLeft},
+    {WC_ENTRYFIELD, IDC_FILTER, "", 25, 131, 58, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont), &FilterData,
+     sizeof FilterData, StretchesAlongTop},
+    {WC_BUTTON, IDC_NOTEMPTY, "Not empty", 86, 131, 52, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr,
+     0, KeepsTopRight},
+    {WC_BUTTON, IDC_NOTFULL, "Not full", 140, 131, 44, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
+     KeepsTopRight},
+    {WC_BUTTON, IDC_NOPASSWORD, "No password", 186, 131, 60, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
+     nullptr, 0, KeepsTopRight},
+    {WC_STATIC, IDC_STATIC, "Ping under:", 248, 131, 41, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
+     nullptr, 0, KeepsTopRight},
+    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 289, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
+     &PingUnderData, sizeof PingUnderData, KeepsTopRight},
 };
 
 // ---------------------------------------------------------------------------
@@ -157,9 +183,11 @@ const DLGTEMPLATE PasswordDialog = {IDD_PASSWORD, CodePage850, PasswordItems, CO
 
 const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog};
 
-// The main window's keys: F5 is the Refresh button, Ctrl+Q the close button.
+// The main window's keys: F5 is the Refresh button, Ctrl+Q the close button,
+// Ctrl+F goes to the filter's words.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
+    {AF_CHAR | AF_CONTROL, 'f', IDC_FILTER},
     {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},
 };
 const ACCELTABLE MainAccelTable = {IDD_MAIN, CodePage850, MainAccels, COUNT(MainAccels)};

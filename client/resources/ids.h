@@ -10,6 +10,11 @@
 #define IDC_STATUS 259   // the status line left of Refresh
 #define IDD_FULLINFO 260
 #define IDC_INFOTEXT 261
+#define IDC_FILTER 262      // the filter row above the lists: the words (also Ctrl+F's command)
+#define IDC_NOTEMPTY 263
+#define IDC_NOTFULL 264
+#define IDC_NOPASSWORD 265
+#define IDC_PINGUNDER 266
 #define IDD_ABOUT 270
 #define IDD_PASSWORD 290     // asks the password of a server that wants one to play
 #define IDC_PASSWORDPROMPT 291
@@ -29,6 +34,7 @@
 #define ID_STAR 281  // server list mark: a favourite
 #define ID_REFRESH_TIMER 1000
 #define ID_SEND_TIMER 1001  // paces a refresh's requests; lists what a busy turn left waiting
+#define ID_FILTER_TIMER 1002  // the pause after typing in the filter row before it is acted on
 
 #define UM_DATAGRAM 0x1001     // WM_USER + 1: answers wait in the transport's hand-over (mp1, mp2 0)
 #define UM_REFRESHDONE 0x1003  // WM_USER + 3: the refresh has ended, once per refresh (mp1, mp2 0)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Full Info: the "key: value" lines of one server, "ip-address" first and
-// then the variables in the order of its reply.
+// then the variables in the order of its reply; after them its rules in
+// words (deathmatch flags, password, time and frag limits).
 #include "ui/fullinfo.h"
 
 #include "core/messages.h"
+#include "core/rules.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
 #include "ui/maindlg.h"
@@ -64,6 +66,9 @@ void ShowFullInfo(int32_t serverIndex) {
             ULONG length = FormatInfoLine(line, pair);
             ImportLine(dialog, &insertion, line, length);
         }
+        char rules[RULES_TEXT_SIZE];
+        size_t length = FormatRules(rules, sizeof rules, server->info);
+        if (length) ImportLine(dialog, &insertion, rules, (ULONG)length);
     }
 
     WinSendDlgItemMsg(dialog, IDC_INFOTEXT, MLM_ENABLEREFRESH, MPVOID, MPVOID);

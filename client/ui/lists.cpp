@@ -6,11 +6,15 @@
 
 #include "protocol/casefold.h"
 #include "core/messages.h"
+#include "core/serverfacts.h"
+#include "core/serverfilter.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
+#include "ui/filterrow.h"
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -23,9 +27,11 @@ HWND ListsDialog = NULLHANDLE;
 const ULONG RowFlData = CFA_STRING | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_LEFT;
 const ULONG RowExtraBytes = sizeof(ListRow) - sizeof(RECORDCORE);  // the text pointers and the address
 
-const int ServerColumns = 5;
+const int ServerColumns = 6;
 const int PlayerColumns = 3;
-PCSZ const ServerTitles[ServerColumns] = {"Host", "Map", "Users", "Address", "Ping"};
+PCSZ const ServerTitles[ServerColumns] = {"Host", "Map", "Users", "Address", "Ping", "Game"};
+const int HostColumn = 0;
+const int UsersColumn = 2;
 PCSZ const PlayerTitles[PlayerColumns] = {"User", "Frags", "Ping"};
 
 // The server selected before the latest refresh emptied the list, by its
@@ -42,6 +48,82 @@ LONG ReselectTop = 0;
 bool ScrollPending = false;
 LONG ScrolledTop = 0;
 
+// The server list's marks: the Host cell has its icon and its spoken
+// description, the Users cell its description and its disabled state.
+void SetMarkFields(FIELDINFO* field, int column) {
+    if (column == HostColumn) {
+        field->flData |= CFA_BITMAPORICON;
+        field->offIcon = (ULONG)offsetof(ListRow, hostMark);
+        field->offDescription = (ULONG)offsetof(ListRow, hostDescription);
+    } else if (column == UsersColumn) {
+        field->offDescription = (ULONG)offsetof(ListRow, usersDescription);
+        field->offDisabled = (ULONG)offsetof(ListRow, usersDisabled);
+    }
+}
+
+// Sets a server row's marks from its record's numbers.
+void FillMarks(ListRow* row, const ServerRecord* server) {
+    row->hostMark = HostMark(server);
+    row->hostDescription = (PSZ)MarkDescription(HostCellMarks(&server->facts));
+    unsigned users = UsersCellMarks(&server->facts);
+    row->usersDescription = (PSZ)MarkDescription(users);
+    row->usersDisabled = (users & SERVER_MARK_FULL) ? 1 : 0;
+}
+
+// The servers listed since the last refresh and their players, for the
+// counts; the server whose players the player list shows (INT_MAX: none).
+// Those the filter shows are counted as each row comes, and again whenever
+// the filter changes.
+int32_t ListedServers = 0;
+int32_t ListedPlayers = 0;
+int32_t ShownServers = 0;
+int32_t ShownPlayers = 0;
+int32_t PlayersOf = INT_MAX;
+
+int32_t PlayerCount(const ServerRecord* server) {
+    return server && server->players ? server->players->Count() : 0;
+}
+
+// Notes a server row that was inserted, for the counts.
+void CountRow(const ServerRecord* server) {
+    ListedServers++;
+    ListedPlayers += PlayerCount(server);
+    if (!ServerShown(server)) return;
+    ShownServers++;
+    ShownPlayers += PlayerCount(server);
+}
+
+// Counts the rows the list shows now, and their players.
+void CountShown() {
+    ShownServers = ShownPlayers = 0;
+    PRECORDCORE row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
+    while (row) {
+        ShownServers++;
+        ShownPlayers += PlayerCount(ServerTable.At((int32_t)(intptr_t)row->pszText));
+        row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPFROMP(row),
+                                                          MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
+    }
+}
+
+// The first server of a refresh has its players shown at once; while the
+// filter hides some, the first one it shows.
+void ShowFirstPlayers(int32_t serverIndex, const ServerRecord* server) {
+    if (FilterOff()) {
+        if (serverIndex == 0) ShowPlayers(0);
+    } else if (PlayersOf == INT_MAX && ServerShown(server)) {
+        ShowPlayers(serverIndex);
+    }
+}
+
+// Selects the row of the player the filter's words name, once the player
+// list holds the players of server.
+void SelectNamedPlayer(ListRow* row) {
+    if (row)
+        WinSendDlgItemMsg(ListsDialog, IDC_PLAYERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
+                          MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+}
+
 // Defines the columns of one list, its detail view and its sort. A list
 // whose FIELDINFOs can't be allocated keeps no columns and is not touched
 // further.
@@ -57,6 +139,7 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count)
         field->flTitle = CFA_LEFT;
         field->pTitleData = (PVOID)titles[column];
         field->offStruct = (ULONG)(offsetof(ListRow, texts) + (size_t)column * sizeof(PSZ));
+        if (listId == IDC_SERVERS) SetMarkFields(field, column);
     }
 
     FIELDINFOINSERT insert = {};
@@ -218,6 +301,15 @@ void SelectAgain(ListRow* row, const ServerRecord* server) {
 
 }  // namespace
 
+HPOINTER HostMark(const ServerRecord* server) {
+    // Loaded once it is first needed; the pointer lives as long as the
+    // process. A failed load leaves the room empty and is tried again.
+    static HPOINTER lock = nullptr;
+    if (!server || !NeedsPassword(&server->facts)) return nullptr;
+    if (!lock) lock = WinLoadPointer(HWND_DESKTOP, 0, ID_LOCK);
+    return lock;
+}
+
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
     const CNRSORTINFO* sort = (const CNRSORTINFO*)pStorage;
     if (!sort || !sort->pFieldInfo || !p1 || !p2) return 0;
@@ -233,6 +325,8 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
 
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
+    ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
+    PlayersOf = INT_MAX;
     ReselectPending = false;
     ScrollPending = false;
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
@@ -250,10 +344,15 @@ void AddServerRow(int32_t serverIndex) {
     row->texts[3] = row->addressCell;
     row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
-                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0));
+                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0) |
+                                  ((server->missing & MISSING_GAME) ? 1u << 5 : 0));
     row->texts[4] = server->pingText;
+    row->texts[5] = (PSZ)server->facts.game;
+    FillMarks(row, server);
     if (!InsertRow(IDC_SERVERS, row)) return;
-    if (serverIndex == 0) ShowPlayers(0);
+    CountRow(server);
+    ShowCounts();
+    ShowFirstPlayers(serverIndex, server);
     if (ScrollPending) ScrollBack();
     SelectAgain(row, server);
 }
@@ -261,15 +360,42 @@ void AddServerRow(int32_t serverIndex) {
 void ShowPlayers(int32_t serverIndex) {
     RemoveAllRows(IDC_PLAYERS);
     ServerRecord* server = ServerTable.At(serverIndex);
+    PlayersOf = server ? serverIndex : INT_MAX;
     if (!server || !server->players) return;
+    int32_t named = FilteredPlayer(server);
+    ListRow* namedRow = nullptr;
     for (int32_t i = 0; i < server->players->Count(); i++) {
         ListRow* row = AllocRow(IDC_PLAYERS);
-        if (!row) return;
+        if (!row) break;
         PlayerEntry* player = server->players->At(i);
         FillRow(row, nullptr, player->name, player->frags, player->ping);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
-        InsertRow(IDC_PLAYERS, row);
+        if (InsertRow(IDC_PLAYERS, row) && i == named) namedRow = row;
     }
+    SelectNamedPlayer(namedRow);
+}
+
+void FilterChanged() {
+    CountShown();
+    ShowCounts();
+    ServerRecord* shown = PlayersOf != INT_MAX ? ServerTable.At(PlayersOf) : nullptr;
+    if (shown && ServerShown(shown)) {
+        ShowPlayers(PlayersOf);  // the words may name another of its players
+        return;
+    }
+    PRECORDCORE first = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
+    ShowPlayers(first ? (int32_t)(intptr_t)first->pszText : INT_MAX);
+}
+
+void ShowCounts() {
+    char line[256];
+    int length = FormatServerCount(line, sizeof line, ShownServers, ListedServers, ShownPlayers);
+    // A refused Ping under says why here too, not by its colour alone.
+    const char* refusal = PingUnderRefusal();
+    if (refusal && length >= 0 && (size_t)length < sizeof line)
+        snprintf(line + length, sizeof line - (size_t)length, " - %s", refusal);
+    WinSetWindowText(WinWindowFromID(ListsDialog, IDC_STATUS), line);
 }
 
 // The selection noted last (NoteSelectedServer) is to be selected again
@@ -279,6 +405,9 @@ void ClearLists() {
     if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
+    ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
+    PlayersOf = INT_MAX;
+    ShowCounts();
 }
 
 void NoteSelectedServer() {

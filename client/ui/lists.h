@@ -13,13 +13,25 @@
 // row's pszText holds its server index; its Address cell is made from the
 // record's address into the row's own addressCell ("a.b.c.d:port"), and
 // missingCells has bit 1 << column set for each cell whose value the reply
-// lacked, from the record.
+// lacked, from the record. A server row's marks: the icon before the host
+// (HostMark), what a screen reader is told with the Host and Users cells,
+// and the Users cell's disabled state (a full server).
 struct ListRow {
     RECORDCORE core;
-    PSZ texts[5];
+    PSZ texts[6];
     char addressCell[24];
     uint8_t missingCells;
+    HPOINTER hostMark;
+    PSZ hostDescription;
+    PSZ usersDescription;
+    ULONG usersDisabled;
 };
+
+struct ServerRecord;
+
+// The icon before a server's host name: the lock for a password to play,
+// else none. The one place that chooses it, so that other marks join here.
+HPOINTER HostMark(const ServerRecord* server);
 
 // Appends the row of the server at serverIndex of ServerTable to the server
 // list; the first server of a refresh (index 0) also has its players shown.
@@ -32,7 +44,7 @@ void AddServerRow(int32_t serverIndex);
 void ClearLists();
 
 // Defines the detail columns of both lists of dialog (Host, Map, Users,
-// Address, Ping; User, Frags, Ping), switches them to detail view with
+// Address, Ping, Game; User, Frags, Ping), switches them to detail view with
 // column titles and lets their titles sort them (CompareRows). Runs in
 // WM_INITDLG, before MainWindow is set; the other operations address the
 // lists of this dialog. Always 1; a list whose columns can't be allocated is
@@ -59,3 +71,12 @@ void ShowPlayers(int32_t serverIndex);
 // The server index of the selected server row, or INT_MAX when no row is
 // selected.
 int32_t SelectedServer();
+
+// The filter row changed what it hides: the counts are said again, and the
+// player list follows the server it showed while that stays shown, else
+// the first shown server (none: empty).
+void FilterChanged();
+
+// The status line's count of the servers listed and their players, and how
+// many of them the filter shows while it hides any.
+void ShowCounts();

@@ -12,6 +12,7 @@
 #include "protocol/protocol.h"
 #include "resources/ids.h"
 #include "ui/copyaddress.h"
+#include "ui/filterrow.h"
 #include "ui/fullinfo.h"
 #include "ui/lists.h"
 #include "ui/password.h"
@@ -115,6 +116,7 @@ MRESULT InitDialog(HWND dialog) {
     PopupMenu = NULLHANDLE;
     MenuFromKeyboard = false;
     SetupColumns(dialog);
+    SetupFilterRow(dialog);
     WinRestoreWindowPos(PlacesApp, PlacesKey, dialog);  // nothing kept yet, or damaged: the template's
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
@@ -176,7 +178,13 @@ void Command(HWND dialog, USHORT id) {
     case IDM_ABOUT:
         ShowAbout(dialog);
         break;
-    default:  // DID_CANCEL from Escape included: the window stays
+    case IDC_FILTER:  // Ctrl+F
+        FocusFilter(dialog);
+        break;
+    case DID_CANCEL:  // Escape empties the filter's words; elsewhere the window stays
+        EscapeInFilter(dialog);
+        break;
+    default:
         break;
     }
 }
@@ -236,6 +244,7 @@ void ContextMenuRequest(HWND dialog, MPARAM mp2) {
 MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
     USHORT code = SHORT2FROMMP(mp1);
     USHORT id = SHORT1FROMMP(mp1);
+    if (!Closing && FilterRowControl(dialog, id, code)) return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
     if (!Closing) {
         // The mask names the emphasis that changed: the row that lost the
         // selection passes as well as the one that gained it.
@@ -263,6 +272,7 @@ void Close(HWND dialog) {
     if (Closing) return;
     Closing = true;
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
+    CloseFilterRow(dialog);
     StopReceiver();
     CloseQuerySocket();
     if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
@@ -284,6 +294,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             EnableServerCommands();
         }
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
+        if (SHORT1FROMMP(mp1) == ID_FILTER_TIMER && !Closing) FilterPauseOver(hwnd);
         return MRFROMLONG(0);
     case WM_CONTROL:
         return Control(hwnd, mp1, mp2);

@@ -90,6 +90,8 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return FreeRecord(static_cast<RECORDCORE**>(mp1), LONGFROMMP(mp2));
     case CM_QUERYRECORDEMPHASIS:
         return QueryRecordEmphasis(mp1, SHORT1FROMMP(mp2));
+    case CM_QUERYRECORD:
+        return QueryRecord(static_cast<RECORDCORE*>(mp1), SHORT1FROMMP(mp2));
     case CM_ALLOCDETAILFIELDINFO:
         return AllocFieldInfo(LONGFROMMP(mp1));
     case CM_INSERTDETAILFIELDINFO:
@@ -374,6 +376,19 @@ MRESULT ContainerWindow::QueryRecordEmphasis(PVOID start, ULONG mask) {
     for (size_t i = from; i < list.size(); i++)
         if ((list[i]->flRecordAttr & mask) == mask) return MRFROMP(list[i]);
     return 0;
+}
+
+// The shown records in the order they are shown: the first, or the one
+// after a shown record; null past the last.
+MRESULT ContainerWindow::QueryRecord(RECORDCORE* record, ULONG which) {
+    const std::vector<RECORDCORE*>& list = order.Shown();
+    if (which == CMA_FIRST_RECORD) return list.empty() ? 0 : MRFROMP(list.front());
+    if (which != CMA_NEXT || !Owns(record) || StandingOf(record) != Standing::Shown) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return 0;
+    }
+    int row = RowOf(record);
+    return row >= 0 && size_t(row) + 1 < list.size() ? MRFROMP(list[size_t(row) + 1]) : 0;
 }
 
 MRESULT ContainerWindow::AllocFieldInfo(ULONG count) {

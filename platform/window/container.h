@@ -100,6 +100,7 @@ public:
     QVariant CellIcon(int row, int column) const;
     QString CellDescription(int row, int column) const;
     bool Disabled(int row) const;
+    bool CellDisabled(int row, int column) const;
     QString Title(int column) const;
     RECORDCORE* RecordAtRow(int row) const { return order.At(row); }
     int RowCount() const { return int(order.Shown().size()); }
@@ -123,6 +124,7 @@ private:
     MRESULT RemoveRecord(RECORDCORE** list, ULONG count, ULONG flags);
     MRESULT FreeRecord(RECORDCORE** list, ULONG count);
     MRESULT QueryRecordEmphasis(PVOID start, ULONG mask);
+    MRESULT QueryRecord(RECORDCORE* record, ULONG which);
     MRESULT AllocFieldInfo(ULONG count);
     MRESULT InsertFieldInfo(FIELDINFO* first, const FIELDINFOINSERT* insert);
     MRESULT SetCnrInfo(const CNRINFO* info, ULONG flags);

@@ -38,7 +38,7 @@ QVariant Model::data(const QModelIndex& index, int role) const {
         return description.isEmpty() ? QVariant() : QVariant(description);
     }
     case Qt::ForegroundRole:
-        if (cnr->widget != nullptr && cnr->Disabled(index.row()))
+        if (cnr->widget != nullptr && (cnr->Disabled(index.row()) || cnr->CellDisabled(index.row(), index.column())))
             return cnr->widget->palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::TextAlignmentRole:
@@ -230,6 +230,14 @@ QString ContainerWindow::CellDescription(int row, int column) const {
 bool ContainerWindow::Disabled(int row) const {
     RECORDCORE* record = RecordAtRow(row);
     return record != nullptr && (record->flRecordAttr & CRA_DISABLED) != 0;
+}
+
+bool ContainerWindow::CellDisabled(int row, int column) const {
+    RECORDCORE* record = RecordAtRow(row);
+    if (record == nullptr || column < 0 || column >= int(columns.size())) return false;
+    const FIELDINFO* field = columns[size_t(column)];
+    ULONG flag = 0;
+    return field->offDisabled != 0 && ReadField(record, field->offDisabled, flag) && flag != 0;
 }
 
 QString ContainerWindow::Title(int column) const {

@@ -123,6 +123,8 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define PP_USER 0x8000UL
 #define CLR_WHITE (-2L)
 #define CLR_BLACK (-1L)
+#define CLR_RED 2L
+#define CLR_DARKRED 10L
 
 // Message box styles.
 #define MB_OK 0x0000UL
@@ -215,10 +217,12 @@ struct FIELDINFO {
     ULONG cxWidth;
     // The layer's own, 0 when unused (see "Icon cells, disabled records and
     // descriptions" below): where the record holds the HPOINTER drawn before
-    // a CFA_BITMAPORICON | CFA_STRING cell's text, and the PSZ a screen
-    // reader is given with the cell.
+    // a CFA_BITMAPORICON | CFA_STRING cell's text, the PSZ a screen reader
+    // is given with the cell, and the ULONG that, when not 0, draws the
+    // cell alone in the disabled colour.
     ULONG offIcon;
     ULONG offDescription;
+    ULONG offDisabled;
 };
 typedef FIELDINFO* PFIELDINFO;
 
@@ -528,6 +532,13 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // records shown (not those filtered or held back); answers the bytes
 // filled, 0 when mp1 is null.
 #define CM_QUERYCNRINFO 0x034C
+// The shown records in their shown order (sorted, filtered). mp1: a shown
+// record (ignored for CMA_FIRST); mp2: low word CMA_FIRST or CMA_NEXT, high
+// word CMA_ITEMORDER. Answers the record, null when there is none.
+#define CM_QUERYRECORD 0x033C
+#define CMA_FIRST_RECORD 0x0010UL
+#define CMA_NEXT 0x0020UL
+#define CMA_ITEMORDER 0x0001UL
 
 // Insertion in one step: records inserted with fInvalidateRecord FALSE are
 // in the container (counted in CM_INSERTRECORD's answer, removable) but are
@@ -554,6 +565,10 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // - CRA_DISABLED, set and cleared with CM_SETRECORDEMPHASIS, draws the whole
 //   record in the desktop's disabled text colour; the record can still be
 //   selected and entered. It sends no notification.
+// - A FIELDINFO whose offDisabled is not 0 names a ULONG in the record: when
+//   it is not 0, that one cell is drawn in the disabled colour (the rest of
+//   the record as it is). Read as the cell is drawn; CM_INVALIDATERECORD
+//   draws a changed flag.
 // - A FIELDINFO whose offDescription is not 0 names a PSZ in the record that
 //   a screen reader is given as the cell's description, beside its text
 //   (null or empty: none).
@@ -652,3 +667,21 @@ BOOL WinOpenClipbrd(HAB hab);
 BOOL WinEmptyClipbrd(HAB hab);
 BOOL WinSetClipbrdData(HAB hab, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo);
 BOOL WinCloseClipbrd(HAB hab);
+
+// The keyboard focus (desktop: HWND_DESKTOP). WinSetFocus brings the
+// control's window forward and gives the control the focus; FALSE for a
+// disabled control. WinQueryFocus answers the window that has the focus,
+// null when none of the program's has it.
+BOOL WinSetFocus(HWND desktop, HWND hwnd);
+HWND WinQueryFocus(HWND desktop);
+
+// A colour of a running window: PP_FOREGROUNDCOLORINDEX or
+// PP_BACKGROUNDCOLORINDEX, pbParam the address of a LONG colour index
+// (cbParam its size). WinRemovePresParam gives the window back the colours
+// it inherits.
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam);
+BOOL WinRemovePresParam(HWND hwnd, ULONG id);
+
+// The layer's own: the text shown when the pointer rests on the window (a
+// screen reader reads it too); null or empty removes it.
+BOOL WinSetToolTip(HWND hwnd, PCSZ text);

@@ -115,5 +115,7 @@ bool WindowShown(const std::string& title);
 
 // The texts of decoyd's status reply as Full Info and the lists show them.
 extern const char* const DecoyInfoText;
+// What Full Info says of decoyd's rules after those texts.
+extern const char* const DecoyRulesText;
 
 }  // namespace uitest

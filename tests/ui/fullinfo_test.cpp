@@ -77,7 +77,8 @@ TEST_F(FullInfoTest, InfoShowsEveryVariableOfTheSelectedServerInReplyOrder) {
             field = ReadField(dialog);
             QTest::keyClick(dialog, Qt::Key_Escape);
         }));
-    EXPECT_EQ(field.text, DecoyInfoText);
+    // The variables exactly as they are, then the rules in words.
+    EXPECT_EQ(field.text, std::string(DecoyInfoText) + DecoyRulesText);
     EXPECT_TRUE(field.readOnly);
     EXPECT_TRUE(Boxes().empty());
 }
@@ -108,6 +109,17 @@ TEST_F(FullInfoTest, TextOfRecordsOfEveryShape) {
         // The line is cut to its buffer of 2048 bytes and keeps its line feed.
         {"line too long for its buffer", {{"k", longValue}, {"next", "1"}}, Qt::Key_Escape,
          "k: " + longValue.substr(0, 2047 - 4) + "\nnext: 1\n"},
+        // The rules follow the variables after a blank line, each that is
+        // known; a value that is no number, or 0, has no line.
+        {"rules in words",
+         {{"ip-address", "10.0.0.8"}, {"dmflags", "20"}, {"needpass", "2"}, {"timelimit", "15"}, {"fraglimit", "0"},
+          {"gamename", "ctf"}},
+         Qt::Key_Escape,
+         "ip-address: 10.0.0.8\ndmflags: 20\nneedpass: 2\ntimelimit: 15\nfraglimit: 0\ngamename: ctf\n"
+         "\nDeathmatch flags: instant items, weapons stay\nPassword: needed to watch\nTime limit: 15 minutes\n"},
+        {"rules that are no numbers",
+         {{"dmflags", "lots"}, {"needpass", "-1"}, {"timelimit", "99999999999"}, {"fraglimit", "30"}},
+         Qt::Key_Escape, "dmflags: lots\nneedpass: -1\ntimelimit: 99999999999\nfraglimit: 30\n\nFrag limit: 30\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

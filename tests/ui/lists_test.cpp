@@ -146,7 +146,7 @@ TEST_F(ListsTest, AddressAndPingCellsOfEachRow) {
     Rows rows = ListRows(IDC_SERVERS);
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(expected[i].host);
-        ASSERT_EQ(rows[i].size(), 5u);
+        ASSERT_EQ(rows[i].size(), 6u);
         EXPECT_EQ(rows[i][0], expected[i].host);
         EXPECT_EQ(rows[i][3], "127.0.0.1:" + std::to_string(expected[i].port));
         const std::string& ping = rows[i][4];
@@ -272,6 +272,18 @@ TEST_F(SortedListsTest, TitlesSortByHostUsersAndPingAndReverse) {
     bool descending = true;
     EXPECT_EQ(SortColumn(IDC_SERVERS, &descending), 4);
     EXPECT_FALSE(descending);
+}
+
+// Game: "game" when it names one, else "gamename"; sorted as text, the
+// servers that name none last both ways.
+TEST_F(SortedListsTest, GameColumnNamesTheGameAndSortsTheUnnamedLast) {
+    AddReply("\\hostname\\ctf one\\game\\ctf\\gamename\\baseq2", "", 27920, 5);
+    AddReply("\\hostname\\base one\\gamename\\baseq2", "", 27921, 5);
+    EXPECT_EQ(Column(5), (std::vector<std::string>{"tourney", "", "", "", "ctf", "baseq2"}));
+    ClickTitle(IDC_SERVERS, 5);
+    EXPECT_EQ(Column(5), (std::vector<std::string>{"baseq2", "ctf", "tourney", "", "", ""}));
+    ClickTitle(IDC_SERVERS, 5);
+    EXPECT_EQ(Column(5), (std::vector<std::string>{"tourney", "ctf", "baseq2", "", "", ""}));
 }
 
 // The chosen order holds for rows that come later and for the next refresh.

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
     StartListed();
-    EXPECT_EQ(ListTitles(IDC_SERVERS), (std::vector<std::string>{"Host", "Map", "Users", "Address", "Ping"}));
+    EXPECT_EQ(ListTitles(IDC_SERVERS), (std::vector<std::string>{"Host", "Map", "Users", "Address", "Ping", "Game"}));
     EXPECT_EQ(ListTitles(IDC_PLAYERS), (std::vector<std::string>{"User", "Frags", "Ping"}));
     EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);

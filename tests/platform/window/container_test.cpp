@@ -389,6 +389,35 @@ BOOL HostNotIn(PRECORDCORE record, PVOID letters) {
     return std::strchr(static_cast<const char*>(letters), host[0]) == nullptr;
 }
 
+// CM_QUERYRECORD walks the shown rows as they are shown: sorted, the
+// filtered ones passed over.
+TEST_F(SortingTest, QueryRecordWalksTheShownRowsInTheirOrder) {
+    AddRow("c", "m", "u");
+    Row* b = AddRow("b", "m", "u");
+    AddRow("a", "m", "u");
+    auto first = [&] {
+        return static_cast<Row*>(PVOIDFROMMR(
+            WinSendMsg(list, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER))));
+    };
+    auto next = [&](Row* row) {
+        return static_cast<Row*>(
+            PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(&row->core), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))));
+    };
+    auto walk = [&] {
+        std::string hosts;
+        for (Row* row = first(); row; row = next(row)) hosts += row->host;
+        return hosts;
+    };
+    EXPECT_EQ(walk(), "cba");
+    ClickTitle(0);
+    EXPECT_EQ(walk(), "abc");
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("a"));
+    EXPECT_EQ(walk(), "bc");
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("abc"));
+    EXPECT_EQ(first(), nullptr);
+    EXPECT_EQ(next(b), nullptr);  // a hidden row has no next
+}
+
 // Filtered rows keep their place in the sort and come back in it; rows that
 // arrive are filtered as they come; a selected row that is hidden loses the
 // selection and says so, one that stays keeps it silently.
@@ -629,6 +658,55 @@ TEST_F(ContainerTest, IconCellsDisabledRecordsAndDescriptions) {
     WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(locked), MPFROM2SHORT(FALSE, CRA_DISABLED));
     EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());
     EXPECT_EQ(Selected(), &locked->core);
+}
+
+// One cell in the disabled colour: the flag the column names is read as
+// the cell is drawn, the other cells and a record too short keep theirs.
+struct FlaggedRow {
+    RECORDCORE core;
+    PSZ host, map, users;
+    PSZ count;
+    ULONG full;
+};
+
+TEST_F(ContainerTest, ACellAloneIsDrawnDisabled) {
+    auto* f = static_cast<FIELDINFO*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(1), MPVOID)));
+    ASSERT_NE(f, nullptr);
+    f->flData = CFA_STRING;
+    f->pTitleData = const_cast<char*>("Count");
+    f->offStruct = offsetof(FlaggedRow, count);
+    f->offDisabled = offsetof(FlaggedRow, full);
+    FIELDINFOINSERT insert = {sizeof(FIELDINFOINSERT), reinterpret_cast<PFIELDINFO>(CMA_END), TRUE, 1};
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(list, CM_INSERTDETAILFIELDINFO, MPFROMP(f), MPFROMP(&insert))), 4u);
+    auto add = [&](const char* count, ULONG full) {
+        auto* row = static_cast<FlaggedRow*>(PVOIDFROMMR(
+            WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(sizeof(FlaggedRow) - sizeof(RECORDCORE)), MPFROMLONG(1))));
+        row->host = row->map = row->users = const_cast<PSZ>("");
+        row->count = const_cast<PSZ>(count);
+        row->full = full;
+        RECORDINSERT at = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, TRUE, CMA_TOP, 1};
+        EXPECT_NE(WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&at)), nullptr);
+        return row;
+    };
+    FlaggedRow* full = add("8/8", 1);
+    FlaggedRow* open = add("1/8", 0);
+    AddRow("short", "m", "u");  // its flag would lie outside it: not read
+
+    QAbstractItemModel* model = view->model();
+    QColor disabled = view->palette().color(QPalette::Disabled, QPalette::Text);
+    auto colour = [&](int row, int column) { return model->index(row, column).data(Qt::ForegroundRole); };
+    EXPECT_EQ(colour(0, 3).value<QBrush>().color(), disabled);
+    for (int column = 0; column < 3; column++) EXPECT_FALSE(colour(0, column).isValid());
+    EXPECT_FALSE(colour(1, 3).isValid());
+    EXPECT_FALSE(colour(2, 3).isValid());
+
+    // The flag changes with the record's data; the view redraws it when told.
+    full->full = 0;
+    open->full = 1;
+    PRECORDCORE changed[] = {&full->core, &open->core};
+    WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(2, 0));
+    EXPECT_FALSE(colour(0, 3).isValid());
+    EXPECT_EQ(colour(1, 3).value<QBrush>().color(), disabled);
 }
 
 TEST_F(ContainerTest, TitlesDoNotSortWithoutTheProgramsComparison) {

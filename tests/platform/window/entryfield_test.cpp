@@ -127,3 +127,34 @@ TEST_F(EntryFieldTest, AFieldIsNamedByTheLabelBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The focus moves where it is put and is read back; a colour set on the
+// field shows, and goes when taken back; the tooltip says what it is told.
+TEST_F(EntryFieldTest, FocusColourAndToolTipOfARunningField) {
+    QWidget* frame = WinWidget(dialog);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, secret));
+    EXPECT_TRUE(secretEdit->hasFocus());
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), secret);
+    EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, name));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), name);
+    EXPECT_FALSE(WinSetFocus(HWND_DESKTOP, reinterpret_cast<HWND>(uintptr_t(0x7777))));
+
+    QColor before = nameEdit->palette().color(QPalette::Text);
+    LONG red = CLR_DARKRED;
+    EXPECT_TRUE(WinSetPresParam(name, PP_FOREGROUNDCOLORINDEX, sizeof red, &red));
+    EXPECT_EQ(nameEdit->palette().color(QPalette::Text), QColor(128, 0, 0));
+    EXPECT_FALSE(WinSetPresParam(name, PP_FONTNAMESIZE, sizeof red, &red));
+    EXPECT_TRUE(WinRemovePresParam(name, PP_FOREGROUNDCOLORINDEX));
+    EXPECT_EQ(nameEdit->palette().color(QPalette::Text), before);
+
+    EXPECT_TRUE(WinSetToolTip(name, "Not a number: caf\x82"));
+    EXPECT_EQ(nameEdit->toolTip(), QString::fromUtf8("Not a number: café"));
+    EXPECT_TRUE(WinSetToolTip(name, nullptr));
+    EXPECT_TRUE(nameEdit->toolTip().isEmpty());
+}
+
+}  // namespace

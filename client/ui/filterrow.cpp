@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The filter row: its controls in one table, the words and switches read
+// into a ServerFilter, the list's filter function, the pause after typing
+// and the switches kept in the user's settings file.
+#include "ui/filterrow.h"
+
+#include "core/messages.h"
+#include "core/serverfacts.h"
+#include "core/serverfilter.h"
+#include "core/servertable.h"
+#include "resources/ids.h"
+#include "ui/lists.h"
+#include "window/profile.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Typing is acted on once it pauses this long, not at every key.
+const ULONG TypingPause = 150;
+
+// The words' entry holds at most this many bytes, as its template limits it.
+const LONG FilterTextSize = 513;
+const LONG PingTextSize = 16;
+
+// The switches of the row, each with the key it is kept under.
+struct FilterSwitch {
+    USHORT id;
+    PCSZ key;
+    bool ServerFilter::*member;
+};
+const FilterSwitch Switches[] = {
+    {IDC_NOTEMPTY, "NotEmpty", &ServerFilter::notEmpty},
+    {IDC_NOTFULL, "NotFull", &ServerFilter::notFull},
+    {IDC_NOPASSWORD, "NoPassword", &ServerFilter::noPassword},
+};
+
+// Where the switches are kept: a settings file of the program's own in the
+// user's configuration folder.
+PCSZ const SettingsApp = "brisvue";
+PCSZ const SettingsFile = "settings.ini";
+PCSZ const SwitchesGroup = "Filter";
+
+ServerFilter Filter = {};
+const char* PingRefusal = nullptr;
+
+HINI OpenSettings() {
+    char path[1024];
+    ULONG length = PrfUserFolder(SettingsApp, path, sizeof path);
+    if (length == 0 || length + strlen(SettingsFile) >= sizeof path) return NULLHANDLE;
+    strcpy(path + length, SettingsFile);
+    return PrfOpenProfile(NULLHANDLE, path);
+}
+
+void LoadSwitches(HWND dialog) {
+    HINI settings = OpenSettings();
+    for (const FilterSwitch& s : Switches) {
+        char value[8] = "";
+        if (settings) PrfQueryProfileString(settings, SwitchesGroup, s.key, "0", value, sizeof value);
+        Filter.*s.member = strcmp(value, "1") == 0;
+        WinSendDlgItemMsg(dialog, s.id, BM_SETCHECK, MPFROMSHORT(Filter.*s.member ? 1 : 0), MPVOID);
+    }
+    if (settings) PrfCloseProfile(settings);
+}
+
+void KeepSwitches() {
+    HINI settings = OpenSettings();
+    if (!settings) return;
+    for (const FilterSwitch& s : Switches)
+        PrfWriteProfileString(settings, SwitchesGroup, s.key, Filter.*s.member ? "1" : "0");
+    PrfCloseProfile(settings);
+}
+
+void ReadSwitches(HWND dialog) {
+    for (const FilterSwitch& s : Switches)
+        Filter.*s.member = LONGFROMMR(WinSendDlgItemMsg(dialog, s.id, BM_QUERYCHECK, MPVOID, MPVOID)) == 1;
+}
+
+// The words and Ping under as the entries hold them now. A refused Ping
+// under is shown in the error colour, its reason in the entry's tooltip.
+void ReadEntries(HWND dialog) {
+    char text[FilterTextSize];
+    text[0] = '\0';
+    WinQueryWindowText(WinWindowFromID(dialog, IDC_FILTER), sizeof text, text);
+    SetFilterText(&Filter, text);  // without memory the words hide nothing
+
+    char ping[PingTextSize];
+    ping[0] = '\0';
+    HWND pingEntry = WinWindowFromID(dialog, IDC_PINGUNDER);
+    WinQueryWindowText(pingEntry, sizeof ping, ping);
+    PingRefusal = ParsePingUnder(ping, &Filter.pingUnder);
+    if (PingRefusal) {
+        LONG colour = CLR_DARKRED;
+        WinSetPresParam(pingEntry, PP_FOREGROUNDCOLORINDEX, sizeof colour, &colour);
+    } else {
+        WinRemovePresParam(pingEntry, PP_FOREGROUNDCOLORINDEX);
+    }
+    WinSetToolTip(pingEntry, PingRefusal);
+}
+
+FilterRow RowOf(const ServerRecord* server, const char* address) {
+    return FilterRow{server->host, server->map, server->facts.game, address, server->players, &server->facts};
+}
+
+// The list's filter: the server of the row passes the words and switches.
+BOOL RowPasses(PRECORDCORE record, PVOID) {
+    const ListRow* row = (const ListRow*)record;
+    const ServerRecord* server = ServerTable.At((int32_t)(intptr_t)row->core.pszText);
+    if (!server) return TRUE;
+    FilterRow filterRow = RowOf(server, row->addressCell);
+    return FilterMatches(&Filter, &filterRow) ? TRUE : FALSE;
+}
+
+// The lists follow the filter as it is now.
+void Apply(HWND dialog) {
+    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_FILTER, MPFROMP((PVOID)RowPasses), MPVOID);
+    FilterChanged();
+}
+
+}  // namespace
+
+void SetupFilterRow(HWND dialog) {
+    ReleaseFilter(&Filter);
+    Filter = ServerFilter{};
+    PingRefusal = nullptr;
+    LoadSwitches(dialog);
+    ReadEntries(dialog);
+    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_FILTER, MPFROMP((PVOID)RowPasses), MPVOID);
+}
+
+void CloseFilterRow(HWND dialog) {
+    WinStopTimer(AppAnchor, dialog, ID_FILTER_TIMER);
+    KeepSwitches();
+    ReleaseFilter(&Filter);
+}
+
+bool FilterRowControl(HWND dialog, USHORT id, USHORT code) {
+    if (id == IDC_FILTER || id == IDC_PINGUNDER) {
+        if (code == EN_CHANGE) WinStartTimer(AppAnchor, dialog, ID_FILTER_TIMER, TypingPause);
+        return true;
+    }
+    for (const FilterSwitch& s : Switches) {
+        if (s.id != id) continue;
+        if (code == BN_CLICKED) {
+            ReadSwitches(dialog);
+            KeepSwitches();
+            Apply(dialog);
+        }
+        return true;
+    }
+    return false;
+}
+
+void FilterPauseOver(HWND dialog) {
+    WinStopTimer(AppAnchor, dialog, ID_FILTER_TIMER);
+    ReadEntries(dialog);
+    Apply(dialog);
+}
+
+void FocusFilter(HWND dialog) { WinSetFocus(HWND_DESKTOP, WinWindowFromID(dialog, IDC_FILTER)); }
+
+bool EscapeInFilter(HWND dialog) {
+    HWND entry = WinWindowFromID(dialog, IDC_FILTER);
+    if (!entry || WinQueryFocus(HWND_DESKTOP) != entry) return false;
+    WinSetWindowText(entry, "");
+    return true;
+}
+
+bool ServerShown(const ServerRecord* server) {
+    if (!server) return false;
+    char address[24];
+    FormatServerAddress(server->address, address, sizeof address);
+    FilterRow row = RowOf(server, address);
+    return FilterMatches(&Filter, &row);
+}
+
+int32_t FilteredPlayer(const ServerRecord* server) {
+    if (!server || Filter.wordCount == 0) return INT_MAX;
+    char address[24];
+    FormatServerAddress(server->address, address, sizeof address);
+    FilterRow row = RowOf(server, address);
+    return FirstMatchingPlayer(&Filter, &row);
+}
+
+bool FilterOff() { return FilterIsOff(&Filter); }
+
+const char* PingUnderRefusal() { return PingRefusal; }
