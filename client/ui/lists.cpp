@@ -8,10 +8,12 @@
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
+#include "ui/favourites.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -42,6 +44,24 @@ LONG ReselectTop = 0;
 bool ScrollPending = false;
 LONG ScrolledTop = 0;
 
+// The server list's rows by their server, so that a row can be found again
+// when its server changes; emptied with the list.
+std::unordered_map<uint64_t, ListRow*> RowsByServer;
+
+// The Host cell's mark: a favourite's star, with its word for a screen reader.
+void MarkHost(ListRow* row, ServerAddress server) {
+    bool favourite = IsFavourite(server);
+    row->hostMark = favourite ? FavouriteStar() : NULLHANDLE;
+    row->hostMarkText = favourite ? (PSZ) "favourite" : nullptr;
+}
+
+// The Host column draws the row's mark before its text.
+void SetupHostMark(PFIELDINFO host) {
+    host->flData |= CFA_BITMAPORICON;
+    host->offIcon = (ULONG)offsetof(ListRow, hostMark);
+    host->offDescription = (ULONG)offsetof(ListRow, hostMarkText);
+}
+
 // Defines the columns of one list, its detail view and its sort. A list
 // whose FIELDINFOs can't be allocated keeps no columns and is not touched
 // further.
@@ -57,6 +77,7 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count)
         field->flTitle = CFA_LEFT;
         field->pTitleData = (PVOID)titles[column];
         field->offStruct = (ULONG)(offsetof(ListRow, texts) + (size_t)column * sizeof(PSZ));
+        if (listId == IDC_SERVERS && column == 0) SetupHostMark(field);
     }
 
     FIELDINFOINSERT insert = {};
@@ -140,6 +161,7 @@ bool IsMissing(const ListRow* row, int column) {
 void ReportNoRecord() { ReportMessage(MSG_NO_RECORD_MEMORY, (int)WinGetLastError(AppAnchor)); }
 
 void RemoveAllRows(ULONG listId) {
+    if (listId == IDC_SERVERS) RowsByServer.clear();
     WinSendDlgItemMsg(ListsDialog, listId, CM_REMOVERECORD, MPVOID,
                       MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
 }
@@ -235,6 +257,7 @@ int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
     ReselectPending = false;
     ScrollPending = false;
+    RowsByServer.clear();
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
     return 1;
@@ -252,10 +275,25 @@ void AddServerRow(int32_t serverIndex) {
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
                                   ((server->missing & MISSING_PING) ? 1u << 4 : 0));
     row->texts[4] = server->pingText;
+    MarkHost(row, server->address);
     if (!InsertRow(IDC_SERVERS, row)) return;
+    RowsByServer[ServerAddressKey(server->address)] = row;
     if (serverIndex == 0) ShowPlayers(0);
     if (ScrollPending) ScrollBack();
     SelectAgain(row, server);
+}
+
+ListRow* FindServerRow(ServerAddress server) {
+    auto found = RowsByServer.find(ServerAddressKey(server));
+    return found == RowsByServer.end() ? nullptr : found->second;
+}
+
+void RemarkServerRow(ServerAddress server) {
+    ListRow* row = FindServerRow(server);
+    if (!row) return;
+    MarkHost(row, server);
+    PRECORDCORE records[1] = {&row->core};
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
 }
 
 void ShowPlayers(int32_t serverIndex) {

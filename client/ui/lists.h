@@ -4,6 +4,7 @@
 // copy them; every list change runs on the main thread.
 #pragma once
 
+#include "core/serveraddress.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct ListRow {
     PSZ texts[5];
     char addressCell[24];
     uint8_t missingCells;
+    HPOINTER hostMark;    // drawn before the Host text (a favourite's star), or null
+    PSZ hostMarkText;     // what a screen reader is told of the mark, or null
 };
 
 // Appends the row of the server at serverIndex of ServerTable to the server
@@ -51,6 +54,13 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 // refresh can select it again when it answers (AddServerRow). Called on
 // every selection change of the server list.
 void NoteSelectedServer();
+
+// The server row of server, or null when it has none.
+ListRow* FindServerRow(ServerAddress server);
+
+// Reads the Host mark of server's row again (it became a favourite or
+// stopped being one) and redraws the row; nothing when it has no row.
+void RemarkServerRow(ServerAddress server);
 
 // Replaces the player list's rows by the players of the server at
 // serverIndex; an index outside ServerTable leaves the list empty.

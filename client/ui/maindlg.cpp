@@ -11,7 +11,9 @@
 #include "core/transport.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
+#include "ui/addserver.h"
 #include "ui/copyaddress.h"
+#include "ui/favourites.h"
 #include "ui/fullinfo.h"
 #include "ui/lists.h"
 #include "ui/password.h"
@@ -48,6 +50,7 @@ PCSZ const PlacesKey = "MainWindow";
 bool MenuFromKeyboard = false;
 
 void ReleaseSettings() {
+    ReleaseFavourites();
     free(ProgramPath);
     ProgramPath = nullptr;
     ReleaseConfig();
@@ -108,6 +111,7 @@ void Refresh() {
     ServerTable.Clear();
     ClearLists();
     RefreshServers();
+    AskFavourites();
 }
 
 MRESULT InitDialog(HWND dialog) {
@@ -115,6 +119,7 @@ MRESULT InitDialog(HWND dialog) {
     PopupMenu = NULLHANDLE;
     MenuFromKeyboard = false;
     SetupColumns(dialog);
+    LoadFavourites(dialog);
     WinRestoreWindowPos(PlacesApp, PlacesKey, dialog);  // nothing kept yet, or damaged: the template's
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
@@ -137,9 +142,23 @@ MRESULT InitDialog(HWND dialog) {
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedServer() == INT_MAX ? MIA_DISABLED : 0;
-    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS};
+    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
+    ShowFavouriteMenuText(PopupMenu);
+}
+
+// Add Server: the server becomes a favourite and is listed at once, asked
+// by the refresh under way, or by a new one when none runs.
+void AddServerCommand() {
+    ServerAddress server;
+    if (!AskServerToAdd(&server) || Closing || !AddFavourite(server)) return;
+    if (FindServerRow(server)) {
+        RemarkServerRow(server);
+        return;
+    }
+    if (!AddRefreshTarget(server)) Refresh();
+    EnableServerCommands();
 }
 
 void ShowInfoOfSelected() {
@@ -172,6 +191,13 @@ void Command(HWND dialog, USHORT id) {
         break;
     case IDM_COPYADDRESS:
         CopySelectedAddress();
+        break;
+    case IDM_FAVOURITE:
+        ToggleSelectedFavourite();
+        EnableServerCommands();
+        break;
+    case IDM_ADDSERVER:
+        AddServerCommand();
         break;
     case IDM_ABOUT:
         ShowAbout(dialog);
