@@ -45,6 +45,7 @@ constexpr ULONG KeepsLowerRight = ANCHOR_RIGHT | ANCHOR_BOTTOM;
 constexpr ULONG KeepsTopLeft = ANCHOR_LEFT | ANCHOR_TOP;
 constexpr ULONG StretchesAlongTop = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP;
 constexpr ULONG StretchesAlongBottom = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM;
+constexpr ULONG StaysLowerLeft = ANCHOR_LEFT | ANCHOR_BOTTOM;
 
 // ---------------------------------------------------------------------------
 // Main window: server list on the left two thirds, player list on the right
@@ -62,8 +63,11 @@ const DLGITEM MainItems[] = {
      0, KeepsRightEdge},
     {WC_BUTTON, IDC_REFRESH, "Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
+    // The server list shows the favourites alone while this is checked.
+    {WC_BUTTON, IDC_FAVOURITESONLY, "~Favourites only", 2, 5, 70, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+     ButtonFont, COUNT(ButtonFont), nullptr, 0, StaysLowerLeft},
     // What the refresh is doing and what it found; the refresh fills it.
-    {WC_STATIC, IDC_STATUS, "", 2, 5, 258, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
+    {WC_STATIC, IDC_STATUS, "", 74, 5, 186, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
      COUNT(ButtonFont), nullptr, 0, StretchesAlongBottom},
 };
 

@@ -41,6 +41,12 @@ PCSZ const FileName = "favourites";
 std::vector<ServerAddress> Favourites;
 std::unordered_set<uint64_t> FavouriteKeys;
 
+bool FavouritesOnly = false;
+
+BOOL FavouriteRows(PRECORDCORE record, PVOID) {
+    return PassesFavouritesOnly(reinterpret_cast<const ListRow*>(record)->address) ? TRUE : FALSE;
+}
+
 HPOINTER Star = NULLHANDLE;
 bool StarLoaded = false;
 
@@ -189,6 +195,7 @@ void LoadFavourites(HWND dialog) {
 }
 
 void ReleaseFavourites() {
+    FavouritesOnly = false;
     Favourites.clear();
     Favourites.shrink_to_fit();
     FavouriteKeys.clear();
@@ -244,3 +251,11 @@ void ShowFavouriteMenuText(HWND menu) {
     WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(IDM_FAVOURITE),
                MPFROMP(remove ? "Remove from ~Favourites" : "Add to ~Favourites"));
 }
+
+void ShowFavouritesOnly(bool on) {
+    FavouritesOnly = on;
+    if (!MainWindow) return;
+    WinSendDlgItemMsg(MainWindow, IDC_SERVERS, CM_FILTER, on ? (MPARAM)FavouriteRows : MPVOID, MPVOID);
+}
+
+bool PassesFavouritesOnly(ServerAddress server) { return !FavouritesOnly || IsFavourite(server); }

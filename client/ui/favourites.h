@@ -39,3 +39,9 @@ void AskFavourites();
 // command toggles it.
 void ToggleSelectedFavourite();
 void ShowFavouriteMenuText(HWND menu);
+
+// "Favourites only": while it is on, the server list shows the favourites
+// alone (a row stops being shown as it stops being a favourite). A filter of
+// the list's own joins it with PassesFavouritesOnly.
+void ShowFavouritesOnly(bool on);
+bool PassesFavouritesOnly(ServerAddress server);

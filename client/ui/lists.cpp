@@ -275,6 +275,7 @@ void AddServerRow(int32_t serverIndex) {
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
                                   ((server->missing & MISSING_PING) ? 1u << 4 : 0));
     row->texts[4] = server->pingText;
+    row->address = server->address;
     MarkHost(row, server->address);
     if (!InsertRow(IDC_SERVERS, row)) return;
     RowsByServer[ServerAddressKey(server->address)] = row;

@@ -20,6 +20,7 @@ struct ListRow {
     PSZ texts[5];
     char addressCell[24];
     uint8_t missingCells;
+    ServerAddress address;  // the server's, for finding and filtering its row
     HPOINTER hostMark;    // drawn before the Host text (a favourite's star), or null
     PSZ hostMarkText;     // what a screen reader is told of the mark, or null
 };

@@ -177,6 +177,28 @@ TEST_F(FavouritesTest, TheMenuRemovesAFavouriteAndAddsItAgain) {
     EXPECT_EQ(client->Close(), 0);
 }
 
+TEST_F(FavouritesTest, FavouritesOnlyShowsTheFavouritesAlone) {
+    WriteFile(DecoyAddress() + "\n");
+    Start();
+    ASSERT_TRUE(DecoyListed());
+    testsupport::Udp other;
+    SendReply(other, "\\hostname\\Other", "");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    auto* check = qobject_cast<QAbstractButton*>(Control(IDC_FAVOURITESONLY));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text().remove('&').toStdString(), "Favourites only");
+    check->click();
+    EXPECT_EQ(ListRows(IDC_SERVERS, 1), (Rows{{DecoyHost}}));
+    // A server that stops being a favourite leaves the list shown.
+    ClickRow(IDC_SERVERS, 0);
+    Command(IDM_FAVOURITE);
+    EXPECT_TRUE(ListRows(IDC_SERVERS).empty());
+    check->click();
+    EXPECT_EQ(ListRows(IDC_SERVERS).size(), 2u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
 TEST_F(FavouritesTest, AddServerSaysWhatCantBeAddedAndStaysOpen) {
     Start();
     struct Case {
