@@ -7,6 +7,7 @@
 // FileLimit bytes and never a blocked window.
 #include "ui/favourites.h"
 
+#include "core/config.h"
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "core/serverlist.h"
@@ -162,6 +163,30 @@ bool WriteFavourites() {
     return false;
 }
 
+// Replaces a record's text with text; false when memory ran out.
+bool ReplaceText(char** field, const char* text) {
+    char* copy = DupString(text);
+    if (!copy) return false;
+    free(*field);
+    *field = copy;
+    return true;
+}
+
+// A record for a favourite that did not answer: its address for a host,
+// nothing known of its map and players. Its server index, or INT_MAX.
+int32_t AddSilentRecord(ServerAddress server) {
+    int32_t index = AddServer(nullptr, 0, server, -1);
+    ServerRecord* record = index == INT_MAX ? nullptr : ServerTable.At(index);
+    if (!record) return INT_MAX;
+    char address[32];
+    FormatServerAddress(server, address, sizeof address);
+    if (!ReplaceText(&record->host, address) || !ReplaceText(&record->map, "") ||
+        !ReplaceText(&record->users, "") || !ReplaceText(&record->pingText, "no answer"))
+        return INT_MAX;  // the record stays unlisted, as any that memory could not complete
+    record->missing = (uint8_t)((record->missing & ~MISSING_HOST) | MISSING_MAP | MISSING_PING);
+    return index;
+}
+
 // The selected server's address; false when none is selected.
 bool SelectedAddress(ServerAddress* address) {
     int32_t index = SelectedServer();
@@ -237,6 +262,26 @@ bool RemoveFavourite(ServerAddress server) {
 
 void AskFavourites() {
     for (const ServerAddress& server : Favourites) AddRefreshTarget(server);
+}
+
+void ListSilentFavourites() {
+    for (const ServerAddress& server : Favourites) {
+        if (FindServerRow(server)) continue;
+        int32_t index = AddSilentRecord(server);
+        if (index == INT_MAX) continue;
+        AddServerRow(index);
+        ListRow* row = FindServerRow(server);
+        if (row && MainWindow)
+            WinSendDlgItemMsg(MainWindow, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
+                              MPFROM2SHORT(TRUE, CRA_DISABLED));
+    }
+}
+
+bool ReplaceSilentRow(ServerAddress server) {
+    ListRow* row = FindServerRow(server);
+    if (!row || !(row->core.flRecordAttr & CRA_DISABLED)) return false;
+    RemoveServerRow(server);
+    return true;
 }
 
 void ToggleSelectedFavourite() {

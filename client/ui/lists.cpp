@@ -297,6 +297,15 @@ void RemarkServerRow(ServerAddress server) {
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
 }
 
+void RemoveServerRow(ServerAddress server) {
+    ListRow* row = FindServerRow(server);
+    if (!row) return;
+    RowsByServer.erase(ServerAddressKey(server));
+    PRECORDCORE records[1] = {&row->core};
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_REMOVERECORD, MPFROMP(records),
+                      MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+}
+
 void ShowPlayers(int32_t serverIndex) {
     RemoveAllRows(IDC_PLAYERS);
     ServerRecord* server = ServerTable.At(serverIndex);

@@ -63,6 +63,10 @@ ListRow* FindServerRow(ServerAddress server);
 // stopped being one) and redraws the row; nothing when it has no row.
 void RemarkServerRow(ServerAddress server);
 
+// Removes and frees the row of server, if it has one; its record stays in
+// ServerTable, unlisted.
+void RemoveServerRow(ServerAddress server);
+
 // Replaces the player list's rows by the players of the server at
 // serverIndex; an index outside ServerTable leaves the list empty.
 void ShowPlayers(int32_t serverIndex);

@@ -82,6 +82,7 @@ void ListAnswer(const Answer& answer) {
     case REPLY_STATUS:
     case REPLY_INFO:
     case REPLY_UNKNOWN: {
+        ReplaceSilentRow(answer.source);
         int32_t index = AddServerAnswer(answer);
         if (index != INT_MAX) AddServerRow(index);
         return;
@@ -331,7 +332,8 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_DATAGRAM:
         ListAnswers();
         return MRFROMLONG(0);
-    case UM_REFRESHDONE:  // nothing waits for the end of a refresh yet
+    case UM_REFRESHDONE:
+        if (!Closing) ListSilentFavourites();
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

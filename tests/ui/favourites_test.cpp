@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBrush>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,6 +196,39 @@ TEST_F(FavouritesTest, FavouritesOnlyShowsTheFavouritesAlone) {
     EXPECT_TRUE(ListRows(IDC_SERVERS).empty());
     check->click();
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 2u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// A favourite that does not answer is listed all the same once the refresh
+// has ended: greyed, its address for its host, "no answer" for its Ping, last
+// by Ping; when it answers later its own row takes the place of that one.
+TEST_F(FavouritesTest, ASilentFavouriteIsListedGreyedWithItsAddress) {
+    testsupport::Udp quiet;
+    const std::string quietAddress = "127.0.0.1:" + std::to_string(quiet.Port());
+    WriteFile(quietAddress + "\n" + DecoyAddress() + "\n");
+    Start();
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }, 10000));
+    ClickTitle(IDC_SERVERS, 4);  // Ping
+    Rows rows = ListRows(IDC_SERVERS);
+    EXPECT_EQ(rows[0][0], DecoyHost);
+    EXPECT_EQ(rows[1][0], quietAddress);
+    EXPECT_EQ(rows[1][3], quietAddress);
+    EXPECT_EQ(rows[1][4], "no answer");
+    EXPECT_EQ(HostDescription(1), "favourite");
+    QAbstractItemView* view = ServerView();
+    ASSERT_NE(view, nullptr);
+    auto colour = [&](int row) {
+        return qvariant_cast<QBrush>(view->model()->data(view->model()->index(row, 0), Qt::ForegroundRole)).color();
+    };
+    EXPECT_EQ(colour(1), view->palette().brush(QPalette::Disabled, QPalette::Text).color());
+    EXPECT_NE(colour(0), colour(1));
+
+    SendReply(quiet, "\\hostname\\Awake", "");
+    ASSERT_TRUE(PumpUntil([] {
+        Rows now = ListRows(IDC_SERVERS, 1);
+        return now.size() == 2 && (now[0][0] == "Awake" || now[1][0] == "Awake");
+    }));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
