@@ -23,11 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
-#include <vector>
 
 namespace {
 
@@ -38,9 +35,11 @@ const size_t FileLimit = 4u << 20;
 
 PCSZ const FileName = "favourites";
 
-// In the order they were added, which is the order of the file.
-std::vector<ServerAddress> Favourites;
-std::unordered_set<uint64_t> FavouriteKeys;
+// Sorted by ServerAddressKey, so that the star of each row is found at
+// once however many there are; the file is written in this order.
+ServerAddress* Favourites = nullptr;
+int32_t FavouriteCount = 0;
+int32_t FavouriteRoom = 0;
 
 bool FavouritesOnly = false;
 
@@ -51,12 +50,28 @@ BOOL FavouriteRows(PRECORDCORE record, PVOID) {
 HPOINTER Star = NULLHANDLE;
 bool StarLoaded = false;
 
-// The file's full path, or "" when the user has no folder.
-std::string FavouritesPath() {
-    char folder[4096];
-    ULONG length = PrfUserFolder("brisvue", folder, sizeof folder);
-    if (length == 0) return "";
-    return std::string(folder, length) + FileName;
+const size_t PathSize = 4096;
+
+// The file's full path into path (PathSize bytes); false when the user has
+// no folder, or the path would not fit.
+bool FavouritesPath(char* path) {
+    ULONG length = PrfUserFolder("brisvue", path, PathSize);
+    if (length == 0 || length + strlen(FileName) >= PathSize) return false;
+    memcpy(path + length, FileName, strlen(FileName) + 1);
+    return true;
+}
+
+// Where server stands in Favourites, or would stand; *found when it does.
+int32_t FavouritePlace(ServerAddress server, bool* found) {
+    uint64_t key = ServerAddressKey(server);
+    int32_t low = 0, high = FavouriteCount;
+    while (low < high) {
+        int32_t middle = low + (high - low) / 2;
+        if (ServerAddressKey(Favourites[middle]) < key) low = middle + 1;
+        else high = middle;
+    }
+    *found = low < FavouriteCount && Favourites[low] == server;
+    return low;
 }
 
 // Addresses only: a name in the file would need a lookup, which may take
@@ -104,25 +119,34 @@ void DescribeRefusedLines(const SERVERLIST& list, bool cut, char* buffer, size_t
 
 // Reads at most FileLimit bytes of a regular file; false with errno when it
 // can't be read (ENOENT: there is none). *cut: there was more.
-bool ReadBounded(const std::string& path, std::string* body, bool* cut) {
+// *body is the caller's to free.
+bool ReadBounded(const char* path, char** body, size_t* length, bool* cut) {
     // Not blocking: a FIFO put in the file's place must not hold the window.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    struct stat info{};
+    bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        int error = !known ? errno : (S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         close(fd);
         errno = error;
         return false;
     }
-    body->resize(FileLimit + 1);
+    size_t room = info.st_size > 0 && (size_t)info.st_size < FileLimit ? (size_t)info.st_size + 1 : FileLimit + 1;
+    char* bytes = (char*)malloc(room);
+    if (!bytes) {
+        close(fd);
+        errno = ENOMEM;
+        return false;
+    }
     size_t done = 0;
-    while (done < body->size()) {
-        ssize_t got = read(fd, &(*body)[done], body->size() - done);
+    while (done < room) {
+        ssize_t got = read(fd, bytes + done, room - done);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             int error = errno;
             close(fd);
+            free(bytes);
             errno = error;
             return false;
         }
@@ -133,33 +157,66 @@ bool ReadBounded(const std::string& path, std::string* body, bool* cut) {
     *cut = done > FileLimit;
     if (*cut) {
         // The part line at the cut is not a line the file holds.
-        size_t end = body->rfind('\n', FileLimit - 1);
-        done = end == std::string::npos ? 0 : end + 1;
+        const char* end = (const char*)memrchr(bytes, '\n', FileLimit);
+        done = end ? (size_t)(end - bytes) + 1 : 0;
     }
-    body->resize(done);
+    *body = bytes;
+    *length = done;
     return true;
 }
 
-bool Remember(ServerAddress server) {
-    if (!FavouriteKeys.insert(ServerAddressKey(server)).second) return false;
-    Favourites.push_back(server);
-    return true;
+// 1 when server was added to Favourites, 0 when it is there already, -1
+// when memory ran out.
+int Remember(ServerAddress server) {
+    bool found = false;
+    int32_t place = FavouritePlace(server, &found);
+    if (found) return 0;
+    if (FavouriteCount == FavouriteRoom) {
+        int32_t room = FavouriteRoom ? FavouriteRoom * 2 : 16;
+        ServerAddress* grown = (ServerAddress*)realloc(Favourites, (size_t)room * sizeof *grown);
+        if (!grown) return -1;
+        Favourites = grown;
+        FavouriteRoom = room;
+    }
+    memmove(Favourites + place + 1, Favourites + place, (size_t)(FavouriteCount - place) * sizeof *Favourites);
+    Favourites[place] = server;
+    FavouriteCount++;
+    return 1;
+}
+
+void Forget(ServerAddress server) {
+    bool found = false;
+    int32_t place = FavouritePlace(server, &found);
+    if (!found) return;
+    FavouriteCount--;
+    memmove(Favourites + place, Favourites + place + 1, (size_t)(FavouriteCount - place) * sizeof *Favourites);
 }
 
 // Writes the favourites whole; on failure a box names the file and why,
 // and the file stays as it was.
 bool WriteFavourites() {
-    std::string path = FavouritesPath();
-    std::string text = "# brisvue's favourite servers: one host:port a line\n";
-    char line[32];
-    for (const ServerAddress& server : Favourites) {
-        FormatServerAddress(server, line, sizeof line);
-        text += line;
-        text += '\n';
+    static const char Header[] = "# brisvue's favourite servers: one host:port a line\n";
+    char path[PathSize];
+    bool havePath = FavouritesPath(path);
+    const size_t LineSize = 24;  // "a.b.c.d:port" and a line feed, with room
+    size_t size = sizeof Header + (size_t)FavouriteCount * LineSize;
+    char* text = havePath ? (char*)malloc(size) : nullptr;
+    const char* reason = !havePath ? "no folder of the user's" : nullptr;
+    if (text) {
+        size_t used = (size_t)snprintf(text, size, "%s", Header);
+        for (int32_t i = 0; i < FavouriteCount && used < size; i++) {
+            used += (size_t)FormatServerAddress(Favourites[i], text + used, size - used);
+            if (used + 1 < size) text[used++] = '\n';
+        }
+        bool written = PrfWriteFileWhole(path, text, (ULONG)used);
+        int error = errno;
+        free(text);
+        if (written) return true;
+        reason = strerror(error);
+    } else if (havePath) {
+        reason = strerror(ENOMEM);
     }
-    if (!path.empty() && PrfWriteFileWhole(path.c_str(), text.data(), (ULONG)text.size())) return true;
-    const char* reason = path.empty() ? "no folder of the user's" : strerror(errno);
-    ReportMessage(MSG_FAVOURITES_NOT_WRITTEN, path.empty() ? FileName : path.c_str(), reason);
+    ReportMessage(MSG_FAVOURITES_NOT_WRITTEN, havePath ? path : FileName, reason);
     return false;
 }
 
@@ -200,19 +257,22 @@ bool SelectedAddress(ServerAddress* address) {
 
 void LoadFavourites(HWND dialog) {
     ReleaseFavourites();
-    std::string path = FavouritesPath();
-    if (path.empty()) return;
-    std::string body;
+    char path[PathSize];
+    if (!FavouritesPath(path)) return;
+    char* body = nullptr;
+    size_t length = 0;
     bool cut = false;
-    if (!ReadBounded(path, &body, &cut)) {
-        if (errno != ENOENT) ShowStatus(dialog, MSG_FAVOURITES_NOT_READ, path.c_str(), strerror(errno));
+    if (!ReadBounded(path, &body, &length, &cut)) {
+        if (errno != ENOENT) ShowStatus(dialog, MSG_FAVOURITES_NOT_READ, path, strerror(errno));
         return;
     }
     SERVERLIST list{};
     SOURCEFILTER filter{};
     filter.loopbackAllowed = true;  // the user's own list: a server of this machine is theirs to keep
-    ParseTextList(body.data(), body.size(), &list, filter, ReadAddressOnly, nullptr);
-    for (int i = 0; i < list.count; i++) Remember(list.servers[i]);
+    ParseTextList(body, length, &list, filter, ReadAddressOnly, nullptr);
+    free(body);
+    for (int i = 0; i < list.count; i++)
+        if (Remember(list.servers[i]) < 0) list.dropped[DROP_NO_MEMORY]++;
     char refused[256];
     DescribeRefusedLines(list, cut, refused, sizeof refused);
     ListFree(&list);
@@ -221,12 +281,16 @@ void LoadFavourites(HWND dialog) {
 
 void ReleaseFavourites() {
     FavouritesOnly = false;
-    Favourites.clear();
-    Favourites.shrink_to_fit();
-    FavouriteKeys.clear();
+    free(Favourites);
+    Favourites = nullptr;
+    FavouriteCount = FavouriteRoom = 0;
 }
 
-bool IsFavourite(ServerAddress server) { return FavouriteKeys.count(ServerAddressKey(server)) != 0; }
+bool IsFavourite(ServerAddress server) {
+    bool found = false;
+    FavouritePlace(server, &found);
+    return found;
+}
 
 HPOINTER FavouriteStar() {
     if (!StarLoaded) {
@@ -237,35 +301,32 @@ HPOINTER FavouriteStar() {
 }
 
 bool AddFavourite(ServerAddress server) {
-    if (!Remember(server)) return true;
+    int added = Remember(server);
+    if (added == 0) return true;
+    if (added < 0) {
+        ReportMessage(MSG_FAVOURITES_NOT_WRITTEN, FileName, strerror(ENOMEM));
+        return false;
+    }
     if (WriteFavourites()) return true;
-    Favourites.pop_back();
-    FavouriteKeys.erase(ServerAddressKey(server));
+    Forget(server);
     return false;
 }
 
 bool RemoveFavourite(ServerAddress server) {
     if (!IsFavourite(server)) return true;
-    std::vector<ServerAddress> before = Favourites;
-    for (size_t i = 0; i < Favourites.size(); i++) {
-        if (Favourites[i] == server) {
-            Favourites.erase(Favourites.begin() + (ptrdiff_t)i);
-            break;
-        }
-    }
-    FavouriteKeys.erase(ServerAddressKey(server));
+    Forget(server);
     if (WriteFavourites()) return true;
-    Favourites.swap(before);
-    FavouriteKeys.insert(ServerAddressKey(server));
+    Remember(server);  // the room it had is still there
     return false;
 }
 
 void AskFavourites() {
-    for (const ServerAddress& server : Favourites) AddRefreshTarget(server);
+    for (int32_t i = 0; i < FavouriteCount; i++) AddRefreshTarget(Favourites[i]);
 }
 
 void ListSilentFavourites() {
-    for (const ServerAddress& server : Favourites) {
+    for (int32_t i = 0; i < FavouriteCount; i++) {
+        ServerAddress server = Favourites[i];
         if (FindServerRow(server)) continue;
         int32_t index = AddSilentRecord(server);
         if (index == INT_MAX) continue;

@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <unordered_map>
+#include <cstdlib>
 
 namespace {
 
@@ -45,8 +45,70 @@ bool ScrollPending = false;
 LONG ScrolledTop = 0;
 
 // The server list's rows by their server, so that a row can be found again
-// when its server changes; emptied with the list.
-std::unordered_map<uint64_t, ListRow*> RowsByServer;
+// when its server changes; emptied with the list. Open addressing with
+// linear probing, at most half full; a free slot has no row.
+struct RowSlot {
+    uint64_t key;
+    ListRow* row;
+};
+RowSlot* RowSlots = nullptr;
+size_t RowSlotCount = 0;  // a power of two, or 0
+size_t RowsKept = 0;
+
+size_t HomeSlot(uint64_t key) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (RowSlotCount - 1); }
+
+// The slot of key, or the free slot where it would go; RowSlotCount > 0.
+size_t SlotOf(uint64_t key) {
+    size_t at = HomeSlot(key);
+    while (RowSlots[at].row && RowSlots[at].key != key) at = (at + 1) & (RowSlotCount - 1);
+    return at;
+}
+
+bool GrowRowSlots() {
+    size_t count = RowSlotCount ? RowSlotCount * 2 : 64;
+    RowSlot* slots = (RowSlot*)calloc(count, sizeof *slots);
+    if (!slots) return false;
+    RowSlot* old = RowSlots;
+    size_t oldCount = RowSlotCount;
+    RowSlots = slots;
+    RowSlotCount = count;
+    for (size_t i = 0; i < oldCount; i++)
+        if (old[i].row) RowSlots[SlotOf(old[i].key)] = old[i];
+    free(old);
+    return true;
+}
+
+// Without memory for it the row is not found again (it keeps its mark).
+void KeepRow(ServerAddress server, ListRow* row) {
+    if ((RowsKept + 1) * 2 > RowSlotCount && !GrowRowSlots()) return;
+    uint64_t key = ServerAddressKey(server);
+    size_t at = SlotOf(key);
+    if (!RowSlots[at].row) RowsKept++;
+    RowSlots[at] = {key, row};
+}
+
+void ForgetRow(ServerAddress server) {
+    if (!RowSlotCount) return;
+    size_t hole = SlotOf(ServerAddressKey(server));
+    if (!RowSlots[hole].row) return;
+    // Later slots of the same run move back into the hole when their home
+    // lies at or before it, so that every key stays reachable from its home.
+    size_t mask = RowSlotCount - 1;
+    for (size_t next = (hole + 1) & mask; RowSlots[next].row; next = (next + 1) & mask) {
+        size_t home = HomeSlot(RowSlots[next].key);
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            RowSlots[hole] = RowSlots[next];
+            hole = next;
+        }
+    }
+    RowSlots[hole] = {0, nullptr};
+    RowsKept--;
+}
+
+void ForgetAllRows() {
+    if (RowSlotCount) memset(RowSlots, 0, RowSlotCount * sizeof *RowSlots);
+    RowsKept = 0;
+}
 
 // The Host cell's mark: a favourite's star, with its word for a screen reader.
 void MarkHost(ListRow* row, ServerAddress server) {
@@ -161,7 +223,7 @@ bool IsMissing(const ListRow* row, int column) {
 void ReportNoRecord() { ReportMessage(MSG_NO_RECORD_MEMORY, (int)WinGetLastError(AppAnchor)); }
 
 void RemoveAllRows(ULONG listId) {
-    if (listId == IDC_SERVERS) RowsByServer.clear();
+    if (listId == IDC_SERVERS) ForgetAllRows();
     WinSendDlgItemMsg(ListsDialog, listId, CM_REMOVERECORD, MPVOID,
                       MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
 }
@@ -257,7 +319,7 @@ int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
     ReselectPending = false;
     ScrollPending = false;
-    RowsByServer.clear();
+    ForgetAllRows();
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
     return 1;
@@ -278,15 +340,15 @@ void AddServerRow(int32_t serverIndex) {
     row->address = server->address;
     MarkHost(row, server->address);
     if (!InsertRow(IDC_SERVERS, row)) return;
-    RowsByServer[ServerAddressKey(server->address)] = row;
+    KeepRow(server->address, row);
     if (serverIndex == 0) ShowPlayers(0);
     if (ScrollPending) ScrollBack();
     SelectAgain(row, server);
 }
 
 ListRow* FindServerRow(ServerAddress server) {
-    auto found = RowsByServer.find(ServerAddressKey(server));
-    return found == RowsByServer.end() ? nullptr : found->second;
+    if (!RowSlotCount) return nullptr;
+    return RowSlots[SlotOf(ServerAddressKey(server))].row;
 }
 
 void RemarkServerRow(ServerAddress server) {
@@ -300,7 +362,7 @@ void RemarkServerRow(ServerAddress server) {
 void RemoveServerRow(ServerAddress server) {
     ListRow* row = FindServerRow(server);
     if (!row) return;
-    RowsByServer.erase(ServerAddressKey(server));
+    ForgetRow(server);
     PRECORDCORE records[1] = {&row->core};
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_REMOVERECORD, MPFROMP(records),
                       MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));

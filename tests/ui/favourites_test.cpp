@@ -7,6 +7,7 @@
 
 #include "resources/ids.h"
 #include "ui/addserver.h"
+#include "ui/lists.h"
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
 
@@ -349,6 +350,29 @@ TEST_F(FavouritesTest, BadFilesCostNothingButTheirBadLines) {
         EXPECT_EQ(client->Close(), 0);
     }
     EXPECT_TRUE(Boxes().empty());
+}
+
+// Rows are found by their server however many there are and whichever
+// are taken away; the rest are still found.
+TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
+    Start();
+    const int count = 1000;
+    for (int i = 0; i < count; i++) AddReply("\\hostname\\s" + std::to_string(i), "", (unsigned short)(20000 + i), 1);
+    auto address = [](int i) { return ServerAddress{htonl(0x7f000001), htons((unsigned short)(20000 + i))}; };
+    for (int i = 0; i < count; i += 3) RemoveServerRow(address(i));
+    int found = 0;
+    for (int i = 0; i < count; i++) {
+        ListRow* row = FindServerRow(address(i));
+        if (i % 3 == 0) {
+            EXPECT_EQ(row, nullptr) << i;
+        } else if (row) {
+            EXPECT_EQ(row->address, address(i)) << i;
+            found++;
+        }
+    }
+    EXPECT_EQ(found, count - (count + 2) / 3);
+    EXPECT_EQ(ListRows(IDC_SERVERS).size(), (size_t)found);
+    EXPECT_EQ(client->Close(), 0);
 }
 
 }  // namespace
