@@ -55,6 +55,8 @@ constexpr ULONG FilterEntryStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
 const ENTRYFDATA FilterData = {sizeof(ENTRYFDATA), 512, 0, 0};
 const ENTRYFDATA PingUnderData = {sizeof(ENTRYFDATA), 8, 0, 0};
 
+constexpr ULONG StaysLowerLeft = ANCHOR_LEFT | ANCHOR_BOTTOM;
+
 // ---------------------------------------------------------------------------
 // Main window: server list on the left two thirds, player list on the right
 // third, the Refresh button at the right end of the strip below them. The
@@ -73,8 +75,11 @@ const DLGITEM MainItems[] = {
      0, KeepsRightEdge},
     {WC_BUTTON, IDC_REFRESH, "Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
+    // The server list shows the favourites alone while this is checked.
+    {WC_BUTTON, IDC_FAVOURITESONLY, "~Favourites only", 2, 5, 70, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+     ButtonFont, COUNT(ButtonFont), nullptr, 0, StaysLowerLeft},
     // What the refresh is doing and what it found; the refresh fills it.
-    {WC_STATIC, IDC_STATUS, "", 2, 5, 258, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
+    {WC_STATIC, IDC_STATUS, "", 74, 5, 186, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
      COUNT(ButtonFont), nullptr, 0, StretchesAlongBottom},
     // The filter row.
     {WC_STATIC, IDC_STATIC, "Filter:", 2, 131, 22, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
@@ -176,18 +181,36 @@ const DLGITEM PasswordItems[] = {
      nullptr, 0},
 };
 
+// Add Server: host[:port], and below it why it can't be added or that its
+// name is being looked up.
+const DLGITEM AddServerItems[] = {
+    {WC_FRAME, IDD_ADDSERVER, "Add Server", 20, 40, 330, 66, DialogFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_STATIC, IDC_ADDSERVERPROMPT, "Host name or address, with :port when it is not 27910:", 6, 50, 318, 9,
+     WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+    {WC_ENTRYFIELD, IDC_ADDSERVERHOST, "", 8, 36, 314, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN, 0, nullptr, 0,
+     nullptr, 0},
+    {WC_STATIC, IDC_ADDSERVERREASON, "", 6, 22, 318, 9, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_OK, "OK", 117, 5, 46, 12, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_CANCEL, "Cancel", 169, 5, 46, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0,
+     nullptr, 0},
+};
+
 const DLGTEMPLATE MainDialog = {IDD_MAIN, CodePage850, MainItems, COUNT(MainItems)};
 const DLGTEMPLATE FullInfoDialog = {IDD_FULLINFO, CodePage850, FullInfoItems, COUNT(FullInfoItems)};
 const DLGTEMPLATE AboutDialog = {IDD_ABOUT, CodePage850, AboutItems, COUNT(AboutItems)};
 const DLGTEMPLATE PasswordDialog = {IDD_PASSWORD, CodePage850, PasswordItems, COUNT(PasswordItems)};
+const DLGTEMPLATE AddServerDialog = {IDD_ADDSERVER, CodePage850, AddServerItems, COUNT(AddServerItems)};
 
-const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog};
+const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog, &AddServerDialog};
 
-// The main window's keys: F5 is the Refresh button, Ctrl+Q the close button,
-// Ctrl+F goes to the filter's words.
+// The main window's keys: F5 is the Refresh button, Insert Add Server,
+// Ctrl+Q the close button, Ctrl+F goes to the filter's words.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
     {AF_CHAR | AF_CONTROL, 'f', IDC_FILTER},
+    {AF_VIRTUALKEY, VK_INSERT, IDM_ADDSERVER},
     {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},
 };
 const ACCELTABLE MainAccelTable = {IDD_MAIN, CodePage850, MainAccels, COUNT(MainAccels)};

@@ -20,6 +20,11 @@
 #define IDC_PASSWORDPROMPT 291
 #define IDC_PASSWORD 292
 #define IDC_PASSWORDREASON 293  // why the typed password can't be given to the game
+#define IDD_ADDSERVER 295     // asks host[:port] of a server to keep as a favourite
+#define IDC_ADDSERVERPROMPT 296
+#define IDC_ADDSERVERHOST 297
+#define IDC_ADDSERVERREASON 298  // why the server can't be added, or that its name is being looked up
+#define IDC_FAVOURITESONLY 299   // check box: the server list shows the favourites alone
 #define IDC_STATIC 65535
 
 #define IDM_POPUP 300
@@ -28,6 +33,8 @@
 #define IDM_SEPARATOR 303
 #define IDM_ABOUT 304
 #define IDM_COPYADDRESS 310
+#define IDM_FAVOURITE 311   // "Add to Favourites" or "Remove from Favourites", for the selected server
+#define IDM_ADDSERVER 312
 
 #define ID_ICON 255
 #define ID_LOCK 280  // server list mark: a password to play
@@ -38,6 +45,8 @@
 
 #define UM_DATAGRAM 0x1001     // WM_USER + 1: answers wait in the transport's hand-over (mp1, mp2 0)
 #define UM_REFRESHDONE 0x1003  // WM_USER + 3: the refresh has ended, once per refresh (mp1, mp2 0)
+#define UM_ADDSERVERFOUND 0x1005  // WM_USER + 5, to the Add Server dialog: a name lookup ended (mp1 its
+                                  // number, mp2 0); the answer waits in the dialog's own slot
 #define UM_SOURCES 0x1004      // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it
                                // with FreeSourceResult), mp2 0
 
@@ -76,3 +85,13 @@
 #define MSG_NO_PASSWORD_WINDOW 48
 #define MSG_PASSWORD_SERVER_GONE 49  // the server asked for was not selected any more once the password came
 #define MSG_CLIPBOARD_FAILED 50
+#define MSG_ADDSERVER_BAD_LINE 51  // the Add Server dialog's reasons, then the favourites file's texts
+#define MSG_ADDSERVER_BAD_PORT 52
+#define MSG_ADDSERVER_LONG 53
+#define MSG_ADDSERVER_NOT_FOUND 54
+#define MSG_ADDSERVER_REFUSED 55
+#define MSG_ADDSERVER_LOOKING 56
+#define MSG_NO_ADDSERVER_WINDOW 57
+#define MSG_FAVOURITES_NOT_WRITTEN 58
+#define MSG_FAVOURITES_REFUSED 59
+#define MSG_FAVOURITES_NOT_READ 60

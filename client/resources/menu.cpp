@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The popup menu of the server list: Connect, Info, Copy Address, a
-// separator, About.
+// The popup menu of the server list: Connect, Info, Copy Address, Add to
+// (or Remove from) Favourites, Add Server, a separator, About.
 #include "resources/ids.h"
 #include "resources/resources.h"
 
@@ -14,6 +14,8 @@ const MENUITEM PopupItems[] = {
     {IDM_CONNECT, MIS_TEXT, 0, "~Connect"},
     {IDM_INFO, MIS_TEXT, 0, "~Info"},
     {IDM_COPYADDRESS, MIS_TEXT, 0, "Copy ~Address"},
+    {IDM_FAVOURITE, MIS_TEXT, 0, "Add to ~Favourites"},
+    {IDM_ADDSERVER, MIS_TEXT, 0, "Add ~Server...\tInsert"},
     {IDM_SEPARATOR, MIS_SEPARATOR, 0, nullptr},
     {IDM_ABOUT, MIS_TEXT, 0, "~About"},
 };

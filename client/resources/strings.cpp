@@ -45,6 +45,16 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_NO_PASSWORD_WINDOW, "Could Not Create Password Window"},
     {MSG_PASSWORD_SERVER_GONE, "The server is no longer selected: the game was not started."},
     {MSG_CLIPBOARD_FAILED, "The address could not be put on the clipboard."},
+    {MSG_ADDSERVER_BAD_LINE, "Type a host name or an address, and a port after a colon if it is not 27910."},
+    {MSG_ADDSERVER_BAD_PORT, "The port must be a number from 1 to 65535."},
+    {MSG_ADDSERVER_LONG, "A host name has at most 253 characters."},
+    {MSG_ADDSERVER_NOT_FOUND, "The host %s can't be found."},
+    {MSG_ADDSERVER_REFUSED, "%s can't be a game server (%s)."},
+    {MSG_ADDSERVER_LOOKING, "Looking up %s..."},
+    {MSG_NO_ADDSERVER_WINDOW, "Could Not Create Add Server Window"},
+    {MSG_FAVOURITES_NOT_WRITTEN, "The favourites could not be written to %s (%s): the file is kept as it was."},
+    {MSG_FAVOURITES_REFUSED, "Favourites: %s"},
+    {MSG_FAVOURITES_NOT_READ, "Favourites: %s can't be read (%s)."},
 };
 
 constexpr bool EntriesFit() {

@@ -9,6 +9,7 @@
 #include "core/serverfilter.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
+#include "ui/favourites.h"
 #include "ui/lists.h"
 #include "window/profile.h"
 
@@ -108,6 +109,7 @@ FilterRow RowOf(const ServerRecord* server, const char* address) {
 BOOL RowPasses(PRECORDCORE record, PVOID) {
     const ListRow* row = (const ListRow*)record;
     const ServerRecord* server = ServerTable.At((int32_t)(intptr_t)row->core.pszText);
+    if (!PassesFavouritesOnly(row->address)) return FALSE;
     if (!server) return TRUE;
     FilterRow filterRow = RowOf(server, row->addressCell);
     return FilterMatches(&Filter, &filterRow) ? TRUE : FALSE;
@@ -120,6 +122,8 @@ void Apply(HWND dialog) {
 }
 
 }  // namespace
+
+void ApplyFilter(HWND dialog) { Apply(dialog); }
 
 void SetupFilterRow(HWND dialog) {
     ReleaseFilter(&Filter);
@@ -169,7 +173,7 @@ bool EscapeInFilter(HWND dialog) {
 }
 
 bool ServerShown(const ServerRecord* server) {
-    if (!server) return false;
+    if (!server || !PassesFavouritesOnly(server->address)) return false;
     char address[24];
     FormatServerAddress(server->address, address, sizeof address);
     FilterRow row = RowOf(server, address);
@@ -184,6 +188,6 @@ int32_t FilteredPlayer(const ServerRecord* server) {
     return FirstMatchingPlayer(&Filter, &row);
 }
 
-bool FilterOff() { return FilterIsOff(&Filter); }
+bool FilterOff() { return FilterIsOff(&Filter) && !FavouritesOnlyShown(); }
 
 const char* PingUnderRefusal() { return PingRefusal; }

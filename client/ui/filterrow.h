@@ -42,5 +42,9 @@ int32_t FilteredPlayer(const ServerRecord* server);
 // True while the filter hides nothing.
 bool FilterOff();
 
+// Filters the server list again, after a switch outside the row (Favourites
+// only) changed what passes.
+void ApplyFilter(HWND dialog);
+
 // Why the Ping under entry's value is refused, or null when it is taken.
 const char* PingUnderRefusal();

@@ -11,11 +11,13 @@
 #include "core/servertable.h"
 #include "resources/ids.h"
 #include "ui/filterrow.h"
+#include "ui/favourites.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 namespace {
 
@@ -64,7 +66,8 @@ void SetMarkFields(FIELDINFO* field, int column) {
 // Sets a server row's marks from its record's numbers.
 void FillMarks(ListRow* row, const ServerRecord* server) {
     row->hostMark = HostMark(server);
-    row->hostDescription = (PSZ)MarkDescription(HostCellMarks(&server->facts));
+    unsigned host = HostCellMarks(&server->facts) | (IsFavourite(server->address) ? SERVER_MARK_FAVOURITE : 0);
+    row->hostDescription = (PSZ)MarkDescription(host);
     unsigned users = UsersCellMarks(&server->facts);
     row->usersDescription = (PSZ)MarkDescription(users);
     row->usersDisabled = (users & SERVER_MARK_FULL) ? 1 : 0;
@@ -122,6 +125,78 @@ void SelectNamedPlayer(ListRow* row) {
     if (row)
         WinSendDlgItemMsg(ListsDialog, IDC_PLAYERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
                           MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+}
+
+// The server list's rows by their server, so that a row can be found again
+// when its server changes; emptied with the list. Open addressing with
+// linear probing, at most half full; a free slot has no row.
+struct RowSlot {
+    uint64_t key;
+    ListRow* row;
+};
+RowSlot* RowSlots = nullptr;
+size_t RowSlotCount = 0;  // a power of two, or 0
+size_t RowsKept = 0;
+
+size_t HomeSlot(uint64_t key) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (RowSlotCount - 1); }
+
+// The slot of key, or the free slot where it would go; RowSlotCount > 0.
+size_t SlotOf(uint64_t key) {
+    size_t at = HomeSlot(key);
+    while (RowSlots[at].row && RowSlots[at].key != key) at = (at + 1) & (RowSlotCount - 1);
+    return at;
+}
+
+bool GrowRowSlots() {
+    size_t count = RowSlotCount ? RowSlotCount * 2 : 64;
+    RowSlot* slots = (RowSlot*)calloc(count, sizeof *slots);
+    if (!slots) return false;
+    RowSlot* old = RowSlots;
+    size_t oldCount = RowSlotCount;
+    RowSlots = slots;
+    RowSlotCount = count;
+    for (size_t i = 0; i < oldCount; i++)
+        if (old[i].row) RowSlots[SlotOf(old[i].key)] = old[i];
+    free(old);
+    return true;
+}
+
+// Without memory for it the row is not found again (it keeps its mark).
+void KeepRow(ServerAddress server, ListRow* row) {
+    if ((RowsKept + 1) * 2 > RowSlotCount && !GrowRowSlots()) return;
+    uint64_t key = ServerAddressKey(server);
+    size_t at = SlotOf(key);
+    if (!RowSlots[at].row) RowsKept++;
+    RowSlots[at] = {key, row};
+}
+
+void ForgetRow(ServerAddress server) {
+    if (!RowSlotCount) return;
+    size_t hole = SlotOf(ServerAddressKey(server));
+    if (!RowSlots[hole].row) return;
+    // Later slots of the same run move back into the hole when their home
+    // lies at or before it, so that every key stays reachable from its home.
+    size_t mask = RowSlotCount - 1;
+    for (size_t next = (hole + 1) & mask; RowSlots[next].row; next = (next + 1) & mask) {
+        size_t home = HomeSlot(RowSlots[next].key);
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            RowSlots[hole] = RowSlots[next];
+            hole = next;
+        }
+    }
+    RowSlots[hole] = {0, nullptr};
+    RowsKept--;
+}
+
+void ForgetAllRows() {
+    if (RowSlotCount) memset(RowSlots, 0, RowSlotCount * sizeof *RowSlots);
+    RowsKept = 0;
+}
+
+// The Host cell's marks again, once the server's favourite state changed.
+void MarkHost(ListRow* row, ServerAddress) {
+    const ServerRecord* server = ServerTable.At((int32_t)(intptr_t)row->core.pszText);
+    if (server) FillMarks(row, server);
 }
 
 // Defines the columns of one list, its detail view and its sort. A list
@@ -223,6 +298,7 @@ bool IsMissing(const ListRow* row, int column) {
 void ReportNoRecord() { ReportMessage(MSG_NO_RECORD_MEMORY, (int)WinGetLastError(AppAnchor)); }
 
 void RemoveAllRows(ULONG listId) {
+    if (listId == IDC_SERVERS) ForgetAllRows();
     WinSendDlgItemMsg(ListsDialog, listId, CM_REMOVERECORD, MPVOID,
                       MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
 }
@@ -304,8 +380,11 @@ void SelectAgain(ListRow* row, const ServerRecord* server) {
 HPOINTER HostMark(const ServerRecord* server) {
     // Loaded once it is first needed; the pointer lives as long as the
     // process. A failed load leaves the room empty and is tried again.
+    // One icon fits the cell: the lock, which Connect acts on, before the
+    // star of a favourite.
     static HPOINTER lock = nullptr;
-    if (!server || !NeedsPassword(&server->facts)) return nullptr;
+    if (!server) return nullptr;
+    if (!NeedsPassword(&server->facts)) return IsFavourite(server->address) ? FavouriteStar() : nullptr;
     if (!lock) lock = WinLoadPointer(HWND_DESKTOP, 0, ID_LOCK);
     return lock;
 }
@@ -329,6 +408,7 @@ int SetupColumns(HWND dialog) {
     PlayersOf = INT_MAX;
     ReselectPending = false;
     ScrollPending = false;
+    ForgetAllRows();
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
     return 1;
@@ -348,13 +428,37 @@ void AddServerRow(int32_t serverIndex) {
                                   ((server->missing & MISSING_GAME) ? 1u << 5 : 0));
     row->texts[4] = server->pingText;
     row->texts[5] = (PSZ)server->facts.game;
+    row->address = server->address;
     FillMarks(row, server);
     if (!InsertRow(IDC_SERVERS, row)) return;
+    KeepRow(server->address, row);
     CountRow(server);
     ShowCounts();
     ShowFirstPlayers(serverIndex, server);
     if (ScrollPending) ScrollBack();
     SelectAgain(row, server);
+}
+
+ListRow* FindServerRow(ServerAddress server) {
+    if (!RowSlotCount) return nullptr;
+    return RowSlots[SlotOf(ServerAddressKey(server))].row;
+}
+
+void RemarkServerRow(ServerAddress server) {
+    ListRow* row = FindServerRow(server);
+    if (!row) return;
+    MarkHost(row, server);
+    PRECORDCORE records[1] = {&row->core};
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
+}
+
+void RemoveServerRow(ServerAddress server) {
+    ListRow* row = FindServerRow(server);
+    if (!row) return;
+    ForgetRow(server);
+    PRECORDCORE records[1] = {&row->core};
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_REMOVERECORD, MPFROMP(records),
+                      MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
 }
 
 void ShowPlayers(int32_t serverIndex) {

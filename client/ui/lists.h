@@ -4,6 +4,7 @@
 // copy them; every list change runs on the main thread.
 #pragma once
 
+#include "core/serveraddress.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct ListRow {
     PSZ texts[6];
     char addressCell[24];
     uint8_t missingCells;
+    ServerAddress address;  // the server's, for finding and filtering its row
     HPOINTER hostMark;
     PSZ hostDescription;
     PSZ usersDescription;
@@ -63,6 +65,17 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 // refresh can select it again when it answers (AddServerRow). Called on
 // every selection change of the server list.
 void NoteSelectedServer();
+
+// The server row of server, or null when it has none.
+ListRow* FindServerRow(ServerAddress server);
+
+// Reads the Host mark of server's row again (it became a favourite or
+// stopped being one) and redraws the row; nothing when it has no row.
+void RemarkServerRow(ServerAddress server);
+
+// Removes and frees the row of server, if it has one; its record stays in
+// ServerTable, unlisted.
+void RemoveServerRow(ServerAddress server);
 
 // Replaces the player list's rows by the players of the server at
 // serverIndex; an index outside ServerTable leaves the list empty.

@@ -11,8 +11,10 @@
 #include "core/transport.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
+#include "ui/addserver.h"
 #include "ui/copyaddress.h"
 #include "ui/filterrow.h"
+#include "ui/favourites.h"
 #include "ui/fullinfo.h"
 #include "ui/lists.h"
 #include "ui/password.h"
@@ -49,6 +51,7 @@ PCSZ const PlacesKey = "MainWindow";
 bool MenuFromKeyboard = false;
 
 void ReleaseSettings() {
+    ReleaseFavourites();
     free(ProgramPath);
     ProgramPath = nullptr;
     ReleaseConfig();
@@ -80,6 +83,7 @@ void ListAnswer(const Answer& answer) {
     case REPLY_STATUS:
     case REPLY_INFO:
     case REPLY_UNKNOWN: {
+        ReplaceSilentRow(answer.source);
         int32_t index = AddServerAnswer(answer);
         if (index != INT_MAX) AddServerRow(index);
         return;
@@ -109,6 +113,7 @@ void Refresh() {
     ServerTable.Clear();
     ClearLists();
     RefreshServers();
+    AskFavourites();
 }
 
 MRESULT InitDialog(HWND dialog) {
@@ -117,6 +122,7 @@ MRESULT InitDialog(HWND dialog) {
     MenuFromKeyboard = false;
     SetupColumns(dialog);
     SetupFilterRow(dialog);
+    LoadFavourites(dialog);
     WinRestoreWindowPos(PlacesApp, PlacesKey, dialog);  // nothing kept yet, or damaged: the template's
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
@@ -139,9 +145,23 @@ MRESULT InitDialog(HWND dialog) {
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedServer() == INT_MAX ? MIA_DISABLED : 0;
-    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS};
+    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
+    ShowFavouriteMenuText(PopupMenu);
+}
+
+// Add Server: the server becomes a favourite and is listed at once, asked
+// by the refresh under way, or by a new one when none runs.
+void AddServerCommand() {
+    ServerAddress server;
+    if (!AskServerToAdd(&server) || Closing || !AddFavourite(server)) return;
+    if (FindServerRow(server)) {
+        RemarkServerRow(server);
+        return;
+    }
+    if (!AddRefreshTarget(server)) Refresh();
+    EnableServerCommands();
 }
 
 void ShowInfoOfSelected() {
@@ -174,6 +194,13 @@ void Command(HWND dialog, USHORT id) {
         break;
     case IDM_COPYADDRESS:
         CopySelectedAddress();
+        break;
+    case IDM_FAVOURITE:
+        ToggleSelectedFavourite();
+        EnableServerCommands();
+        break;
+    case IDM_ADDSERVER:
+        AddServerCommand();
         break;
     case IDM_ABOUT:
         ShowAbout(dialog);
@@ -254,6 +281,9 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
             ShowPlayers((int32_t)(intptr_t)note->pRecord->pszText);
             NoteSelectedServer();
             EnableServerCommands();
+        } else if (code == BN_CLICKED && id == IDC_FAVOURITESONLY) {
+            ShowFavouritesOnly(LONGFROMMR(WinSendDlgItemMsg(dialog, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0);
+            EnableServerCommands();
         } else if (code == CN_CONTEXTMENU && !MenuFromKeyboard) {
             ShowContextMenu(dialog);
         } else if (code == CN_ENTER && id == IDC_SERVERS) {
@@ -313,7 +343,8 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_DATAGRAM:
         ListAnswers();
         return MRFROMLONG(0);
-    case UM_REFRESHDONE:  // nothing waits for the end of a refresh yet
+    case UM_REFRESHDONE:
+        if (!Closing) ListSilentFavourites();
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -148,6 +148,7 @@ QKeySequence AccelKey(const ACCEL& accel) {
     int key = 0;
     if (accel.fs & AF_VIRTUALKEY) {
         if (accel.key >= VK_F1 && accel.key < VK_F1 + 24) key = Qt::Key_F1 + (accel.key - VK_F1);
+        if (accel.key == VK_INSERT) key = Qt::Key_Insert;
     } else if (accel.key > ' ' && accel.key < 0x7F) {
         key = QChar(accel.key).toUpper().unicode();
     }

@@ -3,7 +3,7 @@
 // and separators, opened at a point without blocking. The chosen item is
 // posted to the owner as WM_COMMAND, so it arrives after the menu has closed.
 // An item disabled by its attribute (MIA_DISABLED, in the template or by
-// MM_SETITEMATTR) is greyed and cannot be chosen. Submenus, check marks and
+// MM_SETITEMATTR) is greyed and cannot be chosen; MM_SETITEMTEXT renames one. Submenus, check marks and
 // menu bars are not provided.
 #include "window/layer.h"
 
@@ -18,9 +18,14 @@ class MenuWindow : public Window {
 public:
     MenuWindow(USHORT i) : Window(Kind::Menu, i) {}
     MRESULT Handle(ULONG msg, MPARAM mp1, MPARAM mp2) override {
-        if (msg != MM_SETITEMATTR) return 0;
+        if (msg != MM_SETITEMATTR && msg != MM_SETITEMTEXT) return 0;
         QAction* action = Item(SHORT1FROMMP(mp1));
         if (action == nullptr) return MRFROMLONG(FALSE);
+        if (msg == MM_SETITEMTEXT) {
+            const char* text = (const char*)PVOIDFROMMP(mp2);
+            action->setText(MnemonicText(text != nullptr ? text : ""));
+            return MRFROMLONG(TRUE);
+        }
         USHORT mask = SHORT1FROMMP(mp2), values = SHORT2FROMMP(mp2);
         if (mask & MIA_DISABLED) action->setEnabled((values & MIA_DISABLED) == 0);
         return MRFROMLONG(TRUE);

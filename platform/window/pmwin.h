@@ -311,6 +311,7 @@ typedef SWP* PSWP;
 #define VK_F1 0x20
 #define VK_F5 0x24
 #define VK_F10 0x29
+#define VK_INSERT 0x1A
 
 struct ACCEL {
     USHORT fs;                   // AF_ flags
@@ -648,6 +649,9 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ text);
 // attribute field may disable an item from the start.
 #define MM_SETITEMATTR 0x0192
 #define MIA_DISABLED 0x4000
+// mp1: low word the item id; mp2: its new text (a tilde marks the mnemonic).
+// Answers TRUE when the item was found.
+#define MM_SETITEMTEXT 0x018E
 
 // System commands: an accelerator with AF_SYSCOMMAND posts WM_SYSCOMMAND
 // (mp1 low word the command) to its frame, and WinDefDlgProc turns SC_CLOSE

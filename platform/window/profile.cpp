@@ -215,16 +215,14 @@ bool WriteAll(int fd, const std::string& text) {
     return !fail;
 }
 
-// Writes the profile whole, so that a crash at any moment leaves the old
-// file or the new one. A link is followed and its target replaced, so that a
-// settings file kept elsewhere stays linked.
-bool StoreProfile(const Profile& profile, const std::vector<Group>& groups) {
-    std::string text = FormatProfile(groups);
-    if (text.size() > ProfileLimit) {
-        SetError(PMERR_INVALID_PARAMETER);
-        return false;
-    }
-    std::string target = profile.path;
+// Writes text to path whole, so that a crash at any moment leaves the old
+// file or the new one: a temporary file in the same folder, written,
+// flushed, then renamed over the old one. A link is followed and its target
+// replaced, so that a file kept elsewhere stays linked; what kind of file
+// this is (what) goes into the reasons on standard error. false with errno
+// set when it was not written, the old file as it was.
+bool WriteWhole(const std::string& path, const std::string& text, const char* what) {
+    std::string target = path;
     struct stat info;
     mode_t mode = 0600;
     if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -238,16 +236,19 @@ bool StoreProfile(const Profile& profile, const std::vector<Group>& groups) {
         if (!S_ISREG(info.st_mode)) {
             ReportNotRegular(target, info.st_mode);
             SetError(PMERR_REFUSED);
+            errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
             return false;
         }
         mode = info.st_mode & 0777;
     }
     size_t slash = target.find_last_of('/');
-    std::string folder = target.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     if (!folder.empty() && !MakeFolders(folder)) {
-        fprintf(stderr, "%s: %s can't be made (%s): settings are not kept\n", ProgramName(), folder.c_str(),
-                strerror(errno));
+        int error = errno;
+        fprintf(stderr, "%s: %s can't be made (%s): %s not kept\n", ProgramName(), folder.c_str(),
+                strerror(error), what);
         SetError(PMERR_REFUSED);
+        errno = error;
         return false;
     }
     std::string temporary = folder + "/." + target.substr(slash + 1) + ".XXXXXX";
@@ -255,9 +256,11 @@ bool StoreProfile(const Profile& profile, const std::vector<Group>& groups) {
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        fprintf(stderr, "%s: %s can't be written (%s): settings are not kept\n", ProgramName(), target.c_str(),
-                strerror(errno));
+        int error = errno;
+        fprintf(stderr, "%s: %s can't be written (%s): %s not kept\n", ProgramName(), target.c_str(),
+                strerror(error), what);
         SetError(PMERR_REFUSED);
+        errno = error;
         return false;
     }
     bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
@@ -265,11 +268,22 @@ bool StoreProfile(const Profile& profile, const std::vector<Group>& groups) {
     written = close(fd) == 0 && written;
     if (written && rename(name.data(), target.c_str()) == 0) return true;
     if (!written) errno = error;
+    error = errno;
     fprintf(stderr, "%s: %s can't be written (%s): it is kept as it was\n", ProgramName(), target.c_str(),
-            strerror(errno));
+            strerror(error));
     unlink(name.data());
     SetError(PMERR_REFUSED);
+    errno = error;
     return false;
+}
+
+bool StoreProfile(const Profile& profile, const std::vector<Group>& groups) {
+    std::string text = FormatProfile(groups);
+    if (text.size() > ProfileLimit) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return false;
+    }
+    return WriteWhole(profile.path, text, "settings are");
 }
 
 Profile* FindProfile(HINI hini) {
@@ -455,4 +469,13 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text) {
     if (!StoreProfile(*profile, changed)) return FALSE;
     profile->groups = std::move(changed);
     return TRUE;
+}
+
+BOOL PrfWriteFileWhole(PCSZ file, const char* text, ULONG length) {
+    if (file == nullptr || file[0] != '/' || (text == nullptr && length != 0)) {
+        SetError(PMERR_INVALID_PARAMETER);
+        errno = EINVAL;
+        return FALSE;
+    }
+    return WriteWhole(file, std::string(text != nullptr ? text : "", length), "its contents are") ? TRUE : FALSE;
 }

@@ -42,3 +42,11 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, PVO
 // group, blanks at either end of a name), when the file would pass 1 MiB or
 // when the write fails.
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text);
+
+// Replaces the file at the absolute path file by length bytes of text, by
+// the same rule as a profile's write: a temporary file in the same folder,
+// written, flushed, then renamed over the old one (a link is followed), the
+// folder made when missing. FALSE with errno saying why when it was not
+// written, the old file as it was; a file that is not a regular file is
+// never replaced. For the other files of the user's folder. Any thread.
+BOOL PrfWriteFileWhole(PCSZ file, const char* text, ULONG length);

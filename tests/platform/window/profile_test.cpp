@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,29 @@ TEST(ProfileTest, AWriteThatFailsHalfwayLeavesTheOldFile) {
     EXPECT_TRUE(PrfWriteProfileString(hini, "Main", "height", "400"));
     EXPECT_EQ(ReadAll(path), "[Main]\nwidth=760\nheight=400\n");
     PrfCloseProfile(hini);
+}
+
+// Any other file of the user's folder is replaced by the same rule: whole,
+// its folder made, or not at all.
+TEST(ProfileTest, AWholeFileIsReplacedOrKeptAsItWas) {
+    TempDir folder;
+    const std::string path = folder.File("made/list");
+    ASSERT_TRUE(PrfWriteFileWhole(path.c_str(), "one\n", 4));
+    EXPECT_EQ(ReadAll(path), "one\n");
+    WinFailNext(SEAM_PRFWRITE, 1);
+    errno = 0;
+    EXPECT_FALSE(PrfWriteFileWhole(path.c_str(), "two lines\nof text\n", 18));
+    EXPECT_EQ(errno, ENOSPC);
+    WinResetSeams();
+    EXPECT_EQ(ReadAll(path), "one\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("made"))) {
+        (void)entry;
+        files++;
+    }
+    EXPECT_EQ(files, 1) << "no temporary file is left beside it";
+    EXPECT_FALSE(PrfWriteFileWhole(folder.Path().c_str(), "x", 1)) << "a folder is never replaced";
+    EXPECT_FALSE(PrfWriteFileWhole("relative", "x", 1));
 }
 
 // A FIFO, a device or a folder in the file's place is neither read nor

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Add Server. The typed text is read as a line of a server list is, so that
+// what the dialog takes is what the favourites file can hold; an address
+// is taken at once, a name goes to a lookup thread that posts back to the
+// dialog. The answer waits in one slot under a lock, tagged with the
+// lookup's number: an answer for a lookup the dialog no longer waits for
+// (typed over, or the dialog closed) is passed over, and nothing is lost
+// when the dialog is gone before the answer comes.
+#include "ui/addserver.h"
+
+#include "core/messages.h"
+#include "core/serverlist.h"
+#include "kernel/doscalls.h"
+#include "resources/ids.h"
+#include "ui/maindlg.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <netdb.h>
+#include <new>
+#include <sys/socket.h>
+
+namespace {
+
+const int EntryLimit = 300;  // more than a host and port hold, so that a longer one is said to be so
+const size_t MessageSize = 260;
+
+std::atomic<PFNADDSERVERRESOLVE> Resolver{nullptr};
+
+// What the open dialog is after: its own server when it ends with OK.
+struct AddRequest {
+    ServerAddress* server;
+    unsigned short port;  // host order, of the lookup under way
+    char host[LIST_HOST_LIMIT + 1];
+};
+
+AddRequest* Request = nullptr;
+
+// The lookup's answer, handed from the lookup thread to the dialog.
+struct LookupSlot {
+    std::mutex lock;
+    unsigned number = 0;  // the lookup the dialog waits for; 0: none
+    bool done = false;
+    bool found = false;
+    uint32_t ip = 0;
+};
+LookupSlot Slot;
+
+struct LookupJob {
+    unsigned number;
+    HWND dialog;
+    char host[LIST_HOST_LIMIT + 1];
+};
+
+int SystemResolve(const char* host, uint32_t* ip) {
+    addrinfo wanted{};
+    wanted.ai_family = AF_INET;
+    wanted.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &wanted, &found) != 0 || !found) return 0;
+    *ip = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return 1;
+}
+
+void LookupThread(ULONG argument) {
+    LookupJob* job = reinterpret_cast<LookupJob*>(argument);
+    PFNADDSERVERRESOLVE resolve = Resolver.load();
+    uint32_t ip = 0;
+    bool found = (resolve ? resolve : SystemResolve)(job->host, &ip) != 0;
+    {
+        std::lock_guard<std::mutex> hold(Slot.lock);
+        if (Slot.number == job->number) {
+            Slot.done = true;
+            Slot.found = found;
+            Slot.ip = ip;
+        }
+    }
+    WinPostMsg(job->dialog, UM_ADDSERVERFOUND, MPFROMLONG(job->number), MPVOID);
+    delete job;
+}
+
+// Stops waiting for any lookup: a late answer is passed over.
+void ForgetLookup() {
+    std::lock_guard<std::mutex> hold(Slot.lock);
+    Slot.number = 0;
+    Slot.done = false;
+}
+
+void ShowReason(HWND dialog, ULONG id, const char* first = "", const char* second = "") {
+    char format[MessageSize];
+    char text[MessageSize + 2 * (LIST_HOST_LIMIT + 8)];
+    if (!LoadMessage(id, format)) return;
+    snprintf(text, sizeof text, format, first, second);
+    WinSetWindowText(WinWindowFromID(dialog, IDC_ADDSERVERREASON), text);
+}
+
+// A server found: one that may be a game server ends the dialog, any
+// other is said and the dialog stays.
+void Found(HWND dialog, uint32_t ip) {
+    ServerAddress server = {ip, htons(Request->port)};
+    SOURCEFILTER filter{};
+    filter.loopbackAllowed = true;  // typed by the user: a server of this machine is theirs to add
+    LISTDROP refused = CheckServerAddress(server, filter);
+    if (refused != DROP_COUNT) {
+        char address[32];
+        FormatServerAddress(server, address, sizeof address);
+        ShowReason(dialog, MSG_ADDSERVER_REFUSED, address, ListDropText(refused));
+        return;
+    }
+    *Request->server = server;
+    WinDismissDlg(dialog, DID_OK);
+}
+
+void StartLookup(HWND dialog) {
+    LookupJob* job = new (std::nothrow) LookupJob;
+    if (!job) return;
+    static unsigned numbers = 0;
+    if (++numbers == 0) numbers = 1;
+    job->number = numbers;
+    job->dialog = dialog;
+    memcpy(job->host, Request->host, sizeof job->host);
+    {
+        std::lock_guard<std::mutex> hold(Slot.lock);
+        Slot.number = job->number;
+        Slot.done = false;
+    }
+    TID tid = 0;
+    APIRET started = DosCreateThread(&tid, LookupThread, (ULONG)reinterpret_cast<uintptr_t>(job), 0, 65536);
+    if (started != NO_ERROR) {
+        delete job;
+        ForgetLookup();
+        ReportMessage(MSG_THREAD_FAILED, (unsigned)started);
+        return;
+    }
+    ShowReason(dialog, MSG_ADDSERVER_LOOKING, Request->host);
+}
+
+// OK: the text read as a server list's line; an address is taken at once,
+// a name is looked up.
+void Accept(HWND dialog) {
+    if (!Request) return;
+    char text[EntryLimit + 2];
+    LONG length = WinQueryWindowText(WinWindowFromID(dialog, IDC_ADDSERVERHOST), (LONG)sizeof text, text);
+    const char* start = text;
+    size_t size = length > 0 ? (size_t)length : 0;
+    while (size && (*start == ' ' || *start == '\t')) start++, size--;
+    while (size && (start[size - 1] == ' ' || start[size - 1] == '\t')) size--;
+    ForgetLookup();
+    LISTDROP bad = ParseHostPort(start, size, 27910, Request->host, sizeof Request->host, &Request->port);
+    if (bad == DROP_COUNT && Request->port == 0) bad = DROP_BAD_PORT;
+    if (bad != DROP_COUNT) {
+        ShowReason(dialog, bad == DROP_BAD_PORT   ? MSG_ADDSERVER_BAD_PORT
+                           : bad == DROP_LONG_LINE ? MSG_ADDSERVER_LONG
+                                                   : MSG_ADDSERVER_BAD_LINE);
+        return;
+    }
+    // Digits and dots only: a dotted address or nothing, as a list reads it.
+    if (strspn(Request->host, "0123456789.") == strlen(Request->host)) {
+        in_addr address{};
+        if (inet_pton(AF_INET, Request->host, &address) != 1) {
+            ShowReason(dialog, MSG_ADDSERVER_BAD_LINE);
+            return;
+        }
+        Found(dialog, address.s_addr);
+        return;
+    }
+    StartLookup(dialog);
+}
+
+void LookupEnded(HWND dialog, unsigned number) {
+    bool found = false;
+    uint32_t ip = 0;
+    {
+        std::lock_guard<std::mutex> hold(Slot.lock);
+        if (!Request || number == 0 || Slot.number != number || !Slot.done) return;
+        found = Slot.found;
+        ip = Slot.ip;
+        Slot.number = 0;
+    }
+    if (found) Found(dialog, ip);
+    else ShowReason(dialog, MSG_ADDSERVER_NOT_FOUND, Request->host);
+}
+
+}  // namespace
+
+bool AskServerToAdd(ServerAddress* server) {
+    AddRequest request{};
+    request.server = server;
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, MainWindow, AddServerDlgProc, 0, IDD_ADDSERVER, &request);
+    if (!dialog) {
+        ShowMessage(MSG_NO_ADDSERVER_WINDOW);
+        return false;
+    }
+    ULONG result = WinProcessDlg(dialog);
+    WinDestroyWindow(dialog);
+    ForgetLookup();
+    Request = nullptr;
+    return result == DID_OK;
+}
+
+MRESULT AddServerDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        Request = (AddRequest*)PVOIDFROMMP(mp2);
+        WinSendDlgItemMsg(hwnd, IDC_ADDSERVERHOST, EM_SETTEXTLIMIT, MPFROMSHORT(EntryLimit + 1), MPVOID);
+        return MRFROMLONG(0);
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == DID_OK) {
+            Accept(hwnd);
+        } else if (SHORT1FROMMP(mp1) == DID_CANCEL) {
+            ForgetLookup();
+            WinDismissDlg(hwnd, DID_CANCEL);
+        }
+        return MRFROMLONG(0);
+    case UM_ADDSERVERFOUND:
+        LookupEnded(hwnd, (unsigned)LONGFROMMP(mp1));
+        return MRFROMLONG(0);
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void AddServerSetResolver(PFNADDSERVERRESOLVE resolver) { Resolver = resolver; }

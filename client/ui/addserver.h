@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The Add Server dialog: one entry for host[:port] (27910 when no port is
+// given). A name is looked up on a thread of its own, so the window never
+// waits for it; what can't be added is said in the dialog, which stays open.
+#pragma once
+
+#include "core/serveraddress.h"
+#include "window/pmwin.h"
+
+#include <cstdint>
+
+// Shows the dialog; true with *server when it ended with OK and a server
+// that may be a game server, false on Cancel (or when the dialog can't be
+// made: a box says so). Main thread only.
+bool AskServerToAdd(ServerAddress* server);
+
+// The dialog's procedure.
+MRESULT AddServerDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Tests put their own name lookup in place of the system's (null: the
+// system's again). It runs on the lookup thread; 1 with *ip (network order)
+// when host was found.
+typedef int (*PFNADDSERVERRESOLVE)(const char* host, uint32_t* ip);
+void AddServerSetResolver(PFNADDSERVERRESOLVE resolver);

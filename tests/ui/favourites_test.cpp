@@ -1,0 +1,378 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Favourites end to end: Add Server and the popup menu's Add to and Remove
+// from Favourites against a real decoyd, the favourites file they write (and
+// keep when it can't be written), the star before a favourite's host, and
+// files that are no list at all read at start without harm.
+#include "clientharness.h"
+
+#include "resources/ids.h"
+#include "ui/addserver.h"
+#include "ui/lists.h"
+#include "ui/maindlg.h"
+#include "window/pmtest.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBrush>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace uitest;
+
+namespace {
+
+const char* const Title = "Add Server";
+const std::string DecoyHost = "OSP Tourney DM";
+
+void Click(QWidget* dialog, const QString& text) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->text().remove('&') == text) button->click();
+}
+
+QAbstractItemView* ServerView() {
+    QWidget* list = Control(IDC_SERVERS);
+    auto* view = qobject_cast<QAbstractItemView*>(list);
+    return view ? view : (list ? list->findChild<QAbstractItemView*>() : nullptr);
+}
+
+// What a screen reader is told of the Host cell of a row, besides its text.
+std::string HostDescription(int row) {
+    QAbstractItemView* view = ServerView();
+    if (!view || !view->model() || row >= view->model()->rowCount()) return "(no row)";
+    return view->model()->data(view->model()->index(row, 0), Qt::AccessibleDescriptionRole).toString().toStdString();
+}
+
+// Which icon the Host cell of a row draws (0: none).
+qint64 HostIcon(int row) {
+    QAbstractItemView* view = ServerView();
+    if (!view || !view->model()) return 0;
+    return qvariant_cast<QIcon>(view->model()->data(view->model()->index(row, 0), Qt::DecorationRole)).cacheKey();
+}
+
+std::string StatusText() {
+    auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS));
+    return status ? status->text().toStdString() : "(no status line)";
+}
+
+void Command(USHORT id) { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
+
+int FoundAsLoopback(const char* host, uint32_t* ip) {
+    if (std::string(host) != "decoy.test") return 0;
+    *ip = htonl(0x7f000001);
+    return 1;
+}
+
+class FavouritesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(decoy.Start());
+        AddServerSetResolver(FoundAsLoopback);
+    }
+    void TearDown() override {
+        AddServerSetResolver(nullptr);
+        WinResetSeams();
+    }
+
+    // brisvue with only a silent server configured, so that whatever is
+    // listed came from the favourites.
+    void Start() { ASSERT_EQ(client->Start(Config(silent.Port()), home.Path()), 0); }
+    void Restart() {
+        EXPECT_EQ(client->Close(), 0);
+        client = std::make_unique<Client>();
+        Start();
+    }
+
+    std::string File() const {
+        std::ifstream in(home.File("brisvue/favourites"), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    void WriteFile(const std::string& text) const {
+        mkdir(home.File("brisvue").c_str(), 0700);
+        home.Write("brisvue/favourites", text);
+    }
+    std::string DecoyAddress() const { return "127.0.0.1:" + std::to_string(decoy.Port()); }
+
+    // Types text into Add Server and chooses OK; the dialog's reason when
+    // it stays open (then it is cancelled), "" when it ended.
+    std::string AddServer(const std::string& text) {
+        std::string reason;
+        EXPECT_TRUE(WithModal(Title, [] { Command(IDM_ADDSERVER); }, [&](QWidget* dialog) {
+            QLineEdit* entry = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(entry, nullptr);
+            QTest::keyClicks(entry, QString::fromStdString(text));
+            Click(dialog, "OK");
+            PumpUntil([&] {
+                if (!dialog->isVisible()) return true;
+                for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                    std::string shown = label->text().toStdString();
+                    if (shown.find("can") != std::string::npos || shown.find("must") != std::string::npos ||
+                        shown.find("Type") != std::string::npos || shown.find("at most") != std::string::npos)
+                        reason = shown;
+                }
+                return !reason.empty();
+            });
+            if (dialog->isVisible()) Click(dialog, "Cancel");
+        }));
+        return reason;
+    }
+
+    bool DecoyListed() {
+        return PumpUntil([] {
+            Rows rows = ListRows(IDC_SERVERS, 1);
+            return rows.size() == 1 && rows[0][0] == DecoyHost;
+        });
+    }
+
+    Decoy decoy;
+    testsupport::Udp silent;
+    testsupport::TempDir home;
+    std::unique_ptr<Client> client = std::make_unique<Client>();
+};
+
+TEST_F(FavouritesTest, AddServerListsItAtOnceWritesTheFileAndARestartListsItAgain) {
+    Start();
+    EXPECT_EQ(AddServer(DecoyAddress()), "");
+    EXPECT_TRUE(DecoyListed());
+    EXPECT_NE(File().find("\n" + DecoyAddress() + "\n"), std::string::npos) << File();
+    EXPECT_EQ(HostDescription(0), "favourite");
+
+    Restart();
+    EXPECT_TRUE(DecoyListed());
+    EXPECT_EQ(HostDescription(0), "favourite");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+TEST_F(FavouritesTest, TheMenuRemovesAFavouriteAndAddsItAgain) {
+    WriteFile(DecoyAddress() + "\n");
+    Start();
+    ASSERT_TRUE(DecoyListed());
+    ClickRow(IDC_SERVERS, 0);
+    EXPECT_EQ(HostDescription(0), "favourite");
+    const qint64 star = HostIcon(0);
+    Command(IDM_FAVOURITE);
+    EXPECT_EQ(File().find(DecoyAddress()), std::string::npos) << File();
+    EXPECT_EQ(HostDescription(0), "");
+    EXPECT_NE(HostIcon(0), star);
+
+    Command(IDM_FAVOURITE);
+    EXPECT_NE(File().find(DecoyAddress()), std::string::npos) << File();
+    EXPECT_EQ(HostDescription(0), "favourite");
+    EXPECT_EQ(HostIcon(0), star);
+
+    Command(IDM_FAVOURITE);
+    Command(IDC_REFRESH);
+    Pump(300);
+    EXPECT_TRUE(ListRows(IDC_SERVERS).empty()) << "no longer a favourite, and not configured";
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+TEST_F(FavouritesTest, FavouritesOnlyShowsTheFavouritesAlone) {
+    WriteFile(DecoyAddress() + "\n");
+    Start();
+    ASSERT_TRUE(DecoyListed());
+    testsupport::Udp other;
+    SendReply(other, "\\hostname\\Other", "");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    auto* check = qobject_cast<QAbstractButton*>(Control(IDC_FAVOURITESONLY));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text().remove('&').toStdString(), "Favourites only");
+    check->click();
+    EXPECT_EQ(ListRows(IDC_SERVERS, 1), (Rows{{DecoyHost}}));
+    // A server that stops being a favourite leaves the list shown.
+    ClickRow(IDC_SERVERS, 0);
+    Command(IDM_FAVOURITE);
+    EXPECT_TRUE(ListRows(IDC_SERVERS).empty());
+    check->click();
+    EXPECT_EQ(ListRows(IDC_SERVERS).size(), 2u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// A favourite that does not answer is listed all the same once the refresh
+// has ended: greyed, its address for its host, "no answer" for its Ping, last
+// by Ping; when it answers later its own row takes the place of that one.
+TEST_F(FavouritesTest, ASilentFavouriteIsListedGreyedWithItsAddress) {
+    testsupport::Udp quiet;
+    const std::string quietAddress = "127.0.0.1:" + std::to_string(quiet.Port());
+    WriteFile(quietAddress + "\n" + DecoyAddress() + "\n");
+    Start();
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }, 10000));
+    ClickTitle(IDC_SERVERS, 4);  // Ping
+    Rows rows = ListRows(IDC_SERVERS);
+    EXPECT_EQ(rows[0][0], DecoyHost);
+    EXPECT_EQ(rows[1][0], quietAddress);
+    EXPECT_EQ(rows[1][3], quietAddress);
+    EXPECT_EQ(rows[1][4], "no answer");
+    EXPECT_EQ(HostDescription(1), "favourite");
+    QAbstractItemView* view = ServerView();
+    ASSERT_NE(view, nullptr);
+    auto colour = [&](int row) {
+        return qvariant_cast<QBrush>(view->model()->data(view->model()->index(row, 0), Qt::ForegroundRole)).color();
+    };
+    EXPECT_EQ(colour(1), view->palette().brush(QPalette::Disabled, QPalette::Text).color());
+    EXPECT_NE(colour(0), colour(1));
+
+    SendReply(quiet, "\\hostname\\Awake", "");
+    ASSERT_TRUE(PumpUntil([] {
+        Rows now = ListRows(IDC_SERVERS, 1);
+        return now.size() == 2 && (now[0][0] == "Awake" || now[1][0] == "Awake");
+    }));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+TEST_F(FavouritesTest, AddServerSaysWhatCantBeAddedAndStaysOpen) {
+    Start();
+    struct Case {
+        const char* typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "Type a host name or an address, and a port after a colon if it is not 27910."},
+        {"bad name!", "Type a host name or an address, and a port after a colon if it is not 27910."},
+        {"1.2.3", "Type a host name or an address, and a port after a colon if it is not 27910."},
+        {"127.0.0.1:99999", "The port must be a number from 1 to 65535."},
+        {"127.0.0.1:0", "The port must be a number from 1 to 65535."},
+        {"127.0.0.1:", "The port must be a number from 1 to 65535."},
+        {"no.such.host", "The host no.such.host can't be found."},
+        {"224.0.0.1", "224.0.0.1:27910 can't be a game server (multicast)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(AddServer(c.typed), c.reason);
+    }
+    const std::string tooLong(300, 'a');
+    EXPECT_EQ(AddServer(tooLong), "A host name has at most 253 characters.");
+    EXPECT_EQ(File(), "") << "nothing was added";
+
+    // A name is looked up off the window's thread and then taken.
+    EXPECT_EQ(AddServer("decoy.test:" + std::to_string(decoy.Port())), "");
+    EXPECT_TRUE(DecoyListed());
+    EXPECT_NE(File().find(DecoyAddress()), std::string::npos) << File();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+TEST_F(FavouritesTest, InsertOpensAddServer) {
+    Start();
+    QWidget* window = WinWidget(MainWindow);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
+    EXPECT_TRUE(WithModal(
+        Title,
+        [&] {
+            // The key's command is posted: the dialog opens as the loop runs.
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Insert);
+            Pump(500);
+        },
+        [](QWidget* dialog) { Click(dialog, "Cancel"); }));
+    EXPECT_EQ(client->Close(), 0);
+}
+
+TEST_F(FavouritesTest, AFileThatCantBeWrittenIsKeptAsItWasAndABoxSaysWhy) {
+    WriteFile("# kept\n");
+    Start();
+    WinFailNext(SEAM_PRFWRITE, 1);
+    EXPECT_EQ(AddServer(DecoyAddress()), "");
+    EXPECT_EQ(File(), "# kept\n");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find("could not be written"), std::string::npos) << Boxes()[0].text;
+    EXPECT_NE(Boxes()[0].text.find("the file is kept as it was"), std::string::npos) << Boxes()[0].text;
+    Pump(300);
+    EXPECT_TRUE(ListRows(IDC_SERVERS).empty()) << "not a favourite, so not asked";
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// Whatever lies in the file, the window opens, the good lines count and the
+// status line says what was refused.
+TEST_F(FavouritesTest, BadFilesCostNothingButTheirBadLines) {
+    const std::string good = DecoyAddress() + "\n";
+    std::string manyLines;
+    for (int i = 0; i < 100000; i++) manyLines += good;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* status;  // part of the status line
+        bool listed;
+    };
+    const Case cases[] = {
+        {"binary junk", std::string("\x01\xff\0\x7f junk\n", 10) + good + "\x80\x81\n", "refused", true},
+        {"100,000 lines, all the same server", manyLines, "", true},
+        {"a line of 100,000 characters", std::string(100000, 'x') + "\n" + good, "line too long 1", true},
+        {"a host name", "decoy.test:1\n" + good, "host not found 1", true},
+        {"6 MiB of one line", std::string(6u << 20, 'y'), "only the first 4 MiB read", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.text);
+        Start();
+        if (c.listed) EXPECT_TRUE(DecoyListed());
+        EXPECT_NE(StatusText().find(c.status), std::string::npos) << StatusText();
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(client->Close(), 0);
+        client = std::make_unique<Client>();
+    }
+
+    // A folder, a FIFO and a file that can't be read in its place.
+    unlink(home.File("brisvue/favourites").c_str());
+    ASSERT_EQ(mkdir(home.File("brisvue/favourites").c_str(), 0700), 0);
+    Start();
+    EXPECT_NE(StatusText().find("can't be read"), std::string::npos) << StatusText();
+    EXPECT_EQ(client->Close(), 0);
+    rmdir(home.File("brisvue/favourites").c_str());
+
+    client = std::make_unique<Client>();
+    ASSERT_EQ(mkfifo(home.File("brisvue/favourites").c_str(), 0600), 0);
+    Start();
+    EXPECT_NE(StatusText().find("can't be read"), std::string::npos) << StatusText();
+    EXPECT_EQ(client->Close(), 0);
+    unlink(home.File("brisvue/favourites").c_str());
+
+    if (geteuid() != 0) {  // root reads whatever the mode says
+        client = std::make_unique<Client>();
+        WriteFile(good);
+        chmod(home.File("brisvue/favourites").c_str(), 0);
+        Start();
+        EXPECT_NE(StatusText().find("Permission denied"), std::string::npos) << StatusText();
+        EXPECT_EQ(client->Close(), 0);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Rows are found by their server however many there are and whichever
+// are taken away; the rest are still found.
+TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
+    Start();
+    const int count = 1000;
+    for (int i = 0; i < count; i++) AddReply("\\hostname\\s" + std::to_string(i), "", (unsigned short)(20000 + i), 1);
+    auto address = [](int i) { return ServerAddress{htonl(0x7f000001), htons((unsigned short)(20000 + i))}; };
+    for (int i = 0; i < count; i += 3) RemoveServerRow(address(i));
+    int found = 0;
+    for (int i = 0; i < count; i++) {
+        ListRow* row = FindServerRow(address(i));
+        if (i % 3 == 0) {
+            EXPECT_EQ(row, nullptr) << i;
+        } else if (row) {
+            EXPECT_EQ(row->address, address(i)) << i;
+            found++;
+        }
+    }
+    EXPECT_EQ(found, count - (count + 2) / 3);
+    EXPECT_EQ(ListRows(IDC_SERVERS).size(), (size_t)found);
+    EXPECT_EQ(client->Close(), 0);
+}
+
+}  // namespace
