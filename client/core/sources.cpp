@@ -5,7 +5,7 @@
 // thread. A worker posts what it found (UM_SOURCES) and never touches a
 // window. See sources.h.
 #include "core/sources.h"
-#include "core/masterwire.h"
+#include "protocol/masterwire.h"
 #include "core/sourcesseam.h"
 
 #include "http/http.h"

@@ -72,10 +72,13 @@ void StartRefreshTimer(HWND dialog) {
 
 // The one place an answer's reply word is read. A status reply (and an
 // info reply, and whatever reads as neither, as it always has) goes to the
-// server table and becomes a row; a master's list of servers will name
-// refresh targets here (AddRefreshTarget) and never become a row.
+// server table and becomes a row. A master's list never becomes a row: on
+// this socket nobody asked for it (the sources ask masters on sockets of
+// their own), so it is dropped.
 void ListAnswer(const Answer& answer) {
     switch (ReadReplyWord(answer.bytes, answer.length)) {
+    case REPLY_SERVERS:
+        return;
     case REPLY_STATUS:
     case REPLY_INFO:
     case REPLY_UNKNOWN: {
