@@ -455,6 +455,18 @@ int SourcesRunning() {
     return running;
 }
 
+bool SourceRunning(SOURCEKIND kind, int index, unsigned* generation) {
+    for (int i = 0; i < JobCount; i++) {
+        Job* job = Jobs[i];
+        if (job->kind != kind || job->index != index) continue;
+        std::lock_guard<std::mutex> guard(job->lock);
+        if (!job->running) return false;
+        if (generation) *generation = job->generation;
+        return true;
+    }
+    return false;
+}
+
 void StopSources() {
     for (int i = 0; i < JobCount; i++) {
         std::lock_guard<std::mutex> guard(Jobs[i]->lock);

@@ -64,6 +64,12 @@ unsigned StartSources(HWND window, const SOURCESREQUEST* request, int* started);
 // How many sources are running (main thread).
 int SourcesRunning();
 
+// Main thread: whether the source at index among the request's masters or
+// lists (kind) is running now, and then the generation of its run (a run
+// that carried on from an earlier refresh has an older one). Its last
+// report carries that generation.
+bool SourceRunning(SOURCEKIND kind, int index, unsigned* generation);
+
 // Main thread, at close: tells every running source to stop and waits for
 // them up to 900 ms. A source still running then (a name lookup that can't
 // be stopped) is left to finish on its own: it posts nothing more and frees

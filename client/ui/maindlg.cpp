@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/messages.h"
 #include "core/servertable.h"
+#include "core/sources.h"
 #include "core/transport.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
@@ -15,6 +16,8 @@
 #include "ui/fullinfo.h"
 #include "ui/lists.h"
 #include "ui/password.h"
+#include "ui/sourcecache.h"
+#include "ui/statusline.h"
 
 #include <climits>
 #include <cstdlib>
@@ -106,11 +109,15 @@ void ListAnswers() {
 // The table and the lists are emptied in one step, before anything can
 // paint a row whose texts are freed (a box of the refresh may paint): the
 // table first, as freeing thousands of records is the slow part, so that
-// the list goes blank right before the new requests go out.
-void Refresh() {
+// the list goes blank right before the new requests go out. The sources
+// then name their servers into the same refresh (the timer's refresh asks
+// them only now and then, and between asks again what they named last).
+void Refresh(HWND dialog, bool fromTimer) {
     ServerTable.Clear();
     ClearLists();
     RefreshServers();
+    AskSources(dialog, fromTimer);
+    NoteRefreshRunning(true);
 }
 
 MRESULT InitDialog(HWND dialog) {
@@ -130,7 +137,8 @@ MRESULT InitDialog(HWND dialog) {
     }
     StartReceiver(dialog);
     StartRefreshTimer(dialog);
-    Refresh();
+    AttachStatusLine(dialog);
+    Refresh(dialog, false);
     return MRFROMLONG(0);
 }
 
@@ -164,7 +172,7 @@ void Command(HWND dialog, USHORT id) {
     if (Closing) return;
     switch (id) {
     case IDC_REFRESH:
-        Refresh();
+        Refresh(dialog, false);
         EnableServerCommands();
         break;
     case IDM_CONNECT:
@@ -266,6 +274,7 @@ void Close(HWND dialog) {
     if (Closing) return;
     Closing = true;
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
+    EndSources();  // within a second, whatever a source is doing; none posts after it
     StopReceiver();
     CloseQuerySocket();
     if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
@@ -283,7 +292,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) {
-            Refresh();
+            Refresh(hwnd, true);
             EnableServerCommands();
         }
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
@@ -305,7 +314,17 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_DATAGRAM:
         ListAnswers();
         return MRFROMLONG(0);
-    case UM_REFRESHDONE:  // nothing waits for the end of a refresh yet
+    case UM_REFRESHDONE:
+        if (!Closing) NoteRefreshRunning(false);
+        return MRFROMLONG(0);
+    case UM_SOURCES:
+        // A report posted before the close stopped the sources is freed unread.
+        if (Closing) {
+            FreeSourceResult(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
+        } else {
+            TakeSourceResult(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
+            UpdateStatusLine();
+        }
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
