@@ -226,15 +226,18 @@ TEST_F(SourcesWindowTest, RefusedEntriesAndBadListsAreSaidInTheStatusLine) {
     ASSERT_TRUE(web.Start());
     web.Put("junk", std::string("\x01\x02\x03\x04\x05", 5));
     std::string junk = web.Url("/files/junk");
-    std::string missing = web.Url("/status/404");
-    ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\nServerList " + junk + "\nServerList " +
-                                   missing + "\n")),
-              0);
+    std::string host = "127.0.0.1:" + std::to_string(web.http);
+    std::string lists;
+    for (const char* path : {"/files/junk", "/big", "/loop"}) lists += "ServerList " + web.Url(path) + "\n";
+    lists += "ServerList http://player:secret@" + host + "/status/404\n";
+    ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\n" + lists)), 0);
     ASSERT_TRUE(AllListed());
     ASSERT_TRUE(RefreshEnded());
     EXPECT_EQ(StatusText(), "1 server, 2 players; " + Entry(master.port) +
                                 ": 3 refused (port 0 1, broadcast 1, multicast 1); " + junk +
-                                ": not a server list; " + missing + ": HTTP 404");
+                                ": not a server list; " + web.Url("/big") + ": larger than 1 MiB; " +
+                                web.Url("/loop") + ": too many redirects; http://***:***@" + host +
+                                "/status/404: HTTP 404");
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client.Close(), 0);
 }
