@@ -399,6 +399,7 @@ bool StartJob(Job* job, int index, HWND window, const SOURCESREQUEST* request) {
     if (!job->final) job->final = static_cast<SOURCERESULT*>(calloc(1, sizeof(SOURCERESULT)));
     if (!job->final) return false;
     job->window = window;
+    unsigned before = job->generation;
     job->generation = Generation;
     job->timeoutSeconds = request->timeoutSeconds > 0 ? request->timeoutSeconds : 1;
     job->retries = request->retries;
@@ -412,6 +413,7 @@ bool StartJob(Job* job, int index, HWND window, const SOURCESREQUEST* request) {
         std::lock_guard<std::mutex> guard(job->lock);
         job->running = false;
         job->refs--;
+        job->generation = before;  // no run of this generation: none reports
         return false;
     }
     return true;
@@ -455,16 +457,16 @@ int SourcesRunning() {
     return running;
 }
 
-bool SourceRunning(SOURCEKIND kind, int index, unsigned* generation) {
+unsigned SourceLatestRun(SOURCEKIND kind, int index, bool* running) {
+    if (running) *running = false;
     for (int i = 0; i < JobCount; i++) {
         Job* job = Jobs[i];
         if (job->kind != kind || job->index != index) continue;
         std::lock_guard<std::mutex> guard(job->lock);
-        if (!job->running) return false;
-        if (generation) *generation = job->generation;
-        return true;
+        if (running) *running = job->running;
+        return job->generation;
     }
-    return false;
+    return 0;
 }
 
 void StopSources() {

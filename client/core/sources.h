@@ -64,11 +64,13 @@ unsigned StartSources(HWND window, const SOURCESREQUEST* request, int* started);
 // How many sources are running (main thread).
 int SourcesRunning();
 
-// Main thread: whether the source at index among the request's masters or
-// lists (kind) is running now, and then the generation of its run (a run
-// that carried on from an earlier refresh has an older one). Its last
-// report carries that generation.
-bool SourceRunning(SOURCEKIND kind, int index, unsigned* generation);
+// Main thread: the generation of the latest run started of the source at
+// index among the request's masters or lists (kind), 0 when none was; its
+// reports carry it. *running says whether that run goes on (a run that
+// carried on from an earlier refresh has an older generation). A run that
+// ended right after it started still has the generation of its start, so
+// its last report is known to be on its way.
+unsigned SourceLatestRun(SOURCEKIND kind, int index, bool* running);
 
 // Main thread, at close: tells every running source to stop and waits for
 // them up to 900 ms. A source still running then (a name lookup that can't

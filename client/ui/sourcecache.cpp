@@ -72,8 +72,11 @@ unsigned StartAll(HWND window) {
     return generation;
 }
 
+// What the source named at its latest run that ended, and what a run that
+// still goes on has named so far.
 void AskNamed(const SourceState& state) {
     for (int32_t i = 0; i < state.namedCount; i++) AddRefreshTarget(state.named[i]);
+    for (int32_t i = 0; i < state.pendingCount; i++) AddRefreshTarget(state.pending[i]);
 }
 
 // Keeps what a run reports; what finds no room is still asked, only not
@@ -114,12 +117,14 @@ void AskSources(HWND window, bool fromTimer) {
         SourceState& state = States[s];
         SOURCEKIND kind = s < MasterCount ? SOURCE_MASTER : SOURCE_LIST;
         int index = s < MasterCount ? s : s - MasterCount;
-        unsigned run = 0;
-        bool running = SourceRunning(kind, index, &run);
-        bool startedNow = due && running && run == generation;
-        state.held = running;
+        bool running = false;
+        unsigned run = SourceLatestRun(kind, index, &running);
+        // A run started now is held also when it has ended already: its
+        // last report waits in the queue.
+        bool startedNow = due && generation != 0 && run == generation;
+        state.held = startedNow || running;
         state.heldGeneration = run;
-        if (running) HoldRefreshEnd();
+        if (state.held) HoldRefreshEnd();
         if (startedNow) state.reason[0] = '\0';
         else AskNamed(state);
     }

@@ -7,6 +7,7 @@
 // hangs.
 #include "clientharness.h"
 
+#include "core/sources.h"
 #include "core/sourcesseam.h"
 #include "http/httpseam.h"
 #include "protocol/masterwire.h"
@@ -183,12 +184,14 @@ TEST_F(SourcesWindowTest, TheTimersRefreshAsksTheServersAgainButNotTheMaster) {
     StartDecoys(1);
     FakeMaster master;
     ASSERT_TRUE(master.Start({Entry(decoys[0]->Port())}));
-    ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\n", "1")), 0);
+    ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\nMasterTimeout 1\n", "1")), 0);
     ASSERT_TRUE(AllListed());
     ASSERT_TRUE(PumpUntil([&] { return decoys[0]->Received() >= 3; }, 6000));
     EXPECT_EQ(master.Queries(), 1);
-    EXPECT_EQ(Addresses(), DecoyAddresses());
-    // Refresh asks it again.
+    EXPECT_TRUE(AllListed());
+    // Refresh asks it again, once its first run is over (a run still
+    // going is not started twice).
+    ASSERT_TRUE(PumpUntil([&] { return SourcesRunning() == 0; }));
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
     EXPECT_TRUE(PumpUntil([&] { return master.Queries() == 2; }));
     EXPECT_EQ(client.Close(), 0);
