@@ -270,6 +270,17 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
 }
 
+// A source's report (owned here): its servers join the refresh. One
+// posted before the close stopped the sources is freed unread.
+void SourcesReport(SOURCERESULT* result) {
+    if (Closing) {
+        FreeSourceResult(result);
+        return;
+    }
+    TakeSourceResult(result);
+    UpdateStatusLine();
+}
+
 void Close(HWND dialog) {
     if (Closing) return;
     Closing = true;
@@ -318,13 +329,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!Closing) NoteRefreshRunning(false);
         return MRFROMLONG(0);
     case UM_SOURCES:
-        // A report posted before the close stopped the sources is freed unread.
-        if (Closing) {
-            FreeSourceResult(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
-        } else {
-            TakeSourceResult(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
-            UpdateStatusLine();
-        }
+        SourcesReport(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
