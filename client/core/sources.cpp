@@ -469,6 +469,12 @@ unsigned SourceLatestRun(SOURCEKIND kind, int index, bool* running) {
     return 0;
 }
 
+const char* SourceName(SOURCEKIND kind, int index) {
+    for (int i = 0; i < JobCount; i++)
+        if (Jobs[i]->kind == kind && Jobs[i]->index == index) return Jobs[i]->name;
+    return nullptr;
+}
+
 void StopSources() {
     for (int i = 0; i < JobCount; i++) {
         std::lock_guard<std::mutex> guard(Jobs[i]->lock);

@@ -72,6 +72,10 @@ int SourcesRunning();
 // its last report is known to be on its way.
 unsigned SourceLatestRun(SOURCEKIND kind, int index, bool* running);
 
+// Main thread: the source's name as its reports give it (a URL with its
+// secrets masked), or null for a source never asked.
+const char* SourceName(SOURCEKIND kind, int index);
+
 // Main thread, at close: tells every running source to stop and waits for
 // them up to 900 ms. A source still running then (a name lookup that can't
 // be stopped) is left to finish on its own: it posts nothing more and frees

@@ -306,6 +306,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Refresh(hwnd, true);
             EnableServerCommands();
         }
+        if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) ExpireSourceHolds();
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
         return MRFROMLONG(0);
     case WM_CONTROL:

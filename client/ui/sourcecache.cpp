@@ -32,6 +32,7 @@ int MasterCount = 0;
 int ListCount = 0;
 bool Asked = false;
 int64_t AskedNs = 0;
+int64_t HeldSinceNs = 0;  // when the latest refresh took its holds
 
 // The states of the configured sources, made at the first asking: false
 // when there are none (or no memory for them).
@@ -113,6 +114,7 @@ void AskSources(HWND window, bool fromTimer) {
         Asked = true;
         AskedNs = now;
     }
+    HeldSinceNs = now;
     for (int s = 0; s < MasterCount + ListCount; s++) {
         SourceState& state = States[s];
         SOURCEKIND kind = s < MasterCount ? SOURCE_MASTER : SOURCE_LIST;
@@ -150,6 +152,22 @@ void TakeSourceResult(SOURCERESULT* result) {
         }
     }
     FreeSourceResult(result);
+}
+
+void ExpireSourceHolds() {
+    // A second more than the workers' own time, so that a last report made
+    // right at its end still comes first.
+    if (!States || MonotonicNs() - HeldSinceNs < ((int64_t)MasterTimeout + 1) * 1000000000LL) return;
+    for (int s = 0; s < MasterCount + ListCount; s++) {
+        SourceState& state = States[s];
+        if (!state.held) continue;
+        state.held = false;
+        ReleaseRefreshEnd();
+        SOURCEKIND kind = s < MasterCount ? SOURCE_MASTER : SOURCE_LIST;
+        const char* name = SourceName(kind, s < MasterCount ? s : s - MasterCount);
+        snprintf(state.reason, sizeof state.reason, "%s: %s", name ? name : "?",
+                 kind == SOURCE_MASTER ? "no answer" : "timed out");
+    }
 }
 
 int SourceCount() { return States ? MasterCount + ListCount : 0; }

@@ -23,6 +23,12 @@ void AskSources(HWND window, bool fromTimer);
 // end it held. Frees the report.
 void TakeSourceResult(SOURCERESULT* result);
 
+// A refresh waits MasterTimeout seconds for its sources: a hold still kept
+// after that (a name lookup that takes long) is let go, and the source's
+// reason says it gave no answer in time. Called on the window's send timer,
+// which runs while a refresh's end is pending.
+void ExpireSourceHolds();
+
 // The sources in their order (masters, then lists) and what went wrong with
 // each at its latest run that ended: "" when nothing did.
 int SourceCount();

@@ -56,6 +56,22 @@ std::string EntryBytes(unsigned short port) {
     return bytes;
 }
 
+// Name lookups of the sources that hang until EndHungLookups.
+std::atomic<bool> LookupsReleased{false};
+
+void HangLookups() {
+    LookupsReleased = false;
+    SourcesSetResolver([](const char*, uint32_t*) {
+        while (!LookupsReleased) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return 0;
+    });
+}
+
+void EndHungLookups() {
+    LookupsReleased = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // The Address cells of the server list.
 std::multiset<std::string> Addresses() {
     std::multiset<std::string> addresses;
@@ -267,12 +283,7 @@ TEST_F(SourcesWindowTest, WhileARefreshRunsTheLineSaysHowManyServersAreQueried) 
 // close ends within a second.
 TEST_F(SourcesWindowTest, TheWindowAnswersAndClosesAtOnceWhileSourcesHang) {
     StartDecoys(1);
-    static std::atomic<bool> release{false};
-    release = false;
-    SourcesSetResolver([](const char*, uint32_t*) {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return 0;
-    });
+    HangLookups();
     HttpServer web;
     ASSERT_TRUE(web.Start());
     ASSERT_EQ(client.Start(Config(decoys[0]->Port(), 1, "0",
@@ -290,8 +301,20 @@ TEST_F(SourcesWindowTest, TheWindowAnswersAndClosesAtOnceWhileSourcesHang) {
     auto start = Clock::now();
     EXPECT_EQ(client.Close(), 0);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-    release = true;  // the lookup left behind ends on its own, touching nothing freed
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EndHungLookups();  // the lookup left behind ends on its own, touching nothing freed
+}
+
+// A refresh waits for a source no longer than MasterTimeout, also while its
+// name lookup goes on.
+TEST_F(SourcesWindowTest, ARefreshEndsAfterMasterTimeoutWhileALookupHangs) {
+    StartDecoys(1);
+    HangLookups();
+    ASSERT_EQ(client.Start(Config(decoys[0]->Port(), 1, "0", "Master master.invalid\nMasterTimeout 1\n")), 0);
+    ASSERT_TRUE(AllListed());
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "1 server, 2 players; master.invalid: no answer"; }, 6000))
+        << StatusText();
+    EXPECT_EQ(client.Close(), 0);
+    EndHungLookups();
 }
 
 // A master's answer that reaches the query socket is no server.
