@@ -27,7 +27,7 @@ namespace {
 
 const int64_t RepeatAfterMs = 300;  // as the servers' repeats
 const int MostRetries = 5;
-const int StopWaitMs = 900;         // a close ends brisvue within a second
+const int StopWaitMs = 600;         // a close ends brisvue within a second, the window's own end included
 const int64_t SliceMs = 100;        // how often a waiting master looks at the stop flag
 const int MasterReceiveBuffer = 256 * 1024;  // several answer datagrams of the largest size
 const int BroadcastRoom = 64;
