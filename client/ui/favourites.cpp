@@ -16,6 +16,7 @@
 #include "ui/filterrow.h"
 #include "ui/lists.h"
 #include "ui/maindlg.h"
+#include "ui/statusline.h"
 #include "window/profile.h"
 
 #include <arpa/inet.h>
@@ -80,12 +81,15 @@ int ReadAddressOnly(void*, const char* host, uint32_t* ip) {
     return 1;
 }
 
-void ShowStatus(HWND dialog, ULONG id, const char* first, const char* second = "") {
+// Why lines of the file, or the file itself, were refused at the start; the
+// status line says it after its counts.
+char Refusal[512] = "";
+
+void ShowStatus(HWND, ULONG id, const char* first, const char* second = "") {
     char format[256];
-    char text[512];
     if (!LoadMessage(id, format)) return;
-    snprintf(text, sizeof text, format, first, second);
-    WinSetWindowText(WinWindowFromID(dialog, IDC_STATUS), text);
+    snprintf(Refusal, sizeof Refusal, format, first, second);
+    UpdateStatusLine();
 }
 
 // "N lines refused: bad line 2, bad port 1 (the first at line L)", or ""
@@ -254,6 +258,7 @@ bool SelectedAddress(ServerAddress* address) {
 
 void LoadFavourites(HWND dialog) {
     ReleaseFavourites();
+    Refusal[0] = '\0';
     char path[PathSize];
     if (!FavouritesPath(path)) return;
     char* body = nullptr;
@@ -364,3 +369,5 @@ void ShowFavouritesOnly(bool on) {
 bool PassesFavouritesOnly(ServerAddress server) { return !FavouritesOnly || IsFavourite(server); }
 
 bool FavouritesOnlyShown() { return FavouritesOnly; }
+
+const char* FavouritesRefusal() { return Refusal; }

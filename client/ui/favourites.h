@@ -57,3 +57,7 @@ bool PassesFavouritesOnly(ServerAddress server);
 
 // True while "Favourites only" hides the other servers.
 bool FavouritesOnlyShown();
+
+// Why the favourites file, or lines of it, were refused when it was read;
+// empty when nothing was.
+const char* FavouritesRefusal();

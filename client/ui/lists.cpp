@@ -12,6 +12,7 @@
 #include "resources/ids.h"
 #include "ui/filterrow.h"
 #include "ui/favourites.h"
+#include "ui/statusline.h"
 
 #include <climits>
 #include <cstddef>
@@ -492,15 +493,7 @@ void FilterChanged() {
     ShowPlayers(first ? (int32_t)(intptr_t)first->pszText : INT_MAX);
 }
 
-void ShowCounts() {
-    char line[256];
-    int length = FormatServerCount(line, sizeof line, ShownServers, ListedServers, ShownPlayers);
-    // A refused Ping under says why here too, not by its colour alone.
-    const char* refusal = PingUnderRefusal();
-    if (refusal && length >= 0 && (size_t)length < sizeof line)
-        snprintf(line + length, sizeof line - (size_t)length, " - %s", refusal);
-    WinSetWindowText(WinWindowFromID(ListsDialog, IDC_STATUS), line);
-}
+void ShowCounts() { UpdateStatusLine(); }
 
 // The selection noted last (NoteSelectedServer) is to be selected again
 // when its server answers; where the list was scrolled is kept with it.
@@ -528,4 +521,11 @@ int32_t SelectedServer() {
                           MPFROMSHORT(CRA_SELECTED)));
     if (!row) return INT_MAX;
     return (int32_t)(intptr_t)row->pszText;
+}
+
+void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers) {
+    *shownServers = ShownServers;
+    *allServers = ListedServers;
+    *shownPlayers = ShownPlayers;
+    *allPlayers = ListedPlayers;
 }

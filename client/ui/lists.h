@@ -93,3 +93,8 @@ void FilterChanged();
 // The status line's count of the servers listed and their players, and how
 // many of them the filter shows while it hides any.
 void ShowCounts();
+
+// The servers of this refresh and their players: those shown in the server
+// list, and all of them. The filter row and Favourites only
+// hide rows; the others are shown.
+void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers);

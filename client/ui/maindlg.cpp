@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/messages.h"
 #include "core/servertable.h"
+#include "core/sources.h"
 #include "core/transport.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
@@ -18,6 +19,8 @@
 #include "ui/fullinfo.h"
 #include "ui/lists.h"
 #include "ui/password.h"
+#include "ui/sourcecache.h"
+#include "ui/statusline.h"
 
 #include <climits>
 #include <cstdlib>
@@ -76,10 +79,13 @@ void StartRefreshTimer(HWND dialog) {
 
 // The one place an answer's reply word is read. A status reply (and an
 // info reply, and whatever reads as neither, as it always has) goes to the
-// server table and becomes a row; a master's list of servers will name
-// refresh targets here (AddRefreshTarget) and never become a row.
+// server table and becomes a row. A master's list never becomes a row: on
+// this socket nobody asked for it (the sources ask masters on sockets of
+// their own), so it is dropped.
 void ListAnswer(const Answer& answer) {
     switch (ReadReplyWord(answer.bytes, answer.length)) {
+    case REPLY_SERVERS:
+        return;
     case REPLY_STATUS:
     case REPLY_INFO:
     case REPLY_UNKNOWN: {
@@ -108,12 +114,16 @@ void ListAnswers() {
 // The table and the lists are emptied in one step, before anything can
 // paint a row whose texts are freed (a box of the refresh may paint): the
 // table first, as freeing thousands of records is the slow part, so that
-// the list goes blank right before the new requests go out.
-void Refresh() {
+// the list goes blank right before the new requests go out. The sources
+// then name their servers into the same refresh (the timer's refresh asks
+// them only now and then, and between asks again what they named last).
+void Refresh(HWND dialog, bool fromTimer) {
     ServerTable.Clear();
     ClearLists();
     RefreshServers();
     AskFavourites();
+    AskSources(dialog, fromTimer);
+    NoteRefreshRunning(true);
 }
 
 MRESULT InitDialog(HWND dialog) {
@@ -135,7 +145,8 @@ MRESULT InitDialog(HWND dialog) {
     }
     StartReceiver(dialog);
     StartRefreshTimer(dialog);
-    Refresh();
+    AttachStatusLine(dialog);
+    Refresh(dialog, false);
     return MRFROMLONG(0);
 }
 
@@ -160,7 +171,7 @@ void AddServerCommand() {
         RemarkServerRow(server);
         return;
     }
-    if (!AddRefreshTarget(server)) Refresh();
+    if (!AddRefreshTarget(server)) Refresh(MainWindow, true);  // as the timer does: the masters are not asked again for it
     EnableServerCommands();
 }
 
@@ -183,7 +194,7 @@ void Command(HWND dialog, USHORT id) {
     if (Closing) return;
     switch (id) {
     case IDC_REFRESH:
-        Refresh();
+        Refresh(dialog, false);
         EnableServerCommands();
         break;
     case IDM_CONNECT:
@@ -298,11 +309,23 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
 }
 
+// A source's report (owned here): its servers join the refresh. One
+// posted before the close stopped the sources is freed unread.
+void SourcesReport(SOURCERESULT* result) {
+    if (Closing) {
+        FreeSourceResult(result);
+        return;
+    }
+    TakeSourceResult(result);
+    UpdateStatusLine();
+}
+
 void Close(HWND dialog) {
     if (Closing) return;
     Closing = true;
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
     CloseFilterRow(dialog);
+    EndSources();  // within a second, whatever a source is doing; none posts after it
     StopReceiver();
     CloseQuerySocket();
     if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
@@ -320,9 +343,10 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) {
-            Refresh();
+            Refresh(hwnd, true);
             EnableServerCommands();
         }
+        if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) ExpireSourceHolds();
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
         if (SHORT1FROMMP(mp1) == ID_FILTER_TIMER && !Closing) FilterPauseOver(hwnd);
         return MRFROMLONG(0);
@@ -344,7 +368,13 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ListAnswers();
         return MRFROMLONG(0);
     case UM_REFRESHDONE:
-        if (!Closing) ListSilentFavourites();
+        if (!Closing) {
+            ListSilentFavourites();
+            NoteRefreshRunning(false);
+        }
+        return MRFROMLONG(0);
+    case UM_SOURCES:
+        SourcesReport(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

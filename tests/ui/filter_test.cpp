@@ -87,6 +87,8 @@ protected:
     void SendAll() {
         for (size_t i = 0; i < std::size(Servers); i++) SendReply(udp[i], Servers[i].info, Servers[i].players);
         ASSERT_TRUE(PumpUntil([&] { return (size_t)ServerTable.Count() == 1 + std::size(Servers); }));
+        // The counts stand in the status line once the refresh has ended.
+        ASSERT_TRUE(PumpUntil([] { return Status().rfind("Querying", 0) != 0; }));
     }
 
     Decoy decoy;
