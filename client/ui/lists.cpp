@@ -42,6 +42,16 @@ LONG ReselectTop = 0;
 bool ScrollPending = false;
 LONG ScrolledTop = 0;
 
+// Rows are inserted held back and reach the view together at the end of
+// each turn of listing (ShowListedRows): one insertion per turn, not one
+// per answer. HeldRows says some wait; ReselectRow is the row of the server
+// to select again, once it is shown.
+bool HeldRows = false;
+ListRow* ReselectRow = nullptr;
+
+// The server whose players the player list holds (INT_MAX: none).
+int32_t PlayersOf = INT_MAX;
+
 // Defines the columns of one list, its detail view and its sort. A list
 // whose FIELDINFOs can't be allocated keeps no columns and is not touched
 // further.
@@ -152,20 +162,27 @@ ListRow* AllocRow(ULONG listId) {
     return row;
 }
 
-// Appends a filled row at the end of the list, drawn at once. A row the
-// container refuses is freed again, so that it is not lost; false then.
+// Appends a filled row at the end of the list, held back from the view
+// until ShowHeldRows. A row the container refuses is freed again, so that
+// it is not lost; false then.
 bool InsertRow(ULONG listId, ListRow* row) {
     RECORDINSERT insert = {};
     insert.cb = sizeof insert;
     insert.pRecordOrder = (PRECORDCORE)CMA_END;
     insert.pRecordParent = nullptr;
-    insert.fInvalidateRecord = TRUE;
+    insert.fInvalidateRecord = FALSE;
     insert.zOrder = CMA_TOP;
     insert.cRecordsInsert = 1;
     if (LONGFROMMR(WinSendDlgItemMsg(ListsDialog, listId, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert))) != 0)
         return true;
     WinSendDlgItemMsg(ListsDialog, listId, CM_FREERECORD, MPFROMP(&row), MPFROMSHORT(1));
     return false;
+}
+
+// Every row of the list held back by InsertRow reaches the view in one
+// insertion, each in its sorted place.
+void ShowHeldRows(ULONG listId) {
+    WinSendDlgItemMsg(ListsDialog, listId, CM_INVALIDATERECORD, MPVOID, MPFROMSHORT(0));
 }
 
 void FillRow(ListRow* row, PSZ index, PSZ first, PSZ second, PSZ third) {
@@ -203,17 +220,37 @@ void ScrollBack() {
     ScrollPending = ShownTop(&ScrolledTop) && ScrolledTop != ReselectTop;
 }
 
-// Selects the row of the server that was selected before the refresh, if
-// this is it and the user has not chosen another meanwhile; the list goes
-// back to where it was scrolled. The selection's notification shows its
-// players.
-void SelectAgain(ListRow* row, const ServerRecord* server) {
-    if (!ReselectPending || server->address != ReselectAddress) return;
+// Notes the row of the server that was selected before the refresh, if
+// this is it, to be selected once it is shown (SelectAgain).
+void NoteReselectRow(ListRow* row, const ServerRecord* server) {
+    if (ReselectPending && !ReselectRow && server->address == ReselectAddress) ReselectRow = row;
+}
+
+// Selects the row noted by NoteReselectRow, now shown, unless the user has
+// chosen another meanwhile; the list goes back to where it was scrolled.
+// The selection's notification shows its players.
+void SelectAgain() {
+    ListRow* row = ReselectRow;
+    ReselectRow = nullptr;
+    if (!row || !ReselectPending) return;
     if (SelectedServer() != INT_MAX) return;  // the user chose a row meanwhile: it is the one noted now
     ReselectPending = false;
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
                       MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
     if (ShownTop(&ScrolledTop)) ScrollBack();
+}
+
+// With no row selected, the player list shows the players of the top row,
+// the row the user sees first (the first to answer, or the first by the
+// sort), and that row has the focus frame.
+void FollowTopRow() {
+    if (SelectedServer() != INT_MAX) return;
+    PRECORDCORE top = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRSTROW, CMA_ITEMORDER)));
+    if (!top) return;
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(top), MPFROM2SHORT(TRUE, CRA_CURSORED));
+    int32_t index = (int32_t)(intptr_t)top->pszText;
+    if (index != PlayersOf) ShowPlayers(index);
 }
 
 }  // namespace
@@ -234,6 +271,9 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
     ReselectPending = false;
+    HeldRows = false;
+    ReselectRow = nullptr;
+    PlayersOf = INT_MAX;
     ScrollPending = false;
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
@@ -253,29 +293,51 @@ void AddServerRow(int32_t serverIndex) {
                                   ((server->missing & MISSING_PING) ? 1u << 4 : 0));
     row->texts[4] = server->pingText;
     if (!InsertRow(IDC_SERVERS, row)) return;
-    if (serverIndex == 0) ShowPlayers(0);
+    HeldRows = true;
+    NoteReselectRow(row, server);
+}
+
+void ShowListedRows() {
+    if (!HeldRows) return;
+    HeldRows = false;
+    ShowHeldRows(IDC_SERVERS);
     if (ScrollPending) ScrollBack();
-    SelectAgain(row, server);
+    SelectAgain();
+    FollowTopRow();
+}
+
+void EndListsRefresh() {
+    ShowListedRows();
+    // The server selected before did not answer: its selection is given up,
+    // and the top row's players are shown (they already are, unless the
+    // user chose and left a row meanwhile).
+    ReselectPending = false;
+    FollowTopRow();
 }
 
 void ShowPlayers(int32_t serverIndex) {
     RemoveAllRows(IDC_PLAYERS);
     ServerRecord* server = ServerTable.At(serverIndex);
+    PlayersOf = server ? serverIndex : INT_MAX;
     if (!server || !server->players) return;
     for (int32_t i = 0; i < server->players->Count(); i++) {
         ListRow* row = AllocRow(IDC_PLAYERS);
-        if (!row) return;
+        if (!row) break;  // the rows inserted so far are shown
         PlayerEntry* player = server->players->At(i);
         FillRow(row, nullptr, player->name, player->frags, player->ping);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
         InsertRow(IDC_PLAYERS, row);
     }
+    ShowHeldRows(IDC_PLAYERS);
 }
 
 // The selection noted last (NoteSelectedServer) is to be selected again
 // when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
     ScrollPending = false;
+    HeldRows = false;
+    ReselectRow = nullptr;
+    PlayersOf = INT_MAX;
     if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);

@@ -97,6 +97,7 @@ void ListAnswers() {
         ListAnswer(answer);
         free(answer.bytes);
     }
+    ShowListedRows();
     EndListing(&turn);
 }
 
@@ -302,7 +303,8 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_DATAGRAM:
         ListAnswers();
         return MRFROMLONG(0);
-    case UM_REFRESHDONE:  // nothing waits for the end of a refresh yet
+    case UM_REFRESHDONE:
+        if (!Closing) EndListsRefresh();
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

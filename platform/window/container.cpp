@@ -110,6 +110,8 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return QueryCnrInfo(static_cast<CNRINFO*>(mp1), SHORT1FROMMP(mp2));
     case CM_INVALIDATERECORD:
         return InvalidateRecord(static_cast<RECORDCORE**>(mp1), SHORT1FROMMP(mp2));
+    case CM_QUERYRECORD:
+        return QueryRecord(static_cast<RECORDCORE*>(mp1), SHORT1FROMMP(mp2));
     default:
         return 0;
     }
@@ -546,6 +548,18 @@ MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
     }
     ScheduleFit();
     return MRFROMLONG(TRUE);
+}
+
+// Shown rows only, top to bottom as the view has them.
+MRESULT ContainerWindow::QueryRecord(RECORDCORE* after, ULONG which) {
+    const std::vector<RECORDCORE*>& shown = order.Shown();
+    if (which == CMA_FIRSTROW) return shown.empty() ? 0 : MRFROMP(shown.front());
+    int row = which == CMA_NEXT && Owns(after) ? RowOf(after) : -1;
+    if (row < 0) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return 0;
+    }
+    return size_t(row) + 1 < shown.size() ? MRFROMP(shown[size_t(row) + 1]) : 0;
 }
 
 MRESULT ContainerWindow::Notify(USHORT code, PVOID mp2) {

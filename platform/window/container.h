@@ -130,6 +130,7 @@ private:
     MRESULT Filter(PFNCNRFILTER filter, PVOID argument);
     MRESULT QueryCnrInfo(CNRINFO* info, ULONG bytes);
     MRESULT InvalidateRecord(RECORDCORE** list, ULONG count);
+    MRESULT QueryRecord(RECORDCORE* after, ULONG which);
     MRESULT QueryViewportRect(RECTL* rect, ULONG which);
     MRESULT ScrollWindow(ULONG direction, LONG pixels);
     MRESULT QueryRecordRect(RECTL* rect, const QUERYRECORDRECT* query);

@@ -543,6 +543,15 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // TRUE, FALSE for a record that is not inserted.
 #define CM_INVALIDATERECORD 0x034D
 
+// The rows in the order the user sees them. mp1: a shown record (ignored for
+// CMA_FIRST); mp2: low word CMA_FIRSTROW for the top row or CMA_NEXT for the
+// row below mp1, high word CMA_ITEMORDER. Answers the record, or null when
+// there is none (an empty list, the last row, a record not shown).
+#define CM_QUERYRECORD 0x0340
+#define CMA_FIRSTROW 0x0010U
+#define CMA_NEXT 0x0100U
+#define CMA_ITEMORDER 0x0001U
+
 // Icon cells, disabled records and descriptions, the layer's own drawing.
 // - A column with CFA_BITMAPORICON and no CFA_STRING shows an icon in place
 //   of text: the HPOINTER (from WinLoadPointer) at offStruct in the record.

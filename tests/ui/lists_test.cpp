@@ -84,7 +84,7 @@ TEST_F(ListsTest, RowThatCannotBeAllocatedIsReportedAndLaterRowsKeepTheirIndex) 
     EXPECT_EQ(Boxes()[0].title, "Error");
     EXPECT_EQ(Boxes()[0].text, "Don't allocate memory for a container record. ErrId=" + std::to_string(PMERR_REFUSED));
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
-    EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers) << "the players of the top row, the one listed";
     ClickRow(IDC_SERVERS, 0);
     EXPECT_EQ(SelectedServer(), 1);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
@@ -113,8 +113,8 @@ TEST_F(ListsTest, RefusedInsertionLeavesNoRowAndTheNextAnswerIsListed) {
     ASSERT_TRUE(PumpUntil([] { return ServerTable.Count() == 2; }));
     Pump(100);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
-    // The unlisted first server does not fill the player list either.
-    EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
+    // The player list follows the top row, the one listed.
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -286,6 +286,29 @@ TEST_F(SortedListsTest, LaterRowsAndRefreshesKeepTheOrder) {
     AddReply("\\hostname\\Echo", "", 27912, 3);
     EXPECT_EQ(Column(0), (std::vector<std::string>{"Echo", "OSP Tourney DM", "Zulu"}));
     EXPECT_EQ(SortColumn(IDC_SERVERS), 0);
+}
+
+// With nothing selected the player list follows the row the user sees
+// first, also when a remembered sort puts a later answer on top; that row
+// has the focus frame.
+TEST_F(ListsTest, PlayersOfTheTopRowAfterARestartWithARememberedSort) {
+    testsupport::TempDir home;
+    ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    ClickTitle(IDC_SERVERS, 0);
+    ASSERT_EQ(client.Close(), 0);
+
+    Client again;
+    ASSERT_EQ(again.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    ASSERT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+    AddReply("\\hostname\\Alpha", "5 9 \"ace\"\n", 27911, 3);
+    AddReply("\\hostname\\Zulu", "7 1 \"zed\"\n", 27912, 3);
+    ASSERT_EQ(ListRows(IDC_SERVERS, 1), (Rows{{"Alpha"}, {"OSP Tourney DM"}, {"Zulu"}}));
+    EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"ace", "5", "9"}}));
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 0);
+    EXPECT_EQ(qobject_cast<QAbstractItemView*>(Control(IDC_SERVERS))->currentIndex().row(), 0);
+    EXPECT_EQ(again.Close(), 0);
 }
 
 TEST_F(SortedListsTest, PlayerListSortsByFragsAsNumbers) {

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -478,6 +479,40 @@ TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefresh) {
     EXPECT_EQ(SelectedRows(IDC_SERVERS), 1);
     EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"p29", "29", "9"}}));
     EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+}
+
+// The selected server falls silent: once the refresh has ended, its
+// selection is given up (its late answer is listed, not selected again),
+// and the player list holds the top row's players.
+TEST_F(MainWindowTest, ASelectedServerThatFallsSilentIsSelectedNoMore) {
+    testsupport::Udp quiet;
+    StartListed("0", 1, "Port " + std::to_string(quiet.Port()) + "\n");
+    std::string request;
+    ASSERT_TRUE(quiet.Receive(request, 2000));
+    SendReply(quiet, "\\hostname\\Quiet", "16 20 \"q\"\n");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    ClickRow(IDC_SERVERS, 1);
+    ASSERT_EQ(ListRows(IDC_PLAYERS), (Rows{{"q", "16", "20"}}));
+
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    // Its requests go unanswered until no more come: the last one's wait
+    // is over, and the refresh has ended.
+    int requests = 0;
+    auto last = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (quiet.Receive(request, 0)) {
+            requests++;
+            last = std::chrono::steady_clock::now();
+        }
+        return requests > 0 && std::chrono::steady_clock::now() - last > std::chrono::milliseconds(800);
+    }, 8000));
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 0);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+    SendReply(quiet, "\\hostname\\Quiet", "16 20 \"q\"\n");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    Pump(50);
+    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
 }
 
 TEST_F(MainWindowTest, ListsAreNamedForScreenReaders) {
