@@ -321,6 +321,7 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
     }
     silent = true;
     if (gone.size() == order.Inserted().size()) {
+        if (!order.Shown().empty()) contentsFitted = true;  // the first filling is over
         model->beginResetModel();
         order.Clear();
         model->endResetModel();

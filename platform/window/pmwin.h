@@ -441,6 +441,9 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 HWND WinWindowFromID(HWND parent, ULONG id);
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
 BOOL WinQueryWindowPos(HWND hwnd, PSWP swp);
+// Sizes in dialog units of the dialog's font turned into pixels (toWindow
+// TRUE) or back, in place.
+BOOL WinMapDlgPoints(HWND dlg, PPOINTL points, ULONG count, BOOL toWindow);
 // Keep and bring back a frame's size and place (where the window system lets
 // programs place windows; the size only under Wayland), and the column
 // widths and sort of its containers, under the key in a file of the user's

@@ -334,6 +334,9 @@ SWP PosOf(ULONG id) {
 // gets smaller than its template.
 TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
     StartListed();
+    // From the template's size, the smallest there is.
+    ASSERT_TRUE(WinSetWindowPos(MainWindow, NULLHANDLE, 0, 0, 50, 40, SWP_SIZE));
+    Pump(50);
     SWP frame = PosOf(IDD_MAIN), servers = PosOf(IDC_SERVERS), players = PosOf(IDC_PLAYERS),
         refresh = PosOf(IDC_REFRESH);
     QWidget* window = WinWidget(MainWindow);
@@ -530,7 +533,7 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
     QWidget* window = WinWidget(MainWindow);
-    const QSize smallest = window->size();
+    const QSize firstSize = window->size(), smallest = window->minimumSize();
     const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
     window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(200, 100)));
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
@@ -579,7 +582,7 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     Client damaged;
     ASSERT_EQ(damaged.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-    EXPECT_EQ(WinWidget(MainWindow)->size(), smallest);
+    EXPECT_EQ(WinWidget(MainWindow)->size(), firstSize);
     EXPECT_EQ(SortColumn(IDC_SERVERS), -1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(damaged.Close(), 0);
