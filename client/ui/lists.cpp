@@ -48,6 +48,9 @@ LONG ScrolledTop = 0;
 // to select again, once it is shown.
 bool HeldRows = false;
 ListRow* ReselectRow = nullptr;
+// The first row of a refresh is shown at once, not at the end of its turn:
+// the list shows that answers come as soon as the first one does.
+bool FirstRowShown = false;
 
 // The server whose players the player list holds (INT_MAX: none).
 int32_t PlayersOf = INT_MAX;
@@ -272,6 +275,7 @@ int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
     ReselectPending = false;
     HeldRows = false;
+    FirstRowShown = false;
     ReselectRow = nullptr;
     PlayersOf = INT_MAX;
     ScrollPending = false;
@@ -295,11 +299,13 @@ void AddServerRow(int32_t serverIndex) {
     if (!InsertRow(IDC_SERVERS, row)) return;
     HeldRows = true;
     NoteReselectRow(row, server);
+    if (!FirstRowShown) ShowListedRows();
 }
 
 void ShowListedRows() {
     if (!HeldRows) return;
     HeldRows = false;
+    FirstRowShown = true;
     ShowHeldRows(IDC_SERVERS);
     if (ScrollPending) ScrollBack();
     SelectAgain();
@@ -336,6 +342,7 @@ void ShowPlayers(int32_t serverIndex) {
 void ClearLists() {
     ScrollPending = false;
     HeldRows = false;
+    FirstRowShown = false;
     ReselectRow = nullptr;
     PlayersOf = INT_MAX;
     if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
