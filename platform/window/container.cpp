@@ -20,7 +20,9 @@
 // context-menu request first reaches the procedure as WM_CONTEXTMENU with the
 // pointer flag (keyboard or pointer), then as CN_CONTEXTMENU.
 //
-// The layer's own additions: column widths can be dragged, a title click
+// The layer's own additions: column widths can be dragged (the first column
+// takes the room the others leave; the others fit their titles, and their
+// texts until the list is first emptied), a title click
 // sorts by the program's comparison function (CNRINFO's pSortRecord), a cell
 // whose text does not fit shows it whole as a tooltip, records can be drawn
 // disabled and cells can carry a description for screen readers, and the
