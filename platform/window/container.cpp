@@ -461,8 +461,15 @@ MRESULT ContainerWindow::SetRecordEmphasis(RECORDCORE* record, bool on, ULONG em
     QItemSelectionModel* selection = view->selectionModel();
     QModelIndex index = model->index(row, 0);
     if (emphasis & CRA_CURSORED) {
+        // The cursor moves where the program says without scrolling the
+        // list (the view would scroll to it): the program scrolls itself.
+        QScrollBar* vertical = view->verticalScrollBar();
+        QScrollBar* horizontal = view->horizontalScrollBar();
+        int top = vertical->value(), left = horizontal->value();
         if (on) selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         else if (view->currentIndex().row() == row) selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        vertical->setValue(top);
+        horizontal->setValue(left);
     }
     if (emphasis & CRA_SELECTED) {
         auto how = on ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect;

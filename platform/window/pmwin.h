@@ -478,7 +478,7 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
 // mp1: a record; mp2: low word TRUE to set, FALSE to clear; high word the
 // emphasis (CRA_SELECTED, CRA_CURSORED, CRA_DISABLED). A selection sends
 // CN_EMPHASIS as the user's selection does; only a shown record can be
-// selected or cursored. Answers TRUE.
+// selected or cursored; the cursor moves without scrolling. Answers TRUE.
 #define CM_SETRECORDEMPHASIS 0x0347
 // mp1: a RECTL to fill; mp2: low word CMA_WINDOW (the record area in the
 // container's window coordinates) or CMA_WORKSPACE (the part of the rows
