@@ -18,6 +18,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   x11-apps openbox
   qstat
+  at-spi2-core dbus
   python3 openssl
   dpkg-dev file desktop-file-utils appstream man-db
   iproute2 nftables vde2

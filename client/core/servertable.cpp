@@ -56,9 +56,30 @@ char* NextLine(char** cursor) {
 
 // Adds a pair of copies of key and value; left out when memory runs out.
 void AddPair(PtrVector<InfoPair>* info, const char* key, const char* value) {
-    InfoPair* pair = new (std::nothrow) InfoPair{DupString(key), DupString(value)};
-    if (!pair) return;
-    if (!pair->key || !pair->value || info->Add(pair) == INT_MAX) ReleaseElement(pair);
+    InfoPair* pair = NewInfoPair(key, value);
+    if (pair && info->Add(pair) == INT_MAX) ReleaseElement(pair);
+}
+
+// A heap block of head bytes (the element itself) followed by copies of
+// the count texts, each with its NUL; copies[i] point at them. One block
+// per element, not one per text: a server's twenty-odd variables took three
+// heap blocks each. Null when memory runs out.
+void* NewBlock(size_t head, const char* const texts[], char** copies[], int count) {
+    size_t lengths[3];
+    size_t bytes = head;
+    for (int i = 0; i < count; i++) {
+        lengths[i] = strlen(texts[i]) + 1;
+        bytes += lengths[i];
+    }
+    char* block = static_cast<char*>(malloc(bytes));
+    if (!block) return nullptr;
+    char* at = block + head;
+    for (int i = 0; i < count; i++) {
+        memcpy(at, texts[i], lengths[i]);
+        *copies[i] = at;
+        at += lengths[i];
+    }
+    return block;
 }
 
 // One player line: frags before the first blank, ping between the first and
@@ -88,10 +109,8 @@ void AddPlayer(PtrVector<PlayerEntry>* players, const char* line) {
     if (!firstBlank || !frags[0]) missing |= MISSING_FRAGS;
     if (!secondBlank || !ping[0]) missing |= MISSING_PLAYER_PING;
 
-    PlayerEntry* entry =
-        new (std::nothrow) PlayerEntry{DupString(name), DupString(frags), DupString(ping), missing};
-    if (!entry) return;
-    if (!entry->name || !entry->frags || !entry->ping || players->Add(entry) == INT_MAX) ReleaseElement(entry);
+    PlayerEntry* entry = NewPlayerEntry(name, frags, ping, missing);
+    if (entry && players->Add(entry) == INT_MAX) ReleaseElement(entry);
 }
 
 // Splits a server-info line at backslashes, empty fields skipped: odd fields
@@ -128,18 +147,29 @@ const char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* m
 
 }  // namespace
 
-void ReleaseElement(InfoPair* pair) {
-    free(pair->key);
-    free(pair->value);
-    delete pair;
+InfoPair* NewInfoPair(const char* key, const char* value) {
+    InfoPair made = {};
+    const char* texts[] = {key, value};
+    char** copies[] = {&made.key, &made.value};
+    auto* pair = static_cast<InfoPair*>(NewBlock(sizeof made, texts, copies, 2));
+    if (pair) *pair = made;
+    return pair;
 }
 
-void ReleaseElement(PlayerEntry* entry) {
-    free(entry->name);
-    free(entry->frags);
-    free(entry->ping);
-    delete entry;
+PlayerEntry* NewPlayerEntry(const char* name, const char* frags, const char* ping, uint8_t missing) {
+    PlayerEntry made = {};
+    made.missing = missing;
+    const char* texts[] = {name, frags, ping};
+    char** copies[] = {&made.name, &made.frags, &made.ping};
+    auto* entry = static_cast<PlayerEntry*>(NewBlock(sizeof made, texts, copies, 3));
+    if (entry) *entry = made;
+    return entry;
 }
+
+// The texts lie in the element's own block.
+void ReleaseElement(InfoPair* pair) { free(pair); }
+
+void ReleaseElement(PlayerEntry* entry) { free(entry); }
 
 void ReleaseElement(ServerRecord* record) {
     delete record->info;

@@ -10,20 +10,26 @@
 
 #include <cstdint>
 
-// One server variable; both texts are heap copies owned by the pair.
+// One server variable; both texts are copies owned by the pair, made with
+// it in one heap block (NewInfoPair) and freed with it.
 struct InfoPair {
     char* key;
     char* value;
 };
+// A pair holding copies of key and value, all in one block; null when
+// memory runs out.
+InfoPair* NewInfoPair(const char* key, const char* value);
 void ReleaseElement(InfoPair* pair);
 
-// One player line's texts as they arrived, heap copies owned by the entry.
+// One player line's texts as they arrived, copies owned by the entry, made
+// with it in one heap block (NewPlayerEntry) and freed with it.
 struct PlayerEntry {
     char* name;
     char* frags;
     char* ping;
     uint8_t missing;  // MISSING_NAME, MISSING_FRAGS, MISSING_PLAYER_PING: what the line lacked
 };
+PlayerEntry* NewPlayerEntry(const char* name, const char* frags, const char* ping, uint8_t missing);
 void ReleaseElement(PlayerEntry* entry);
 
 // One server's numbers. -1 stands for unknown: a variable that is absent,

@@ -82,7 +82,6 @@ int32_t ListedServers = 0;
 int32_t ListedPlayers = 0;
 int32_t ShownServers = 0;
 int32_t ShownPlayers = 0;
-int32_t PlayersOf = INT_MAX;
 
 int32_t PlayerCount(const ServerRecord* server) {
     return server && server->players ? server->players->Count() : 0;
@@ -107,16 +106,6 @@ void CountShown() {
         ShownPlayers += PlayerCount(ServerTable.At((int32_t)(intptr_t)row->pszText));
         row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPFROMP(row),
                                                           MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
-    }
-}
-
-// The first server of a refresh has its players shown at once; while the
-// filter hides some, the first one it shows.
-void ShowFirstPlayers(int32_t serverIndex, const ServerRecord* server) {
-    if (FilterOff()) {
-        if (serverIndex == 0) ShowPlayers(0);
-    } else if (PlayersOf == INT_MAX && ServerShown(server)) {
-        ShowPlayers(serverIndex);
     }
 }
 
@@ -199,6 +188,19 @@ void MarkHost(ListRow* row, ServerAddress) {
     const ServerRecord* server = ServerTable.At((int32_t)(intptr_t)row->core.pszText);
     if (server) FillMarks(row, server);
 }
+
+// Rows are inserted held back and reach the view together at the end of
+// each turn of listing (ShowListedRows): one insertion per turn, not one
+// per answer. HeldRows says some wait; ReselectRow is the row of the server
+// to select again, once it is shown.
+bool HeldRows = false;
+ListRow* ReselectRow = nullptr;
+// The first row of a refresh is shown at once, not at the end of its turn:
+// the list shows that answers come as soon as the first one does.
+bool FirstRowShown = false;
+
+// The server whose players the player list holds (INT_MAX: none).
+int32_t PlayersOf = INT_MAX;
 
 // Defines the columns of one list, its detail view and its sort. A list
 // whose FIELDINFOs can't be allocated keeps no columns and is not touched
@@ -312,20 +314,27 @@ ListRow* AllocRow(ULONG listId) {
     return row;
 }
 
-// Appends a filled row at the end of the list, drawn at once. A row the
-// container refuses is freed again, so that it is not lost; false then.
+// Appends a filled row at the end of the list, held back from the view
+// until ShowHeldRows. A row the container refuses is freed again, so that
+// it is not lost; false then.
 bool InsertRow(ULONG listId, ListRow* row) {
     RECORDINSERT insert = {};
     insert.cb = sizeof insert;
     insert.pRecordOrder = (PRECORDCORE)CMA_END;
     insert.pRecordParent = nullptr;
-    insert.fInvalidateRecord = TRUE;
+    insert.fInvalidateRecord = FALSE;
     insert.zOrder = CMA_TOP;
     insert.cRecordsInsert = 1;
     if (LONGFROMMR(WinSendDlgItemMsg(ListsDialog, listId, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert))) != 0)
         return true;
     WinSendDlgItemMsg(ListsDialog, listId, CM_FREERECORD, MPFROMP(&row), MPFROMSHORT(1));
     return false;
+}
+
+// Every row of the list held back by InsertRow reaches the view in one
+// insertion, each in its sorted place.
+void ShowHeldRows(ULONG listId) {
+    WinSendDlgItemMsg(ListsDialog, listId, CM_INVALIDATERECORD, MPVOID, MPFROMSHORT(0));
 }
 
 void FillRow(ListRow* row, PSZ index, PSZ first, PSZ second, PSZ third) {
@@ -363,17 +372,37 @@ void ScrollBack() {
     ScrollPending = ShownTop(&ScrolledTop) && ScrolledTop != ReselectTop;
 }
 
-// Selects the row of the server that was selected before the refresh, if
-// this is it and the user has not chosen another meanwhile; the list goes
-// back to where it was scrolled. The selection's notification shows its
-// players.
-void SelectAgain(ListRow* row, const ServerRecord* server) {
-    if (!ReselectPending || server->address != ReselectAddress) return;
+// Notes the row of the server that was selected before the refresh, if
+// this is it, to be selected once it is shown (SelectAgain).
+void NoteReselectRow(ListRow* row, const ServerRecord* server) {
+    if (ReselectPending && !ReselectRow && server->address == ReselectAddress) ReselectRow = row;
+}
+
+// Selects the row noted by NoteReselectRow, now shown, unless the user has
+// chosen another meanwhile; the list goes back to where it was scrolled.
+// The selection's notification shows its players.
+void SelectAgain() {
+    ListRow* row = ReselectRow;
+    ReselectRow = nullptr;
+    if (!row || !ReselectPending) return;
     if (SelectedServer() != INT_MAX) return;  // the user chose a row meanwhile: it is the one noted now
     ReselectPending = false;
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
                       MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
     if (ShownTop(&ScrolledTop)) ScrollBack();
+}
+
+// With no row selected, the player list shows the players of the top row,
+// the row the user sees first (the first to answer, or the first by the
+// sort), and that row has the focus frame.
+void FollowTopRow() {
+    if (SelectedServer() != INT_MAX) return;
+    PRECORDCORE top = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
+    if (!top) return;
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(top), MPFROM2SHORT(TRUE, CRA_CURSORED));
+    int32_t index = (int32_t)(intptr_t)top->pszText;
+    if (index != PlayersOf) ShowPlayers(index);
 }
 
 }  // namespace
@@ -408,6 +437,10 @@ int SetupColumns(HWND dialog) {
     ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
     PlayersOf = INT_MAX;
     ReselectPending = false;
+    HeldRows = false;
+    FirstRowShown = false;
+    ReselectRow = nullptr;
+    PlayersOf = INT_MAX;
     ScrollPending = false;
     ForgetAllRows();
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
@@ -434,10 +467,29 @@ void AddServerRow(int32_t serverIndex) {
     if (!InsertRow(IDC_SERVERS, row)) return;
     KeepRow(server->address, row);
     CountRow(server);
+    HeldRows = true;
+    NoteReselectRow(row, server);
+    if (!FirstRowShown) ShowListedRows();
+}
+
+void ShowListedRows() {
+    if (!HeldRows) return;
+    HeldRows = false;
+    FirstRowShown = true;
+    ShowHeldRows(IDC_SERVERS);
     ShowCounts();
-    ShowFirstPlayers(serverIndex, server);
     if (ScrollPending) ScrollBack();
-    SelectAgain(row, server);
+    SelectAgain();
+    FollowTopRow();
+}
+
+void EndListsRefresh() {
+    ShowListedRows();
+    // The server selected before did not answer: its selection is given up,
+    // and the top row's players are shown (they already are, unless the
+    // user chose and left a row meanwhile).
+    ReselectPending = false;
+    FollowTopRow();
 }
 
 ListRow* FindServerRow(ServerAddress server) {
@@ -471,12 +523,13 @@ void ShowPlayers(int32_t serverIndex) {
     ListRow* namedRow = nullptr;
     for (int32_t i = 0; i < server->players->Count(); i++) {
         ListRow* row = AllocRow(IDC_PLAYERS);
-        if (!row) break;
+        if (!row) break;  // the rows inserted so far are shown
         PlayerEntry* player = server->players->At(i);
         FillRow(row, nullptr, player->name, player->frags, player->ping);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
         if (InsertRow(IDC_PLAYERS, row) && i == named) namedRow = row;
     }
+    ShowHeldRows(IDC_PLAYERS);
     SelectNamedPlayer(namedRow);
 }
 
@@ -488,9 +541,10 @@ void FilterChanged() {
         ShowPlayers(PlayersOf);  // the words may name another of its players
         return;
     }
-    PRECORDCORE first = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
-        ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
-    ShowPlayers(first ? (int32_t)(intptr_t)first->pszText : INT_MAX);
+    // The server shown before is hidden now: the top row's players, as
+    // when nothing is selected, or none when no row is shown.
+    ShowPlayers(INT_MAX);
+    FollowTopRow();
 }
 
 void ShowCounts() { UpdateStatusLine(); }
@@ -499,11 +553,14 @@ void ShowCounts() { UpdateStatusLine(); }
 // when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
     ScrollPending = false;
+    HeldRows = false;
+    FirstRowShown = false;
+    ReselectRow = nullptr;
+    PlayersOf = INT_MAX;
     if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
     ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
-    PlayersOf = INT_MAX;
     ShowCounts();
 }
 

@@ -36,10 +36,19 @@ struct ServerRecord;
 HPOINTER HostMark(const ServerRecord* server);
 
 // Appends the row of the server at serverIndex of ServerTable to the server
-// list; the first server of a refresh (index 0) also has its players shown.
-// When no row can be had, MSG_NO_RECORD_MEMORY is shown and the server
-// stays unlisted.
+// list, held back from the view until ShowListedRows. When no row can be
+// had, MSG_NO_RECORD_MEMORY is shown and the server stays unlisted.
 void AddServerRow(int32_t serverIndex);
+
+// The end of a turn of listing: the rows added since reach the view in one
+// insertion, the server selected before the refresh is selected again if
+// its row came, and with no row selected the player list shows the players
+// of the top row (the first the user sees), which gets the focus frame.
+void ShowListedRows();
+
+// The end of a refresh: a server selected before it that has not answered
+// is selected no more, and the player list follows the top row.
+void EndListsRefresh();
 
 // Removes and frees every row of both lists. Called right before ServerTable
 // is emptied, so that no row outlives the texts it points at.

@@ -49,6 +49,10 @@ const ULONG PopupFlags = PU_SELECTITEM | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_
 PCSZ const PlacesApp = "brisvue";
 PCSZ const PlacesKey = "MainWindow";
 
+// What the first start adds to the template's size, in dialog units.
+const LONG FirstStartExtraWidth = 130;
+const LONG FirstStartExtraHeight = 40;
+
 // Whether the latest context-menu request came from the keyboard: the
 // WM_CONTEXTMENU that precedes every container's CN_CONTEXTMENU says so.
 bool MenuFromKeyboard = false;
@@ -108,6 +112,7 @@ void ListAnswers() {
         ListAnswer(answer);
         free(answer.bytes);
     }
+    ShowListedRows();
     EndListing(&turn);
 }
 
@@ -126,6 +131,17 @@ void Refresh(HWND dialog, bool fromTimer) {
     NoteRefreshRunning(true);
 }
 
+// At the first start (nothing kept) the window opens larger than its
+// template, which stays its smallest size: wide enough that Host shows
+// ordinary names of 24 characters beside the other columns whole, and a
+// little taller. In dialog units, so that it follows the font.
+void OpenLargerThanTemplate(HWND dialog) {
+    POINTL extra = {FirstStartExtraWidth, FirstStartExtraHeight};
+    SWP now = {};
+    if (!WinMapDlgPoints(dialog, &extra, 1, TRUE) || !WinQueryWindowPos(dialog, &now)) return;
+    WinSetWindowPos(dialog, NULLHANDLE, 0, 0, now.cx + extra.x, now.cy + extra.y, SWP_SIZE);
+}
+
 MRESULT InitDialog(HWND dialog) {
     Closing = false;
     PopupMenu = NULLHANDLE;
@@ -133,7 +149,7 @@ MRESULT InitDialog(HWND dialog) {
     SetupColumns(dialog);
     SetupFilterRow(dialog);
     LoadFavourites(dialog);
-    WinRestoreWindowPos(PlacesApp, PlacesKey, dialog);  // nothing kept yet, or damaged: the template's
+    if (!WinRestoreWindowPos(PlacesApp, PlacesKey, dialog)) OpenLargerThanTemplate(dialog);  // nothing kept, or damaged
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
         // is released here, since no close follows.
@@ -370,6 +386,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_REFRESHDONE:
         if (!Closing) {
             ListSilentFavourites();
+            EndListsRefresh();
             NoteRefreshRunning(false);
         }
         return MRFROMLONG(0);

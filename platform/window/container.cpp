@@ -20,7 +20,9 @@
 // context-menu request first reaches the procedure as WM_CONTEXTMENU with the
 // pointer flag (keyboard or pointer), then as CN_CONTEXTMENU.
 //
-// The layer's own additions: column widths can be dragged, a title click
+// The layer's own additions: column widths can be dragged (the first column
+// takes the room the others leave; the others fit their titles, and their
+// texts until the list is first emptied), a title click
 // sorts by the program's comparison function (CNRINFO's pSortRecord), a cell
 // whose text does not fit shows it whole as a tooltip, records can be drawn
 // disabled and cells can carry a description for screen readers, and the
@@ -321,6 +323,7 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
     }
     silent = true;
     if (gone.size() == order.Inserted().size()) {
+        if (!order.Shown().empty()) contentsFitted = true;  // the first filling is over
         model->beginResetModel();
         order.Clear();
         model->endResetModel();
@@ -471,8 +474,15 @@ MRESULT ContainerWindow::SetRecordEmphasis(RECORDCORE* record, bool on, ULONG em
     QItemSelectionModel* selection = view->selectionModel();
     QModelIndex index = model->index(row, 0);
     if (emphasis & CRA_CURSORED) {
+        // The cursor moves where the program says without scrolling the
+        // list (the view would scroll to it): the program scrolls itself.
+        QScrollBar* vertical = view->verticalScrollBar();
+        QScrollBar* horizontal = view->horizontalScrollBar();
+        int top = vertical->value(), left = horizontal->value();
         if (on) selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         else if (view->currentIndex().row() == row) selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        vertical->setValue(top);
+        horizontal->setValue(left);
     }
     if (emphasis & CRA_SELECTED) {
         auto how = on ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect;

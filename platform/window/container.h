@@ -111,12 +111,14 @@ public:
     void TitleClicked(int column);
     void ScheduleFit();
     void FitColumns();
+    int TitleWidth(int column) const;
     void Places(ContainerPlaces& places) const;
     void SetPlaces(const ContainerPlaces& places);
 
     std::vector<FIELDINFO*> columns;   // in display order
     bool headerPressed = false;        // the user is working a column title
     bool userWidths = false;           // set once widths were dragged or restored
+    bool contentsFitted = false;       // set once the list was emptied of rows: widths stay
 
 private:
     MRESULT AllocRecord(ULONG extra, ULONG count);

@@ -114,6 +114,8 @@ void View::resizeEvent(QResizeEvent* e) {
 // A cell whose text is cut shows it whole as a tooltip; one that fits shows
 // none.
 bool View::viewportEvent(QEvent* e) {
+    // A scroll bar that comes or goes changes the room of the first column.
+    if (e->type() == QEvent::Resize) cnr->ScheduleFit();
     if (e->type() != QEvent::ToolTip) return QTableView::viewportEvent(e);
     auto* help = static_cast<QHelpEvent*>(e);
     QModelIndex index = indexAt(help->pos());
@@ -182,7 +184,9 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* pare
     widget = view;
     QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { TitleClicked(column); });
     QObject::connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
-        if (!resizing && headerPressed) userWidths = true;
+        if (resizing || !headerPressed) return;
+        userWidths = true;
+        ScheduleFit();  // the first column gives or takes what the drag moved
     });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this](const QItemSelection& s, const QItemSelection& d) { SelectionChanged(s, d); });
@@ -268,17 +272,20 @@ void ContainerWindow::TitleClicked(int column) {
     ApplyOrder();
 }
 
-// Until the user drags a width, the first column takes the room that is
-// left and the others fit their titles and texts (FitColumns), unless the
-// program gave a width. A list without a name of its own is named after its
-// column titles, so that a screen reader tells two lists apart.
+// The first column takes the room that is left and the others start as
+// wide as their titles (FitColumns), unless the program gave a width; the
+// first one's width follows the others', so it is not dragged itself. A
+// list without a name of its own is named after its column titles, so that
+// a screen reader tells two lists apart.
 void ContainerWindow::ColumnsChanged() {
     bool separators = false;
     QStringList titles;
     for (size_t i = 0; i < columns.size(); i++) {
         const FIELDINFO* f = columns[i];
-        view->horizontalHeader()->setSectionResizeMode(int(i), QHeaderView::Interactive);
+        bool filler = i == 0 && f->cxWidth == 0;
+        view->horizontalHeader()->setSectionResizeMode(int(i), filler ? QHeaderView::Fixed : QHeaderView::Interactive);
         if (f->cxWidth > 0) ResizeColumn(int(i), int(f->cxWidth));
+        else if (i > 0) ResizeColumn(int(i), TitleWidth(int(i)));
         separators = separators || (f->flData & (CFA_SEPARATOR | CFA_HORZSEPARATOR));
         titles << Title(int(i));
     }
@@ -306,26 +313,45 @@ void ContainerWindow::ScheduleFit() {
     });
 }
 
-// A fitted column never takes more than a third of the list, so that the
-// first one keeps room; the first takes what is left. Widths the user chose
-// stay as they are.
-void ContainerWindow::FitColumns() {
-    if (userWidths || columns.empty()) return;
+// A title's width with the room of the sort arrow, as the header itself
+// measures it when it shows arrows, so that sorting never cuts a title.
+int ContainerWindow::TitleWidth(int column) const {
     QHeaderView* header = view->horizontalHeader();
-    int room = view->viewport()->width();
+    bool shown = header->isSortIndicatorShown();
+    if (!shown) header->setSortIndicatorShown(true);
+    int width = header->sectionSizeHint(column);
+    if (!shown) header->setSortIndicatorShown(false);
+    return width;
+}
+
+// Every column but the first is at least as wide as its title (TitleWidth)
+// and, until the list is first emptied of its rows (the first refresh),
+// grows to fit the texts in view, never beyond a third of the list and
+// never narrower than it was; afterwards widths stay, and widths the user
+// chose are kept. The first column takes what is left: it stretches with
+// the list and gives up room first when it narrows, so that the others
+// stay whole.
+void ContainerWindow::FitColumns() {
+    if (columns.empty()) return;
+    QHeaderView* header = view->horizontalHeader();
+    // The room of a vertical scroll bar is kept free, so that the bar coming
+    // with more rows never pushes the last column out of view.
+    int room = view->contentsRect().width() - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     int most = room / 3;
     int used = 0;
     for (size_t i = 1; i < columns.size(); i++) {
-        if (columns[i]->cxWidth > 0) {
-            used += header->sectionSize(int(i));
-            continue;
+        int width = header->sectionSize(int(i));
+        if (columns[i]->cxWidth == 0 && !userWidths) {
+            width = std::max(width, TitleWidth(int(i)));
+            if (!contentsFitted) {
+                int wanted = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(int(i));
+                width = std::max(width, most > 0 ? std::min(wanted, most) : wanted);
+            }
+            if (width != header->sectionSize(int(i))) ResizeColumn(int(i), width);
         }
-        int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(int(i)), header->sectionSizeHint(int(i)));
-        int width = most > 0 ? std::min(wanted, most) : wanted;
-        ResizeColumn(int(i), width);
         used += width;
     }
-    if (columns[0]->cxWidth == 0) ResizeColumn(0, std::max(header->sectionSizeHint(0), room - used));
+    if (columns[0]->cxWidth == 0) ResizeColumn(0, std::max(header->minimumSectionSize(), room - used));
 }
 
 void ContainerWindow::Places(ContainerPlaces& places) const {

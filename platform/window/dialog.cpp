@@ -371,6 +371,24 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG id
     return hwnd;
 }
 
+// Dialog units of the dialog's font in pixels (toWindow TRUE) or back. The
+// points are sizes and distances: no origin is moved.
+BOOL WinMapDlgPoints(HWND dlg, PPOINTL points, ULONG count, BOOL toWindow) {
+    Window* window = OnMainThread() ? Find(dlg) : nullptr;
+    if (window == nullptr || window->widget == nullptr || points == nullptr) {
+        SetError(window == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Units units = DialogUnits(window->widget->font());
+    if (units.x <= 0 || units.y <= 0) return FALSE;
+    for (ULONG i = 0; i < count; i++) {
+        double x = toWindow ? points[i].x * units.x : points[i].x / units.x;
+        double y = toWindow ? points[i].y * units.y : points[i].y / units.y;
+        points[i] = {LONG(std::lround(x)), LONG(std::lround(y))};
+    }
+    return TRUE;
+}
+
 // Runs the dialog modally: a nested loop that goes on dispatching every
 // window's timers and posted messages, until WinDismissDlg. A dialog that was
 // dismissed before (in WM_INITDLG) returns at once.

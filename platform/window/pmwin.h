@@ -446,6 +446,9 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 HWND WinWindowFromID(HWND parent, ULONG id);
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
 BOOL WinQueryWindowPos(HWND hwnd, PSWP swp);
+// Sizes in dialog units of the dialog's font turned into pixels (toWindow
+// TRUE) or back, in place.
+BOOL WinMapDlgPoints(HWND dlg, PPOINTL points, ULONG count, BOOL toWindow);
 // Keep and bring back a frame's size and place (where the window system lets
 // programs place windows; the size only under Wayland), and the column
 // widths and sort of its containers, under the key in a file of the user's
@@ -480,7 +483,7 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
 // mp1: a record; mp2: low word TRUE to set, FALSE to clear; high word the
 // emphasis (CRA_SELECTED, CRA_CURSORED, CRA_DISABLED). A selection sends
 // CN_EMPHASIS as the user's selection does; only a shown record can be
-// selected or cursored. Answers TRUE.
+// selected or cursored; the cursor moves without scrolling. Answers TRUE.
 #define CM_SETRECORDEMPHASIS 0x0347
 // mp1: a RECTL to fill; mp2: low word CMA_WINDOW (the record area in the
 // container's window coordinates) or CMA_WORKSPACE (the part of the rows

@@ -8,6 +8,8 @@
 //
 //   refresh_bench [--repeats R] [N ...]     (default R 3, N 1000 5000 10000)
 //   refresh_bench --close-only              (only the close times)
+// KB per row: the resident size the rows of the first start's refresh
+// added, over them (only for the run's first N; 0 for the others).
 #include "core/config.h"
 #include "core/servertable.h"
 #include "core/transport.h"
@@ -131,6 +133,22 @@ struct Round {
 int MostSentBeforeFirstRow = 0;
 
 int Repeats = 3;
+
+// The resident size the rows of the process's first start added, over
+// those rows: later starts reuse what earlier ones freed, so only the first
+// counts (its N is the first of the run). 0 until then.
+double KbPerRow = 0;
+bool MemoryMeasured = false;
+
+long ResidentKb() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f != nullptr) {
+        if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -295,8 +313,15 @@ void BrisvueRefreshes(const std::vector<unsigned short>& ports, int expected, in
     // Nothing kept from an earlier start: the columns are fitted to the
     // rows, as for a new user.
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    long before = 0;
     if (StartClient(folder, ports)) {
+        bool measuring = receiveCap == 0 && !MemoryMeasured;
+        before = ResidentKb();  // the window is up, no row listed yet
         Settle(expected, 500);  // the refresh of the start, answered and listed
+        if (measuring && ServerTable.Count() > 0) {
+            KbPerRow = double(ResidentKb() - before) / ServerTable.Count();
+            MemoryMeasured = true;
+        }
         for (int r = 0; r < Repeats; r++) rounds.push_back(TimedRefresh(expected));
         TimedRefresh(expected, true);
         WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
@@ -520,11 +545,11 @@ int main(int argc, char** argv) {
            "capped = brisvue's receive buffer capped at %d bytes; gap = longest between two turns\n"
            "of the event loop while listing; lost = the most lost in any refresh.\n\n",
            Repeats * Turns, StockReceiveBuffer);
-    printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s\n", "N", "minimal", "last",
+    printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s | %6s\n", "N", "minimal", "last",
            "first", "capped", "gap", "last/", "capped/", "first/", "gap/", "us/row", "capped", "lost", "lost",
-           "lost");
-    printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s\n", "", "", "row", "row",
-           "last", "longest", "minimal", "minimal", "minimal", "minimal", "", "us/row", "", "cap", "min");
+           "lost", "KB per");
+    printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s | %6s\n", "", "", "row", "row",
+           "last", "longest", "minimal", "minimal", "minimal", "minimal", "", "us/row", "", "cap", "min", "row");
     double perRowSmallest = 0, perRowLargest = 0, cappedSmallest = 0, cappedLargest = 0;
     std::string firstRowSends;
     for (int n : counts) {
@@ -544,11 +569,12 @@ int main(int argc, char** argv) {
         double perRow = real.lastMs * 1000 / n, cappedPerRow = capped.lastMs * 1000 / n;
         if (n == counts.front()) perRowSmallest = perRow, cappedSmallest = cappedPerRow;
         if (n == counts.back()) perRowLargest = perRow, cappedLargest = cappedPerRow;
-        printf("%6d | %8.1f %8.1f %8.2f | %8.1f %8.1f | %7.2f %7.2f %7.3f %7.2f | %7.2f %7.2f | %5d %5d %5d\n", n,
+        printf("%6d | %8.1f %8.1f %8.2f | %8.1f %8.1f | %7.2f %7.2f %7.3f %7.2f | %7.2f %7.2f | %5d %5d %5d | %6.2f\n", n,
                minimal.lastMs, real.lastMs, real.firstMs, capped.lastMs, real.longestGapMs,
                real.lastMs / minimal.lastMs, capped.lastMs / minimal.lastMs, real.firstMs / minimal.lastMs,
                real.longestGapMs / minimal.lastMs, perRow, cappedPerRow, n - real.rows, n - capped.rows,
-               n - minimal.rows);
+               n - minimal.rows, KbPerRow);
+        KbPerRow = 0;
         firstRowSends += " " + std::to_string(MostSentBeforeFirstRow);
         fflush(stdout);
     }

@@ -36,7 +36,7 @@ struct Lists {
             auto* list = new PtrVector<PlayerEntry>(8);
             for (int p = 0; p < 8; p++) {
                 std::string name = "player" + std::to_string(i * 8 + p);
-                list->Add(new PlayerEntry{strdup(name.c_str()), strdup("0"), strdup("50")});
+                list->Add(NewPlayerEntry(name.c_str(), "0", "50", 0));
             }
             players.push_back(list);
             facts.push_back({8, 16, i % 3 == 0 ? 1 : 0, 20 + i % 200, games[i % 5]});

@@ -281,7 +281,8 @@ TEST(FindInfo, MatchesKeysIgnoringAsciiCaseOnly) {
 }
 
 // Each allocation of AddServer is refused in turn, the record, its vectors
-// and their slots, every pair, entry and text: the table never holds a
+// and their slots, every pair and entry (each one block with its texts) and
+// the list texts: the table never holds a
 // half-made element, what it holds is what the reply said, the list texts
 // agree with the pairs that were kept, an index for a row comes only with
 // all its texts, and Clear releases everything (the address sanitizer build
@@ -336,7 +337,10 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
         EXPECT_EQ(index, listed ? 0 : INT_MAX);
     }
     EXPECT_TRUE(completedWithoutFailure) << "AddServer needs more allocations than the loop tries";
-    EXPECT_GT(refused, 20) << "every pair, entry and text is an allocation of its own";
+    // At least one block per pair and per entry (with its texts), and the
+    // four list texts.
+    const int elements = int(full.info.size() + full.players.size());
+    EXPECT_GE(refused, elements + 4) << "every pair, entry and list text is an allocation of its own";
     ExpectRecord(ServerTable.At(0), full);
 }
 

@@ -14,14 +14,14 @@ namespace infopairs {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-// Fills info with heap copies of the pairs, in order.
+// Fills info with copies of the pairs, in order.
 inline void Fill(PtrVector<InfoPair>* info, const Pairs& pairs) {
-    for (const auto& [key, value] : pairs) info->Add(new InfoPair{strdup(key.c_str()), strdup(value.c_str())});
+    for (const auto& [key, value] : pairs) info->Add(NewInfoPair(key.c_str(), value.c_str()));
 }
 
 // Fills players with entries of these names (frags and ping "0").
 inline void FillPlayers(PtrVector<PlayerEntry>* players, const std::vector<std::string>& names) {
-    for (const std::string& name : names) players->Add(new PlayerEntry{strdup(name.c_str()), strdup("0"), strdup("0")});
+    for (const std::string& name : names) players->Add(NewPlayerEntry(name.c_str(), "0", "0", 0));
 }
 
 }  // namespace infopairs

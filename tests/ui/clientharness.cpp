@@ -196,6 +196,7 @@ void AddReply(const std::string& infoLine, const std::string& playerLines, unsig
     ServerAddress source = {htonl(INADDR_LOOPBACK), htons(sourcePort)};
     int32_t index = AddServer(reply.data(), reply.size(), source, pingMs);
     if (index != INT_MAX) AddServerRow(index);
+    ShowListedRows();
 }
 
 QWidget* Control(ULONG id) {

@@ -90,7 +90,7 @@ int32_t AddRecord(const std::vector<std::pair<std::string, std::string>>& pairs)
     record->players = new PtrVector<PlayerEntry>(16);
     record->ping = -1;
     for (const auto& [key, value] : pairs)
-        record->info->Add(new InfoPair{DupString(key.c_str()), DupString(value.c_str())});
+        record->info->Add(NewInfoPair(key.c_str(), value.c_str()));
     return ServerTable.Add(record);
 }
 

@@ -10,6 +10,9 @@
 #include "window/pmtest.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -84,7 +87,7 @@ TEST_F(ListsTest, RowThatCannotBeAllocatedIsReportedAndLaterRowsKeepTheirIndex) 
     EXPECT_EQ(Boxes()[0].title, "Error");
     EXPECT_EQ(Boxes()[0].text, "Don't allocate memory for a container record. ErrId=" + std::to_string(PMERR_REFUSED));
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
-    EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers) << "the players of the top row, the one listed";
     ClickRow(IDC_SERVERS, 0);
     EXPECT_EQ(SelectedServer(), 1);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
@@ -113,8 +116,8 @@ TEST_F(ListsTest, RefusedInsertionLeavesNoRowAndTheNextAnswerIsListed) {
     ASSERT_TRUE(PumpUntil([] { return ServerTable.Count() == 2; }));
     Pump(100);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
-    // The unlisted first server does not fill the player list either.
-    EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
+    // The player list follows the top row, the one listed.
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -298,6 +301,130 @@ TEST_F(SortedListsTest, LaterRowsAndRefreshesKeepTheOrder) {
     AddReply("\\hostname\\Echo", "", 27912, 3);
     EXPECT_EQ(Column(0), (std::vector<std::string>{"Echo", "OSP Tourney DM", "Zulu"}));
     EXPECT_EQ(SortColumn(IDC_SERVERS), 0);
+}
+
+// With nothing selected the player list follows the row the user sees
+// first, also when a remembered sort puts a later answer on top; that row
+// has the focus frame.
+TEST_F(ListsTest, PlayersOfTheTopRowAfterARestartWithARememberedSort) {
+    testsupport::TempDir home;
+    ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    ClickTitle(IDC_SERVERS, 0);
+    ASSERT_EQ(client.Close(), 0);
+
+    Client again;
+    ASSERT_EQ(again.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    ASSERT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+    AddReply("\\hostname\\Alpha", "5 9 \"ace\"\n", 27911, 3);
+    AddReply("\\hostname\\Zulu", "7 1 \"zed\"\n", 27912, 3);
+    ASSERT_EQ(ListRows(IDC_SERVERS, 1), (Rows{{"Alpha"}, {"OSP Tourney DM"}, {"Zulu"}}));
+    EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"ace", "5", "9"}}));
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 0);
+    EXPECT_EQ(qobject_cast<QAbstractItemView*>(Control(IDC_SERVERS))->currentIndex().row(), 0);
+    EXPECT_EQ(again.Close(), 0);
+}
+
+// Every column after the first in view and not cut: each at least as wide
+// as its title with the sort arrow (QHeaderView counts the arrow once one
+// is shown), all of them inside the list. The first one gives up room.
+void ExpectColumnsWhole(ULONG listId) {
+    auto* view = qobject_cast<QTableView*>(Control(listId));
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->horizontalHeader();
+    bool shown = header->isSortIndicatorShown();
+    header->setSortIndicatorShown(true);
+    for (int column = 1; column < header->count(); column++)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "column " << column;
+    header->setSortIndicatorShown(shown);
+    int last = header->count() - 1;
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+}
+
+int HostWidth() {
+    return qobject_cast<QTableView*>(Control(IDC_SERVERS))->horizontalHeader()->sectionSize(0);
+}
+
+// At the first start the window opens larger than its template, so that
+// Host shows 24 characters of an ordinary name with the others whole.
+TEST_F(ListsTest, FirstStartShowsTwentyFourCharactersOfHost) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    Pump(50);
+    QWidget* window = WinWidget(MainWindow);
+    EXPECT_GT(window->width(), window->minimumWidth());
+    EXPECT_GT(window->height(), window->minimumHeight());
+    const QFontMetrics metrics = Control(IDC_SERVERS)->fontMetrics();
+    EXPECT_GE(HostWidth(), metrics.horizontalAdvance("Brisbane Friday Night DM") + 8);
+    ExpectColumnsWhole(IDC_SERVERS);
+    ExpectColumnsWhole(IDC_PLAYERS);
+}
+
+// Host keeps its width across refreshes, also when a short name answers
+// first and long ones later; the other columns fitted the first refresh
+// and keep that too.
+TEST_F(ListsTest, HostKeepsItsWidthAcrossRefreshes) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    AddReply("\\hostname\\Brisbane Friday Night Deathmatch\\mapname\\q2dm1", "", 27911, 3);
+    Pump(50);
+    auto* header = qobject_cast<QTableView*>(Control(IDC_SERVERS))->horizontalHeader();
+    std::vector<int> widths;
+    for (int column = 0; column < header->count(); column++) widths.push_back(header->sectionSize(column));
+    for (int refresh = 0; refresh < 3; refresh++) {
+        SCOPED_TRACE(refresh);
+        WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+        AddReply("\\hostname\\X\\mapname\\a", "", 27912, 3);
+        Pump(50);
+        AddReply("\\hostname\\A very long host name of a server far away\\mapname\\a long map name", "", 27913, 3);
+        ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() >= 2; }));
+        Pump(50);
+        for (int column = 0; column < header->count(); column++)
+            EXPECT_EQ(header->sectionSize(column), widths[size_t(column)]) << "column " << column;
+    }
+}
+
+// After a restart with a wide Host (the window was wide), a narrower window
+// takes the width from Host: Map, Users, Address and Ping stay in view.
+TEST_F(ListsTest, NarrowingTakesWidthFromHostFirst) {
+    testsupport::TempDir home;
+    ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    QWidget* window = WinWidget(MainWindow);
+    window->resize(window->minimumSize() + QSize(150, 0));
+    Pump(50);
+    const int wide = HostWidth();
+    ASSERT_EQ(client.Close(), 0);
+
+    Client again;
+    ASSERT_EQ(again.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    Pump(50);
+    EXPECT_EQ(HostWidth(), wide);
+    window = WinWidget(MainWindow);
+    window->resize(window->minimumSize());
+    Pump(50);
+    EXPECT_LT(HostWidth(), wide);
+    ExpectColumnsWhole(IDC_SERVERS);
+    EXPECT_EQ(again.Close(), 0);
+}
+
+// With 30 players the player list scrolls, and User gives up the room:
+// Frags and Ping keep their titles whole, with the sort arrow too.
+TEST_F(ListsTest, PlayerTitlesStayWholeWithThirtyPlayers) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    std::string players;
+    for (int i = 0; i < 30; i++) players += std::to_string(i * 7) + " " + std::to_string(100 + i) + " \"player" + std::to_string(i) + "\"\n";
+    AddReply("\\hostname\\Full", players, 27911, 3);
+    ClickRow(IDC_SERVERS, 1);
+    ASSERT_EQ(ListRows(IDC_PLAYERS).size(), 30u);
+    ClickTitle(IDC_PLAYERS, 2);
+    Pump(50);
+    ASSERT_TRUE(qobject_cast<QTableView*>(Control(IDC_PLAYERS))->verticalScrollBar()->isVisible());
+    ExpectColumnsWhole(IDC_PLAYERS);
 }
 
 TEST_F(SortedListsTest, PlayerListSortsByFragsAsNumbers) {

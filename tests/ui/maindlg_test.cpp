@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -333,6 +334,9 @@ SWP PosOf(ULONG id) {
 // gets smaller than its template.
 TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
     StartListed();
+    // From the template's size, the smallest there is.
+    ASSERT_TRUE(WinSetWindowPos(MainWindow, NULLHANDLE, 0, 0, 50, 40, SWP_SIZE));
+    Pump(50);
     SWP frame = PosOf(IDD_MAIN), servers = PosOf(IDC_SERVERS), players = PosOf(IDC_PLAYERS),
         refresh = PosOf(IDC_REFRESH);
     QWidget* window = WinWidget(MainWindow);
@@ -480,6 +484,40 @@ TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefresh) {
     EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
 }
 
+// The selected server falls silent: once the refresh has ended, its
+// selection is given up (its late answer is listed, not selected again),
+// and the player list holds the top row's players.
+TEST_F(MainWindowTest, ASelectedServerThatFallsSilentIsSelectedNoMore) {
+    testsupport::Udp quiet;
+    StartListed("0", 1, "Port " + std::to_string(quiet.Port()) + "\n");
+    std::string request;
+    ASSERT_TRUE(quiet.Receive(request, 2000));
+    SendReply(quiet, "\\hostname\\Quiet", "16 20 \"q\"\n");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    ClickRow(IDC_SERVERS, 1);
+    ASSERT_EQ(ListRows(IDC_PLAYERS), (Rows{{"q", "16", "20"}}));
+
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    // Its requests go unanswered until no more come: the last one's wait
+    // is over, and the refresh has ended.
+    int requests = 0;
+    auto last = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (quiet.Receive(request, 0)) {
+            requests++;
+            last = std::chrono::steady_clock::now();
+        }
+        return requests > 0 && std::chrono::steady_clock::now() - last > std::chrono::milliseconds(800);
+    }, 8000));
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 0);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+    SendReply(quiet, "\\hostname\\Quiet", "16 20 \"q\"\n");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    Pump(50);
+    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+}
+
 TEST_F(MainWindowTest, ListsAreNamedForScreenReaders) {
     StartListed();
     EXPECT_EQ(Control(IDC_SERVERS)->accessibleName(), "Servers");
@@ -495,7 +533,7 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
     QWidget* window = WinWidget(MainWindow);
-    const QSize smallest = window->size();
+    const QSize firstSize = window->size(), smallest = window->minimumSize();
     const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
     window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(200, 100)));
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
@@ -544,7 +582,7 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     Client damaged;
     ASSERT_EQ(damaged.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-    EXPECT_EQ(WinWidget(MainWindow)->size(), smallest);
+    EXPECT_EQ(WinWidget(MainWindow)->size(), firstSize);
     EXPECT_EQ(SortColumn(IDC_SERVERS), -1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(damaged.Close(), 0);

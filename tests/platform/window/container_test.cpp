@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
@@ -862,12 +863,14 @@ TEST_F(ContainerTest, ProgramSelectsAndScrolls) {
     EXPECT_EQ(row.yTop - row.yBottom, view->rowHeight(3));
 }
 
-// Once the user drags a width, the layer stops fitting the columns.
+// Once the user drags a width, the layer stops fitting the columns; the
+// first column follows the others, so it is not dragged itself.
 TEST_F(ContainerTest, DraggedWidthsStay) {
     AddRow("a", "m", "u");
     Pump(20);
     QHeaderView* header = view->horizontalHeader();
-    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
     int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
     QTest::mouseMove(header->viewport(), QPoint(edge + 40, header->height() / 2));
@@ -877,6 +880,54 @@ TEST_F(ContainerTest, DraggedWidthsStay) {
     WinWidget(dialog)->resize(WinWidget(dialog)->size() + QSize(0, 10));
     Pump(50);
     EXPECT_EQ(header->sectionSize(1), dragged);
+}
+
+// The columns after the first are as wide as their titles with a sort
+// arrow, grow to fit the first filling's texts and never shrink in it, and
+// stay once the list was emptied; the first column takes the rest, also as
+// the list narrows.
+TEST_F(ContainerTest, ColumnsFitTheFirstFillingAndTheFirstTakesTheRest) {
+    QHeaderView* header = view->horizontalHeader();
+    // What the others leave, the room of a vertical scroll bar kept free.
+    auto rest = [&] {
+        int bar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        return view->contentsRect().width() - bar - header->sectionSize(1) - header->sectionSize(2);
+    };
+    Pump(20);
+    const int titleUsers = header->sectionSize(2);
+    EXPECT_GT(titleUsers, header->fontMetrics().horizontalAdvance("Users") + 8) << "room for the arrow";
+    AddRow("a", "a long map name here", "1/8");
+    Pump(20);
+    const int fitted = header->sectionSize(1);
+    EXPECT_GT(fitted, header->sectionSizeHint(1));
+    EXPECT_EQ(header->sectionSize(2), titleUsers);
+    EXPECT_EQ(header->sectionSize(0), rest());
+    WinSendMsg(list, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
+    AddRow("b", "m", "u");
+    AddRow("c", "an even longer map name than that", "u");
+    WinWidget(dialog)->resize(WinWidget(dialog)->size() + QSize(120, 0));
+    Pump(50);
+    EXPECT_EQ(header->sectionSize(1), fitted) << "a later filling fits no more";
+    EXPECT_EQ(header->sectionSize(0), rest());
+    WinWidget(dialog)->resize(WinWidget(dialog)->size() - QSize(160, 0));
+    Pump(50);
+    EXPECT_EQ(header->sectionSize(1), fitted);
+    EXPECT_EQ(header->sectionSize(0), rest()) << "the first column gave up the width";
+}
+
+// CM_QUERYRECORD walks the rows as they are shown: sorted, and without
+// the records still held back.
+TEST_F(ContainerTest, QueryRecordWalksTheShownRows) {
+    auto query = [&](PRECORDCORE after, USHORT which) {
+        return static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(after), MPFROM2SHORT(which, CMA_ITEMORDER))));
+    };
+    EXPECT_EQ(query(nullptr, CMA_FIRST_RECORD), nullptr);
+    Row* b = AddRow("b", "m", "u");
+    Row* a = AddRow("a", "m", "u");
+    EXPECT_EQ(query(nullptr, CMA_FIRST_RECORD), &b->core);
+    EXPECT_EQ(query(&b->core, CMA_NEXT), &a->core);
+    EXPECT_EQ(query(&a->core, CMA_NEXT), nullptr);
+    EXPECT_EQ(query(nullptr, CMA_NEXT), nullptr);
 }
 
 }  // namespace
