@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
             due.pop_front();
         }
         int64_t left = due.empty() ? -1 : due.front().atMs - NowMs();
-        int ready = epoll_wait(poller, events.data(), (int)events.size(), due.empty() ? -1 : (int)(left > 0 ? left : 0));
+        int wait = due.empty() ? -1 : (int)(left > 0 ? left : 0);
+        int ready = epoll_wait(poller, events.data(), (int)events.size(), wait);
         for (int e = 0; e < ready; e++) {
             uint32_t index = events[(size_t)e].data.u32;
             if (index == (uint32_t)count) {
