@@ -498,6 +498,8 @@ void CancelRefresh() {
     RunSendTimer(0);
 }
 
+int32_t RefreshTargetCount() { return Current.running ? Current.orderCount : 0; }
+
 void RefreshServers() {
     CancelRefresh();
     ServerTable.Clear();

@@ -35,6 +35,10 @@ void RefreshServers();
 // Forgets the refresh under way: nothing more is sent, no end is told.
 void CancelRefresh();
 
+// The targets of the refresh under way so far (configured and named by
+// sources, broadcast addresses included); 0 when none runs.
+int32_t RefreshTargetCount();
+
 // Adds server to the running refresh's targets: it is asked once, in its
 // turn after those named before it, with the same slots, repeats and round
 // trip as a configured one. 1 when it is a target (also when it was one

@@ -2,7 +2,7 @@
 // The readers of masters' answers and server lists, and the rules of what a
 // source may name; see serverlist.h.
 #include "core/serverlist.h"
-#include "core/masterwire.h"
+#include "protocol/masterwire.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>

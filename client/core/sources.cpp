@@ -5,7 +5,7 @@
 // thread. A worker posts what it found (UM_SOURCES) and never touches a
 // window. See sources.h.
 #include "core/sources.h"
-#include "core/masterwire.h"
+#include "protocol/masterwire.h"
 #include "core/sourcesseam.h"
 
 #include "http/http.h"
@@ -27,7 +27,7 @@ namespace {
 
 const int64_t RepeatAfterMs = 300;  // as the servers' repeats
 const int MostRetries = 5;
-const int StopWaitMs = 900;         // a close ends brisvue within a second
+const int StopWaitMs = 600;         // a close ends brisvue within a second, the window's own end included
 const int64_t SliceMs = 100;        // how often a waiting master looks at the stop flag
 const int MasterReceiveBuffer = 256 * 1024;  // several answer datagrams of the largest size
 const int BroadcastRoom = 64;
@@ -399,6 +399,7 @@ bool StartJob(Job* job, int index, HWND window, const SOURCESREQUEST* request) {
     if (!job->final) job->final = static_cast<SOURCERESULT*>(calloc(1, sizeof(SOURCERESULT)));
     if (!job->final) return false;
     job->window = window;
+    unsigned before = job->generation;
     job->generation = Generation;
     job->timeoutSeconds = request->timeoutSeconds > 0 ? request->timeoutSeconds : 1;
     job->retries = request->retries;
@@ -412,6 +413,7 @@ bool StartJob(Job* job, int index, HWND window, const SOURCESREQUEST* request) {
         std::lock_guard<std::mutex> guard(job->lock);
         job->running = false;
         job->refs--;
+        job->generation = before;  // no run of this generation: none reports
         return false;
     }
     return true;
@@ -453,6 +455,24 @@ int SourcesRunning() {
         if (Jobs[i]->running) running++;
     }
     return running;
+}
+
+unsigned SourceLatestRun(SOURCEKIND kind, int index, bool* running) {
+    if (running) *running = false;
+    for (int i = 0; i < JobCount; i++) {
+        Job* job = Jobs[i];
+        if (job->kind != kind || job->index != index) continue;
+        std::lock_guard<std::mutex> guard(job->lock);
+        if (running) *running = job->running;
+        return job->generation;
+    }
+    return 0;
+}
+
+const char* SourceName(SOURCEKIND kind, int index) {
+    for (int i = 0; i < JobCount; i++)
+        if (Jobs[i]->kind == kind && Jobs[i]->index == index) return Jobs[i]->name;
+    return nullptr;
 }
 
 void StopSources() {

@@ -64,8 +64,20 @@ unsigned StartSources(HWND window, const SOURCESREQUEST* request, int* started);
 // How many sources are running (main thread).
 int SourcesRunning();
 
+// Main thread: the generation of the latest run started of the source at
+// index among the request's masters or lists (kind), 0 when none was; its
+// reports carry it. *running says whether that run goes on (a run that
+// carried on from an earlier refresh has an older generation). A run that
+// ended right after it started still has the generation of its start, so
+// its last report is known to be on its way.
+unsigned SourceLatestRun(SOURCEKIND kind, int index, bool* running);
+
+// Main thread: the source's name as its reports give it (a URL with its
+// secrets masked), or null for a source never asked.
+const char* SourceName(SOURCEKIND kind, int index);
+
 // Main thread, at close: tells every running source to stop and waits for
-// them up to 900 ms. A source still running then (a name lookup that can't
+// them up to 600 ms. A source still running then (a name lookup that can't
 // be stopped) is left to finish on its own: it posts nothing more and frees
 // what is its own. Afterwards no UM_SOURCES is posted; StartSources may be
 // called again.

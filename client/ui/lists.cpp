@@ -296,3 +296,14 @@ int32_t SelectedServer() {
     if (!row) return INT_MAX;
     return (int32_t)(intptr_t)row->pszText;
 }
+
+void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers) {
+    int32_t servers = ServerTable.Count();
+    int32_t players = 0;
+    for (int32_t i = 0; i < servers; i++) {
+        const ServerRecord* server = ServerTable.At(i);
+        if (server && server->players) players += server->players->Count();
+    }
+    *shownServers = *allServers = servers;
+    *shownPlayers = *allPlayers = players;
+}

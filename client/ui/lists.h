@@ -59,3 +59,7 @@ void ShowPlayers(int32_t serverIndex);
 // The server index of the selected server row, or INT_MAX when no row is
 // selected.
 int32_t SelectedServer();
+
+// The servers of this refresh and their players: those shown in the server
+// list, and all of them. Every server is shown as long as no row is hidden.
+void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers);

@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/messages.h"
 #include "core/servertable.h"
+#include "core/sources.h"
 #include "core/transport.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
@@ -15,6 +16,8 @@
 #include "ui/fullinfo.h"
 #include "ui/lists.h"
 #include "ui/password.h"
+#include "ui/sourcecache.h"
+#include "ui/statusline.h"
 
 #include <climits>
 #include <cstdlib>
@@ -72,10 +75,13 @@ void StartRefreshTimer(HWND dialog) {
 
 // The one place an answer's reply word is read. A status reply (and an
 // info reply, and whatever reads as neither, as it always has) goes to the
-// server table and becomes a row; a master's list of servers will name
-// refresh targets here (AddRefreshTarget) and never become a row.
+// server table and becomes a row. A master's list never becomes a row: on
+// this socket nobody asked for it (the sources ask masters on sockets of
+// their own), so it is dropped.
 void ListAnswer(const Answer& answer) {
     switch (ReadReplyWord(answer.bytes, answer.length)) {
+    case REPLY_SERVERS:
+        return;
     case REPLY_STATUS:
     case REPLY_INFO:
     case REPLY_UNKNOWN: {
@@ -103,11 +109,15 @@ void ListAnswers() {
 // The table and the lists are emptied in one step, before anything can
 // paint a row whose texts are freed (a box of the refresh may paint): the
 // table first, as freeing thousands of records is the slow part, so that
-// the list goes blank right before the new requests go out.
-void Refresh() {
+// the list goes blank right before the new requests go out. The sources
+// then name their servers into the same refresh (the timer's refresh asks
+// them only now and then, and between asks again what they named last).
+void Refresh(HWND dialog, bool fromTimer) {
     ServerTable.Clear();
     ClearLists();
     RefreshServers();
+    AskSources(dialog, fromTimer);
+    NoteRefreshRunning(true);
 }
 
 MRESULT InitDialog(HWND dialog) {
@@ -127,7 +137,8 @@ MRESULT InitDialog(HWND dialog) {
     }
     StartReceiver(dialog);
     StartRefreshTimer(dialog);
-    Refresh();
+    AttachStatusLine(dialog);
+    Refresh(dialog, false);
     return MRFROMLONG(0);
 }
 
@@ -161,7 +172,7 @@ void Command(HWND dialog, USHORT id) {
     if (Closing) return;
     switch (id) {
     case IDC_REFRESH:
-        Refresh();
+        Refresh(dialog, false);
         EnableServerCommands();
         break;
     case IDM_CONNECT:
@@ -259,10 +270,22 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
 }
 
+// A source's report (owned here): its servers join the refresh. One
+// posted before the close stopped the sources is freed unread.
+void SourcesReport(SOURCERESULT* result) {
+    if (Closing) {
+        FreeSourceResult(result);
+        return;
+    }
+    TakeSourceResult(result);
+    UpdateStatusLine();
+}
+
 void Close(HWND dialog) {
     if (Closing) return;
     Closing = true;
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
+    EndSources();  // within a second, whatever a source is doing; none posts after it
     StopReceiver();
     CloseQuerySocket();
     if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
@@ -280,9 +303,10 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) {
-            Refresh();
+            Refresh(hwnd, true);
             EnableServerCommands();
         }
+        if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) ExpireSourceHolds();
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
         return MRFROMLONG(0);
     case WM_CONTROL:
@@ -302,7 +326,11 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_DATAGRAM:
         ListAnswers();
         return MRFROMLONG(0);
-    case UM_REFRESHDONE:  // nothing waits for the end of a refresh yet
+    case UM_REFRESHDONE:
+        if (!Closing) NoteRefreshRunning(false);
+        return MRFROMLONG(0);
+    case UM_SOURCES:
+        SourcesReport(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -2,7 +2,7 @@
 // The readers of masters' answers, text lists and bare entry lists, the
 // format a body is told by, and the rules and limits of what a source may
 // name: tables of bytes in, servers and drop counts out.
-#include "core/masterwire.h"
+#include "protocol/masterwire.h"
 #include "core/serverlist.h"
 
 #include <gtest/gtest.h>

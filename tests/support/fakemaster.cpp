@@ -11,7 +11,7 @@
 //              [--decoy a.b.c.d:port] [--silent] [--ignore N] [--answer N] [entry ...]
 //   --ignore N: the first N queries go unanswered; --answer N: only N are answered
 //   entry: a.b.c.d:port
-#include "core/masterwire.h"
+#include "protocol/masterwire.h"
 
 #include <arpa/inet.h>
 #include <cstdio>

@@ -3,6 +3,7 @@
 // and end before the window system starts, so they work without any display;
 // and a whole run (start, a refresh of a thousand servers, a close asked for
 // by a signal) with nothing reported by the sanitizers of a sanitizer build.
+#include "support/httpserver.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,35 @@ TEST(RealProgram, RefreshesAThousandServersAndClosesOnSigtermWithNothingReported
     EXPECT_EQ(reports.find("runtime error"), std::string::npos) << reports;
     EXPECT_EQ(reports.find("Sanitizer"), std::string::npos) << reports;
     EXPECT_TRUE(std::filesystem::exists(folder.File("user/brisvue/windowpos.ini")));
+}
+
+// A silent master and a list that never comes hold the close no more than
+// a second, and the program still ends with 0.
+TEST(RealProgram, ASigtermWhileSourcesWaitEndsTheProgramWithinASecond) {
+    testsupport::Responder servers;
+    ASSERT_TRUE(servers.Start(1));
+    testsupport::FakeMaster master;
+    ASSERT_TRUE(master.Start({"--silent"}));
+    testsupport::HttpServer web;
+    ASSERT_TRUE(web.Start());
+    testsupport::TempDir folder;
+    std::string program = ProgramBeside(
+        folder, "Address 127.0.0.1\nIntervalBroadcast 0\nPort " + std::to_string(servers.ports[0]) +
+                    "\nMaster 127.0.0.1:" + std::to_string(master.port) + "\nServerList " + web.Url("/never") +
+                    "\nMasterTimeout 60\n");
+    Child brisvue;
+    ASSERT_TRUE(brisvue.Start({program}));
+    for (int waited = 0; waited < 100 && (servers.Requests() < 1 || master.Queries() < 1); waited++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(master.Queries(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fetch is under way
+    ASSERT_EQ(brisvue.Wait(0), -1) << brisvue.Stderr();
+    auto start = std::chrono::steady_clock::now();
+    kill(brisvue.Pid(), SIGTERM);
+    EXPECT_EQ(brisvue.Wait(10000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    std::string reports = brisvue.Stderr(100);
+    EXPECT_EQ(reports.find("Sanitizer"), std::string::npos) << reports;
 }
 
 // A FIFO where the window's places are kept holds neither the start nor
