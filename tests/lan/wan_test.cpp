@@ -8,7 +8,7 @@
 // the master's round trip.
 #include "lanbox.h"
 
-#include "core/masterwire.h"
+#include "protocol/masterwire.h"
 
 #include <gtest/gtest.h>
 
