@@ -120,7 +120,9 @@ in_root apt-get install -y -q --no-install-recommends xvfb xauth x11-apps >"$scr
 in_root useradd --create-home player
 mkdir -p "$root/home/player/.config/brisvue"
 # A port the system's configuration does not name: a query that reaches
-# decoyd there was sent from the user's configuration.
+# decoyd there was sent from the user's configuration, which is read in
+# place of the system's and names no master or list, so the trial asks
+# nothing on the internet.
 port=27931
 printf '; a local decoyd\nAddress 127.0.0.1\nPort %s\nIntervalBroadcast 5\n' "$port" >"$root/home/player/.config/brisvue/brisvue.cfg"
 in_root chown -R player:player /home/player/.config

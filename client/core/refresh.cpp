@@ -54,9 +54,17 @@ const int KeptSends = 6;
 const int32_t MostRetries = 5;
 
 // A request that has not been answered is sent again this long after it
-// went out (counted per target, as the first round goes out in slices);
-// the last request of a refresh is waited for as long.
+// went out (counted per target, as the first round goes out in slices), or
+// half as long again as the longest round trip the refresh has seen, when
+// that is longer: a server far away has its answer on the way before it is
+// asked again, while on a LAN a lost answer is asked for again soon. The
+// last request of a refresh is waited for as long.
 const int64_t RepeatAfterNs = 300 * 1000 * 1000;
+const int64_t LongestRepeatAfterNs = 1500 * 1000 * 1000;
+
+// An answer never comes later than this after its request: past it, an
+// answer is counted from the latest request before it.
+const int64_t LongestRoundTripNs = 1200 * 1000 * 1000;
 
 // One address and port of the refresh: a target it asks, or a source that
 // answered without being asked (through a broadcast), or both.
@@ -105,6 +113,7 @@ struct Refresh {
     int32_t sentCount = 0;
     int32_t holding = 0;             // slots held
     int64_t longestRoundTripNs = 0;  // of the answers so far, from the receive's stamp
+    int64_t shortestRoundTripNs = 0; // of the answers so far; 0 before the first
     bool answered = false;           // an answer to one of its requests has been taken
     in_addr_t localBroadcasts[32];   // the local networks' broadcast addresses
     int localBroadcastCount = 0;
@@ -317,19 +326,26 @@ bool SendRequest(int32_t index) {
     return true;
 }
 
+int64_t RepeatAfter() {
+    int64_t wait = Current.longestRoundTripNs / 2 * 3;
+    if (wait < RepeatAfterNs) return RepeatAfterNs;
+    return wait > LongestRepeatAfterNs ? LongestRepeatAfterNs : wait;
+}
+
 // Sends the repeats that are due, round by round, while slots are free:
 // again to each target that has not answered, and to every broadcast. A
 // repeat that can't be sent is passed over without a box (the first
 // request of that target went out). *sentNow counts the slice.
 void SendRepeats(int32_t* sentNow) {
     int64_t now = MonotonicNs();
+    int64_t repeatAfter = RepeatAfter();
     for (int32_t round = 1; round <= Current.retries; round++) {
         int32_t& cursor = Current.repeatNext[round];
         while (cursor < Current.next && Current.holding < InFlightWindow && *sentNow < SliceLimit) {
             int32_t index = Current.order[cursor];
             Target& target = Current.targets[index];
             if (target.rounds < round) break;                    // the round before has not reached it
-            if (now - target.roundNs < RepeatAfterNs) break;     // later ones went out later
+            if (now - target.roundNs < repeatAfter) break;       // later ones went out later
             if (!target.failed && (target.broadcast || !target.answered)) {
                 (*sentNow)++;
                 if (SendRequest(index)) Current.targets[index].roundNs = now;
@@ -384,35 +400,69 @@ void SendSlice(int32_t limit = SliceLimit) {
     }
 }
 
+// A round trip like those the refresh has seen: within a quarter and 5 ms
+// of its shortest and longest. False before the first.
+bool LikeThoseSeen(int64_t roundTrip) {
+    if (Current.shortestRoundTripNs == 0) return false;
+    const int64_t slackNs = 5 * 1000 * 1000;
+    return roundTrip >= Current.shortestRoundTripNs - Current.shortestRoundTripNs / 4 - slackNs &&
+           roundTrip <= Current.longestRoundTripNs + Current.longestRoundTripNs / 4 + slackNs;
+}
+
+// The request an answer from a target belongs to, of those sent before it
+// came: the answer carries nothing that tells. The latest, unless it is a
+// repeat whose round trip is unlike any the refresh has seen (a far
+// server's answer to the request before, on its way when the repeat went
+// out); then the one before, by the same rule, down to the first, which is
+// taken when its round trip is not beyond any answer's. 0 when none.
+int64_t RequestAnswered(const Target& target, int64_t arrivedNs) {
+    int64_t before[KeptSends];  // latest first
+    int count = 0;
+    int kept = target.sends < KeptSends ? target.sends : KeptSends;
+    for (int i = 0; i < kept; i++) {
+        int64_t sentNs = target.sentNs[i];
+        if (sentNs > arrivedNs) continue;
+        int at = count++;
+        while (at > 0 && before[at - 1] < sentNs) {
+            before[at] = before[at - 1];
+            at--;
+        }
+        before[at] = sentNs;
+    }
+    if (count == 0) return 0;
+    for (int i = 0; i + 1 < count; i++)
+        if (LikeThoseSeen(arrivedNs - before[i])) return before[i];
+    return arrivedNs - before[count - 1] <= LongestRoundTripNs ? before[count - 1] : before[0];
+}
+
 // Notes an answer from source: the target it came from has answered and
-// its slot is free. The round trip from the latest request to that target
-// sent before the answer came, or from a broadcast on that port; -1 when
+// its slot is free. Its round trip from the request it answered (above),
+// or from the latest broadcast on that port sent before it came; -1 when
 // it matches no request of this refresh.
 int32_t NoteAnswer(const ServerAddress& source, int64_t arrivedNs) {
-    int64_t best = -1;
-    auto consider = [&](const Target& target) {
-        int kept = target.sends < KeptSends ? target.sends : KeptSends;
-        for (int i = 0; i < kept; i++) {
-            int64_t sentNs = target.sentNs[i];
-            if (sentNs <= arrivedNs && sentNs > best) best = sentNs;
-        }
-    };
+    int64_t best = 0;
     int32_t index = FindTarget(source);
     if (index >= 0 && Current.targets[index].asked) {
         Target& target = Current.targets[index];
         target.answered = true;
         ReleaseSlot(target);
-        consider(target);
+        best = RequestAnswered(target, arrivedNs);
     } else {
         for (int32_t i = 0; i < Current.broadcastCount; i++) {
             const Target& broadcast = Current.targets[Current.broadcasts[i]];
-            if (broadcast.address.port == source.port) consider(broadcast);
+            if (broadcast.address.port != source.port) continue;
+            int kept = broadcast.sends < KeptSends ? broadcast.sends : KeptSends;
+            for (int k = 0; k < kept; k++)
+                if (broadcast.sentNs[k] <= arrivedNs && broadcast.sentNs[k] > best) best = broadcast.sentNs[k];
         }
     }
-    if (best < 0) return -1;
+    if (best == 0) return -1;
     Current.answered = true;
     int64_t roundTrip = arrivedNs - best;
     if (roundTrip > Current.longestRoundTripNs) Current.longestRoundTripNs = roundTrip;
+    // At least 1 ns, so that 0 still means none seen.
+    if (Current.shortestRoundTripNs == 0 || roundTrip < Current.shortestRoundTripNs)
+        Current.shortestRoundTripNs = roundTrip > 0 ? roundTrip : 1;
     return (int32_t)(roundTrip / 1000000);
 }
 
@@ -420,7 +470,7 @@ int32_t NoteAnswer(const ServerAddress& source, int64_t arrivedNs) {
 // has had its wait, no box is open and no source holds it.
 bool RefreshEnded() {
     if (!Current.running || Current.endTold || BoxOpen || Current.holds > 0 || SendingLeft()) return false;
-    return Current.orderCount == 0 || MonotonicNs() - Current.lastRequestNs >= RepeatAfterNs;
+    return Current.orderCount == 0 || MonotonicNs() - Current.lastRequestNs >= RepeatAfter();
 }
 
 }  // namespace

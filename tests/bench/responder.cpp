@@ -3,11 +3,12 @@
 // and the transport's tests: one UDP socket per port, each answering the
 // status request with decoyd's canned reply as fast as it comes.
 //
-//   responder COUNT [--silent-every K] [--ignore-first-every K]
+//   responder COUNT [--silent-every K] [--ignore-first-every K] [--delay MS]
 //
 // Prints each port it bound on a line of its own, then "ready". Every K-th
 // port (from the first) stays silent, or ignores only the first request it
-// gets. A line "count" on standard input prints "requests N" (all the
+// gets. With --delay every reply goes out MS milliseconds after its
+// request came, as from a server that far away. A line "count" on standard input prints "requests N" (all the
 // requests received so far); end of input ends the program.
 #include "fakeserver/replies.h"
 
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -41,6 +44,19 @@ bool RaiseDescriptorLimit(rlim_t wanted) {
     return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
 }
 
+// A reply held back until its time.
+struct Due {
+    int64_t atMs;
+    int fd;
+    sockaddr_in to;
+};
+
+int64_t NowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,10 +65,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     int count = atoi(argv[1]);
-    int silentEvery = 0, ignoreEvery = 0;
+    int silentEvery = 0, ignoreEvery = 0, delayMs = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "--silent-every") == 0) silentEvery = atoi(argv[i + 1]);
         if (strcmp(argv[i], "--ignore-first-every") == 0) ignoreEvery = atoi(argv[i + 1]);
+        if (strcmp(argv[i], "--delay") == 0) delayMs = atoi(argv[i + 1]);
     }
     if (count <= 0 || !RaiseDescriptorLimit((rlim_t)count + 64)) {
         fprintf(stderr, "responder: can't open %d sockets\n", count);
@@ -89,8 +106,15 @@ int main(int argc, char** argv) {
     char reply[1024];
     int replyLength = FormatReply(FindReply("\xff\xff\xff\xffstatus"), reply, sizeof reply);
     std::vector<epoll_event> events(256);
+    std::deque<Due> due;  // in the order the requests came, so also by time
     for (;;) {
-        int ready = epoll_wait(poller, events.data(), (int)events.size(), -1);
+        while (!due.empty() && due.front().atMs <= NowMs()) {
+            sendto(due.front().fd, reply, (size_t)replyLength, 0, (sockaddr*)&due.front().to, sizeof due.front().to);
+            due.pop_front();
+        }
+        int64_t left = due.empty() ? -1 : due.front().atMs - NowMs();
+        int wait = due.empty() ? -1 : (int)(left > 0 ? left : 0);
+        int ready = epoll_wait(poller, events.data(), (int)events.size(), wait);
         for (int e = 0; e < ready; e++) {
             uint32_t index = events[(size_t)e].data.u32;
             if (index == (uint32_t)count) {
@@ -110,7 +134,10 @@ int main(int argc, char** argv) {
             while (recvfrom(server.fd, request, sizeof request - 1, 0, (sockaddr*)&from, &fromLength) >= 0) {
                 server.requests++;
                 if (server.silent || (server.ignoreFirst && server.requests == 1)) continue;
-                sendto(server.fd, reply, (size_t)replyLength, 0, (sockaddr*)&from, fromLength);
+                if (delayMs > 0)
+                    due.push_back({NowMs() + delayMs, server.fd, from});
+                else
+                    sendto(server.fd, reply, (size_t)replyLength, 0, (sockaddr*)&from, fromLength);
                 fromLength = sizeof from;
             }
         }

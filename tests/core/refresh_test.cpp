@@ -265,6 +265,59 @@ TEST_F(Repeats, AServerWhoseFirstAnswerIsLostIsAskedAgainAndListedOnce) {
     }
 }
 
+// Servers farther than the repeat's wait: each answer is counted from the
+// request it answered, not from a repeat that went out while it was on
+// its way, alone, among near servers, and when a far server's first
+// answer is lost; the near ones' lost answers are still asked for again
+// soon and counted from their repeat.
+TEST_F(Repeats, AFarServersPingCountsFromTheRequestItAnswered) {
+    struct Far {
+        int count;
+        int delayMs;
+        bool ignoreFirst;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Far> servers;
+    } cases[] = {
+        {"400 and 900 ms", {{1, 400, false}, {1, 900, false}}},
+        {"900 ms among near ones", {{8, 0, false}, {1, 900, false}}},
+        {"first answers lost, near and 400 ms", {{1, 0, false}, {4, 0, true}, {1, 400, false}, {1, 400, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<testsupport::Responder> responders(c.servers.size());
+        std::vector<unsigned short> ports;
+        std::vector<int> delays(65536, -1);
+        for (size_t r = 0; r < c.servers.size(); r++) {
+            const Far& far = c.servers[r];
+            std::vector<std::string> options = {"--delay", std::to_string(far.delayMs)};
+            if (far.ignoreFirst) options.insert(options.end(), {"--ignore-first-every", "1"});
+            ASSERT_TRUE(responders[r].Start(far.count, options));
+            for (unsigned short port : responders[r].ports) {
+                ports.push_back(port);
+                delays[port] = far.delayMs;
+            }
+        }
+        Configure(ports, {"127.0.0.1"}, 2);
+        Listing = true;
+        OpenAndReceive();
+        RefreshServers();
+        int wanted = (int)ports.size();
+        EXPECT_TRUE(WinPumpUntil(TableHolds, &wanted, 3000));
+        ASSERT_EQ(ServerTable.Count(), (int32_t)ports.size());
+        for (int32_t i = 0; i < ServerTable.Count(); i++) {
+            const ServerRecord* record = ServerTable.At(i);
+            int delay = delays[ntohs(record->address.port)];
+            EXPECT_NEAR(record->ping, delay, delay * 0.1 + 5) << "port " << ntohs(record->address.port);
+        }
+        EXPECT_EQ(StopReceiver(), 1);
+        receiving = false;
+        CloseQuerySocket();
+        ServerTable.Clear();
+    }
+}
+
 // A silent server is asked once and then once per repeat, about 300 ms
 // apart; a new refresh cancels the old one's repeats.
 TEST_F(Repeats, ASilentServerGetsOneRequestAndEachRepeatUntilANewRefresh) {

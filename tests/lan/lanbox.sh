@@ -21,13 +21,15 @@
 # datagram to a host takes its round trip and no more. One more host, the
 # master host, sits --master-rtt away (50 ms) without a decoyd; --master-cmd
 # runs there (through bash -c, with the variables below set), for a fake
-# master that lists the other hosts.
+# master that lists the other hosts; the command starts once it has printed
+# its first line.
 #
 # The command runs in the client namespace and sees:
 #   LANBOX_BROADCAST  the LAN's broadcast address
 #   LANBOX_CLIENT     the client's own address
 #   LANBOX_HOSTS      the hosts' addresses in host order, blank-separated
 #   LANBOX_PORTS      the ports every host's decoyds listen on
+#   LANBOX_SERVERS    every host on every port, "address:port", blank-separated
 #   LANBOX_LOGS       folder of the decoyd logs, one "<address>-<port>.log" each
 # and with --wan also:
 #   LANBOX_RTTS       the round trip set for each host, in host order, in ms
@@ -361,14 +363,32 @@ AttachFar() {
         ip -n "$clientNs" neigh replace "$Network.$host" lladdr "$(Mac "$host")" nud permanent dev "bv${tag}ec"
 }
 
+# The switches learn where each Ethernet address is from the frames it
+# sends; until then they send a frame for it out of every port, through
+# every wire, and the first requests to the hosts came late. So every host
+# sends one datagram to the client's discard port (nothing listens there)
+# before the command starts, and the box waits until the farthest has
+# crossed its wire.
+TeachSwitches() {
+    local ns longest=$masterRtt rtt
+    for rtt in "${rttList[@]}"; do [ "$rtt" -gt "$longest" ] && longest=$rtt; done
+    for ns in "$@"; do
+        ip netns exec "$ns" bash -c "echo >/dev/udp/$Network.$ClientHost/9" 2>/dev/null
+    done
+    sleep "$(((longest / 2 + 100) / 1000)).$(printf '%03d' $(((longest / 2 + 100) % 1000)))"
+}
+
 BuildWan() {
     MakeNamespace "$bridgeNs" && mkdir "$run/vde" && StartSwitch "$run/vde/middle" || return 1
     MakeNamespace "$clientNs" && Plug "$clientNs" "$run/vde/middle" "bv${tag}ec" $ClientHost || return 1
     local i
+    local -a far=()
     for ((i = 1; i <= hosts; i++)); do
         MakeNamespace "$prefix-host$i" && AttachFar "$prefix-host$i" $i "${rttList[i - 1]}" || return 1
+        far+=("$prefix-host$i")
     done
-    MakeNamespace "$prefix-master" && AttachFar "$prefix-master" $MasterHost "$masterRtt"
+    MakeNamespace "$prefix-master" && AttachFar "$prefix-master" $MasterHost "$masterRtt" || return 1
+    TeachSwitches "${far[@]}" "$prefix-master"
 }
 
 StartServers() {
@@ -401,14 +421,22 @@ if $wan; then BuildWan; else Build; fi || {
 }
 StartServers || exit 1
 
-hostList=""
-for ((i = 1; i <= hosts; i++)); do hostList+="${hostList:+ }$Network.$i"; done
+hostList="" serverList=""
+for ((i = 1; i <= hosts; i++)); do
+    hostList+="${hostList:+ }$Network.$i"
+    for port in $ports; do serverList+="${serverList:+ }$Network.$i:$port"; done
+done
 export LANBOX_BROADCAST="$Network.255" LANBOX_CLIENT="$Network.$ClientHost" LANBOX_HOSTS="$hostList" \
-    LANBOX_PORTS="$ports" LANBOX_LOGS="$run/logs"
+    LANBOX_PORTS="$ports" LANBOX_SERVERS="$serverList" LANBOX_LOGS="$run/logs"
 unset LANBOX_RTTS LANBOX_MASTER LANBOX_MASTER_RTT
 if $wan; then
     export LANBOX_RTTS="${rttList[*]}" LANBOX_MASTER="$Network.$MasterHost" LANBOX_MASTER_RTT=$masterRtt
-    [ -n "$masterCmd" ] && Spawn "$prefix-master" "$run/logs/master.log" bash -c "$masterCmd"
+    # A master prints its first line once it listens (decoyd and the fake
+    # master both do); the command starts after it, or after 5 s.
+    if [ -n "$masterCmd" ]; then
+        Spawn "$prefix-master" "$run/logs/master.log" bash -c "$masterCmd"
+        Await test -s "$run/logs/master.log"
+    fi
 fi
 
 # In the background, so that the traps run as soon as a signal comes; with

@@ -2,14 +2,18 @@
 // Figures of the internet in a box (lanbox.sh --wan): five refreshes of
 // brisvue (headless, in the client's namespace) over its 20 hosts with a
 // decoyd on each of five ports, every server named by its address and port
-// in brisvue.cfg, without loss and with every 20th datagram to the client
+// in brisvue.cfg (or, with WAN_FIGURES_MASTER, only by the master that
+// line names), without loss and with every 20th datagram to the client
 // dropped. Prints how many of the servers each refresh listed and how many
 // rows stood twice, for each host its set round trip and the Pings brisvue
 // showed, and how long after the longest round trip the last row came.
 // Checks nothing. Run by hand (see the README):
 //   tests/lan/lanbox.sh --wan --ports "27910 27911 27912 27913 27914" -- build/tests/lan/wan_figures
 // WAN_FIGURES_CONFIG holds more lines for brisvue.cfg (e.g. "Retries 3"),
-// one per line; without it the program's defaults hold.
+// one per line; without it the program's defaults hold. WAN_FIGURES_MASTER
+// ("10.77.0.250:27900", a fake master that lists every server, started by
+// lanbox.sh --master-cmd) makes "Master" that brisvue.cfg's only source,
+// with no Address or Port line.
 #include "lanbox.h"
 
 #include "ui/clientharness.h"
@@ -79,7 +83,10 @@ TEST(WanFigures, FiveRefreshesAtLossAndWithout) {
     testsupport::TempDir folders;
     lanbox::OwnConfigFolders(folders.Path());
     const char* extra = getenv("WAN_FIGURES_CONFIG");
-    const std::string config = lanbox::Config(lan.hosts, lan.ports, extra ? extra + std::string("\n") : "");
+    const char* master = getenv("WAN_FIGURES_MASTER");
+    const std::string more = extra ? extra + std::string("\n") : "";
+    const std::string config = master ? "Master " + std::string(master) + "\n" + more
+                                      : lanbox::Config(lan.hosts, lan.ports, more);
     const size_t servers = lan.hosts.size() * lan.ports.size();
     const int longest = *std::max_element(lan.rtts.begin(), lan.rtts.end());
 
@@ -123,8 +130,9 @@ TEST(WanFigures, FiveRefreshesAtLossAndWithout) {
     std::string error;
     EXPECT_TRUE(lanbox::SetLoss(lan, "", error)) << error;
 
-    printf("\n%zu hosts x %zu ports = %zu servers, %d refreshes per run, %s\n", lan.hosts.size(), lan.ports.size(),
-           servers, Refreshes, extra ? ("brisvue.cfg adds: " + std::string(extra)).c_str() : "brisvue's defaults");
+    printf("\n%zu hosts x %zu ports = %zu servers named by %s, %d refreshes per run, %s\n", lan.hosts.size(),
+           lan.ports.size(), servers, master ? ("the master " + std::string(master)).c_str() : "Address x Port",
+           Refreshes, extra ? ("brisvue.cfg adds: " + std::string(extra)).c_str() : "brisvue's defaults");
     printf("%-10s %-24s %9s %6s  %s\n", "run", "listed per refresh", "listed", "twice",
            ("last row after the longest round trip (" + std::to_string(longest) + " ms), ms").c_str());
     for (const LossRun& run : Runs) {

@@ -3,14 +3,27 @@
 // host's decoyd answers a status request in the round trip set for that
 // host, also while nftables drops every 20th datagram to the client.
 // Run through lanbox.sh --wan (ctest does); outside such a box it skips.
-// WAN_TEST_MASTER_PORT names the port of a decoyd that --master-cmd started
-// on the master's host; it is then checked as the hosts are.
+// WAN_TEST_MASTER_PORT names the port of the fake master that --master-cmd
+// started on the master's host; it must list every host on every port, in
+// the master's round trip.
 #include "lanbox.h"
+
+#include "protocol/masterwire.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -34,6 +47,53 @@ const LossCase LossCases[] = {
     {"every 20th datagram to the client dropped", "numgen inc mod 20 == 0 drop"},
 };
 
+// One master query to host:port: the round trip of its first answer in
+// milliseconds (-1 when none came within timeoutMs), its entries as
+// "a.b.c.d:port" in entries.
+double MasterRoundTrip(const std::string& host, unsigned short port, int timeoutMs, std::vector<std::string>& entries) {
+    using Clock = std::chrono::steady_clock;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return -1;
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    double ms = -1;
+    const Clock::time_point sent = Clock::now();
+    if (connect(s, (const sockaddr*)&to, sizeof to) == 0 &&
+        send(s, MASTER_QUERY, MASTER_QUERY_LENGTH, 0) == MASTER_QUERY_LENGTH) {
+        pollfd ready = {s, POLLIN, 0};
+        static char answer[MASTER_DATAGRAM_LIMIT];
+        ssize_t got = poll(&ready, 1, timeoutMs) == 1 ? recv(s, answer, sizeof answer, 0) : -1;
+        if (got >= MASTER_ANSWER_LENGTH && memcmp(answer, MASTER_ANSWER, MASTER_ANSWER_LENGTH) == 0) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+            for (ssize_t at = MASTER_ANSWER_LENGTH; at + MASTER_ENTRY_LENGTH <= got; at += MASTER_ENTRY_LENGTH) {
+                char address[INET_ADDRSTRLEN];
+                inet_ntop(AF_INET, answer + at, address, sizeof address);
+                unsigned entryPort = (unsigned char)answer[at + 4] << 8 | (unsigned char)answer[at + 5];
+                entries.push_back(std::string(address) + ":" + std::to_string(entryPort));
+            }
+        }
+    }
+    close(s);
+    return ms;
+}
+
+TEST(WanRoundTrips, TheMasterListsEveryServerInItsRoundTrip) {
+    lanbox::Lan lan;
+    const char* masterPort = getenv("WAN_TEST_MASTER_PORT");
+    if (!lanbox::Inside(lan) || lan.rtts.empty() || !masterPort)
+        GTEST_SKIP() << "no master in an internet in a box: run through tests/lan/lanbox.sh --wan --master-cmd";
+    std::vector<std::string> entries;
+    double ms = MasterRoundTrip(lan.master, (unsigned short)atoi(masterPort), 2 * lan.masterRtt + 500, entries);
+    ASSERT_GE(ms, 0) << "no answer from the master";
+    EXPECT_NEAR(ms, lan.masterRtt, Tolerance(lan.masterRtt));
+    std::vector<std::string> everyone = lanbox::Everyone(lan, lan.ports);
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()),
+              std::set<std::string>(everyone.begin(), everyone.end()));
+    EXPECT_EQ(entries.size(), everyone.size()) << "each once";
+}
+
 TEST(WanRoundTrips, EveryHostAnswersInItsSetRoundTrip) {
     lanbox::Lan lan;
     if (!lanbox::Inside(lan) || lan.rtts.empty())
@@ -48,8 +108,6 @@ TEST(WanRoundTrips, EveryHostAnswersInItsSetRoundTrip) {
     };
     std::vector<Far> far;
     for (size_t h = 0; h < lan.hosts.size(); h++) far.push_back({lan.hosts[h], GamePort, lan.rtts[h]});
-    if (const char* masterPort = getenv("WAN_TEST_MASTER_PORT"))
-        far.push_back({lan.master, (unsigned short)atoi(masterPort), lan.masterRtt});
     for (const LossCase& c : LossCases) {
         SCOPED_TRACE(c.name);
         std::string error;

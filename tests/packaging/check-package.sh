@@ -98,11 +98,14 @@ done
 file -b "$root/usr/share/icons/hicolor/scalable/apps/brisvue.svg" | grep -q "SVG" || fail "the scalable icon is no SVG"
 
 # The system's configuration: the local broadcast address on the game's
-# ports, a 30-second refresh, and the game path only as a comment.
+# ports, the community's master and web list, a 30-second refresh, and the
+# game path only as a comment.
 cfg="$root/etc/xdg/brisvue/brisvue.cfg"
 [ "$(grep -c '^Address 255\.255\.255\.255$' "$cfg")" = 1 ] || fail "brisvue.cfg: broadcast address"
 [ "$(grep '^Port ' "$cfg" | tr '\n' ' ')" = "$(for p in $(seq 27910 27919); do printf 'Port %s ' "$p"; done)" ] ||
   fail "brisvue.cfg: ports 27910 to 27919"
+[ "$(grep '^Master ' "$cfg")" = "Master master.q2servers.com" ] || fail "brisvue.cfg: the community's master"
+[ "$(grep '^ServerList ' "$cfg")" = "ServerList http://q2servers.com/?raw=2" ] || fail "brisvue.cfg: the web list"
 grep -qx 'IntervalBroadcast 30' "$cfg" || fail "brisvue.cfg: 30-second refresh"
 grep -qx ';Quake2Fullpath .*' "$cfg" || fail "brisvue.cfg: commented game path"
 grep -q '^Quake2Fullpath' "$cfg" && fail "brisvue.cfg: game path not commented"

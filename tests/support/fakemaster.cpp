@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The tests' fake master server on 127.0.0.1: answers the master query with
+// The tests' fake master server on 127.0.0.1 (or the address --bind names,
+// such as the master host of the internet in a box): answers the master query with
 // the list it is given, in one or several datagrams, and with the variants
 // the client's tests need (no marker, a partial tail, an answer from another
 // port first, silence, queries left unanswered, answers that stop). Prints "port N" once it
 // listens and "query N" after each query it took; ends when its standard
 // input closes.
 //
-//   fakemaster [--port P] [--per-datagram N] [--no-marker] [--tail HEX]
+//   fakemaster [--bind a.b.c.d] [--port P] [--per-datagram N] [--no-marker] [--tail HEX]
 //              [--decoy a.b.c.d:port] [--silent] [--ignore N] [--answer N] [entry ...]
 //   --ignore N: the first N queries go unanswered; --answer N: only N are answered
 //   entry: a.b.c.d:port
@@ -26,6 +27,7 @@
 namespace {
 
 struct Options {
+    in_addr_t bind = htonl(INADDR_LOOPBACK);
     unsigned short port = 0;
     size_t perDatagram = 0;  // 0: as many as one datagram holds
     bool noMarker = false;
@@ -82,18 +84,18 @@ std::vector<std::string> Answer(const Options& o) {
     return datagrams;
 }
 
-int Bound(unsigned short port) {
+int Bound(in_addr_t address, unsigned short port) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = address;
     if (fd < 0 || bind(fd, (sockaddr*)&a, sizeof a) != 0) return -1;
     return fd;
 }
 
 int Usage() {
-    fprintf(stderr, "usage: fakemaster [--port P] [--per-datagram N] [--no-marker] [--tail HEX] "
+    fprintf(stderr, "usage: fakemaster [--bind a.b.c.d] [--port P] [--per-datagram N] [--no-marker] [--tail HEX] "
                     "[--decoy a.b.c.d:port] [--silent] [--ignore N] [--answer N] [a.b.c.d:port ...]\n");
     return 2;
 }
@@ -105,7 +107,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool more = i + 1 < argc;
-        if (arg == "--port" && more) o.port = (unsigned short)atoi(argv[++i]);
+        if (arg == "--bind" && more) {
+            if (inet_pton(AF_INET, argv[++i], &o.bind) != 1) return Usage();
+        } else if (arg == "--port" && more) o.port = (unsigned short)atoi(argv[++i]);
         else if (arg == "--per-datagram" && more) o.perDatagram = (size_t)atol(argv[++i]);
         else if (arg == "--no-marker") o.noMarker = true;
         else if (arg == "--tail" && more) o.tail = FromHex(argv[++i]);
@@ -122,8 +126,8 @@ int main(int argc, char** argv) {
             o.entries.push_back(e);
         }
     }
-    int fd = Bound(o.port);
-    int other = Bound(0);
+    int fd = Bound(o.bind, o.port);
+    int other = Bound(o.bind, 0);
     if (fd < 0 || other < 0) {
         perror("fakemaster: bind");
         return 1;
