@@ -137,7 +137,7 @@ decoyd=$!
 sleep 1
 # brisvue must still be running when its window is taken: no crash, and
 # no start-up failure (which would end it).
-xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" sh -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c '
   brisvue & client=$!
   sleep 6
   xwd -root -silent >/tmp/window.xwd

@@ -131,6 +131,10 @@ void Refresh(HWND dialog, bool fromTimer) {
     NoteRefreshRunning(true);
 }
 
+// Pixels a first window leaves free of the screen across, and twice that
+// down (a title bar, the desktop's panels).
+const LONG FirstStartScreenMargin = 32;
+
 // At the first start (nothing kept) the window opens larger than its
 // template, which stays its smallest size: wide enough that Host shows
 // ordinary names of 24 characters beside the other columns whole, and a
@@ -139,7 +143,17 @@ void OpenLargerThanTemplate(HWND dialog) {
     POINTL extra = {FirstStartExtraWidth, FirstStartExtraHeight};
     SWP now = {};
     if (!WinMapDlgPoints(dialog, &extra, 1, TRUE) || !WinQueryWindowPos(dialog, &now)) return;
-    WinSetWindowPos(dialog, NULLHANDLE, 0, 0, now.cx + extra.x, now.cy + extra.y, SWP_SIZE);
+    LONG cx = now.cx + extra.x, cy = now.cy + extra.y;
+    // On a small screen it grows only as far as the screen leaves room for
+    // its frame and the desktop's panels, never below the template's size.
+    RECTL desk = {0, 0, 0, 0};
+    if (WinQueryWindowRect(HWND_DESKTOP, &desk)) {
+        LONG roomX = desk.xRight - desk.xLeft - FirstStartScreenMargin;
+        LONG roomY = desk.yTop - desk.yBottom - 2 * FirstStartScreenMargin;
+        if (cx > roomX) cx = roomX > now.cx ? roomX : now.cx;
+        if (cy > roomY) cy = roomY > now.cy ? roomY : now.cy;
+    }
+    WinSetWindowPos(dialog, NULLHANDLE, 0, 0, cx, cy, SWP_SIZE);
 }
 
 MRESULT InitDialog(HWND dialog) {
