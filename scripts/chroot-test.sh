@@ -170,7 +170,9 @@ if [ "$asked" != 1 ]; then
 fi
 # The window is read as a person would: decoyd's row, with its address and
 # port, and its players beside it.
-tesseract "$shot" - 2>/dev/null >"$scratch/window.txt" || true
+# Small type reads better to the OCR at twice its size.
+convert "$shot" -resize 200% "$scratch/ocr.png"
+tesseract "$scratch/ocr.png" - 2>/dev/null >"$scratch/window.txt" || true
 sed 's/^/  | /' "$scratch/window.txt"
 for text in "OSP Tourn" "127.0.0.1:$port" "Tervo"; do
   grep -qF "$text" "$scratch/window.txt" || {

@@ -66,35 +66,35 @@ constexpr ULONG StaysLowerLeft = ANCHOR_LEFT | ANCHOR_BOTTOM;
 // to the right edge as the words' entry stretches; Ctrl+F goes to the words.
 
 const DLGITEM MainItems[] = {
-    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 342, 144, SizableFrameStyle,
+    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 362, 144, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
      DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 230, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
      0, FillsWindow},
-    {WC_CONTAINER, IDC_PLAYERS, "Players", 238, 20, 102, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
+    {WC_CONTAINER, IDC_PLAYERS, "Players", 238, 20, 122, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
      0, KeepsRightEdge},
-    {WC_BUTTON, IDC_REFRESH, "Refresh", 293, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+    {WC_BUTTON, IDC_REFRESH, "Refresh", 313, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
     // The server list shows the favourites alone while this is checked.
     {WC_BUTTON, IDC_FAVOURITESONLY, "~Favourites only", 2, 5, 70, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, StaysLowerLeft},
     // What the refresh is doing and what it found; the refresh fills it.
-    {WC_STATIC, IDC_STATUS, "", 74, 5, 216, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
+    {WC_STATIC, IDC_STATUS, "", 74, 5, 236, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
      COUNT(ButtonFont), nullptr, 0, StretchesAlongBottom},
     // The filter row.
     {WC_STATIC, IDC_STATIC, "Filter:", 2, 131, 22, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
      0, KeepsTopLeft},
-    {WC_ENTRYFIELD, IDC_FILTER, "", 25, 131, 88, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont), &FilterData,
+    {WC_ENTRYFIELD, IDC_FILTER, "", 25, 131, 108, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont), &FilterData,
      sizeof FilterData, StretchesAlongTop},
-    {WC_BUTTON, IDC_NOTEMPTY, "Not empty", 116, 131, 52, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr,
+    {WC_BUTTON, IDC_NOTEMPTY, "Not empty", 136, 131, 52, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr,
      0, KeepsTopRight},
-    {WC_BUTTON, IDC_NOTFULL, "Not full", 170, 131, 44, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
+    {WC_BUTTON, IDC_NOTFULL, "Not full", 190, 131, 44, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
      KeepsTopRight},
-    {WC_BUTTON, IDC_NOPASSWORD, "No password", 216, 131, 60, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_BUTTON, IDC_NOPASSWORD, "No password", 236, 131, 60, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_STATIC, IDC_STATIC, "Ping under:", 278, 131, 41, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_STATIC, IDC_STATIC, "Ping under:", 298, 131, 41, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 319, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 339, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
      &PingUnderData, sizeof PingUnderData, KeepsTopRight},
 };
 

@@ -535,7 +535,7 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     QWidget* window = WinWidget(MainWindow);
     const QSize firstSize = window->size(), smallest = window->minimumSize();
     const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
-    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(200, 100)));
+    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(100, 100)));
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
     Pump(50);  // the layer fits the columns to the new size first
     // Map's width dragged as a person drags it: set from the program, the
