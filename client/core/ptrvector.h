@@ -41,6 +41,7 @@ public:
     int32_t Add(T* element) {
         if (count == INT_MAX) return INT_MAX;
         if (count == capacity && Grow() == INT_MAX) return INT_MAX;
+        if (count == reserved && !Reserve(capacity)) return INT_MAX;  // slots given back by Compact
         items[count] = element;
         return count++;
     }
@@ -64,6 +65,23 @@ public:
         capacity = 0;
         reserved = 0;
         return 0;
+    }
+
+    // Gives back the slots reserved beyond Count, for a vector that is done
+    // filling (a server's variables once its reply is read): capacity and
+    // growBy stay, and an Add past Count takes slots again. When the smaller
+    // array can't be had the vector keeps the one it has.
+    void Compact() {
+        if (reserved == count) return;
+        T** fitted = nullptr;
+        if (count > 0) {
+            fitted = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)count));
+            if (!fitted) return;
+            for (int32_t i = 0; i < count; i++) fitted[i] = items[i];
+        }
+        std::free(items);
+        items = fitted;
+        reserved = count;
     }
 
     int32_t Capacity() const { return capacity; }
@@ -100,12 +118,24 @@ private:
         return capacity;
     }
 
+    // Slots for the whole capacity again after Compact gave some back; false
+    // (the vector unchanged) when they can't be allocated.
+    bool Reserve(int32_t slots) {
+        T** grown = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)slots));
+        if (!grown) return false;
+        for (int32_t i = 0; i < count; i++) grown[i] = items[i];
+        std::free(items);
+        items = grown;
+        reserved = slots;
+        return true;
+    }
+
     T** items;
     int32_t elementSize;  // recorded for the record's sake; nothing reads it
     int32_t count;
     int32_t growBy;
     int32_t capacity;
-    int32_t reserved;  // slots really allocated in items, capacity or more
+    int32_t reserved;  // slots really allocated in items: capacity or more, Count after Compact
 
     friend struct PtrVectorProbe;  // tests set count near INT_MAX
 };

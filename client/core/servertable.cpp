@@ -240,6 +240,10 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
     if (textLength) memcpy(text + addressLength, bytes, textLength);
     text[(size_t)addressLength + textLength] = '\0';
     ParseStatusReply(text, record->info, record->players);
+    // The record is complete: the slots its vectors reserved ahead would
+    // stay unused for as long as it is listed.
+    record->info->Compact();
+    record->players->Compact();
 
     record->host = DupString(ValueOr(record->info, "hostname", &record->missing, MISSING_HOST));
     record->map = DupString(ValueOr(record->info, "mapname", &record->missing, MISSING_MAP));

@@ -45,6 +45,8 @@ struct ServerFacts {
 // Every record in the table has both vectors. The column texts are set
 // once the record has its row; a record whose texts could not be allocated
 // stays in the table (owned, released by Clear) without a row.
+// `missing` sits beside `ping`, in the padding before the next pointer:
+// one record is then 88 bytes, a malloc step smaller.
 struct ServerRecord {
     PtrVector<InfoPair>* info;        // "ip-address" first, then the server-info pairs in line order
     PtrVector<PlayerEntry>* players;  // one entry per player line
@@ -53,8 +55,8 @@ struct ServerRecord {
     char* users;
     ServerAddress address;            // where the reply came from: the server itself
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
-    char* pingText;                   // the Ping column: ping in decimal, empty when unknown
     uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING, MISSING_GAME: what the reply lacked
+    char* pingText;                   // the Ping column: ping in decimal, empty when unknown
     ServerFacts facts;                // the numbers the filter and the marks read, and the Game text
 };
 void ReleaseElement(ServerRecord* record);

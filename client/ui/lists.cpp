@@ -119,11 +119,13 @@ void SelectNamedPlayer(ListRow* row) {
 
 // The server list's rows by their server, so that a row can be found again
 // when its server changes; emptied with the list. Open addressing with
-// linear probing, at most half full; a free slot has no row.
+// linear probing, at most half full; a free slot has no row. A slot holds
+// only the row: the key is the row's own address, so the table costs 8
+// bytes a slot, not 16.
 struct RowSlot {
-    uint64_t key;
     ListRow* row;
 };
+uint64_t KeyOf(const RowSlot& slot) { return ServerAddressKey(slot.row->address); }
 RowSlot* RowSlots = nullptr;
 size_t RowSlotCount = 0;  // a power of two, or 0
 size_t RowsKept = 0;
@@ -133,7 +135,7 @@ size_t HomeSlot(uint64_t key) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >>
 // The slot of key, or the free slot where it would go; RowSlotCount > 0.
 size_t SlotOf(uint64_t key) {
     size_t at = HomeSlot(key);
-    while (RowSlots[at].row && RowSlots[at].key != key) at = (at + 1) & (RowSlotCount - 1);
+    while (RowSlots[at].row && KeyOf(RowSlots[at]) != key) at = (at + 1) & (RowSlotCount - 1);
     return at;
 }
 
@@ -146,7 +148,7 @@ bool GrowRowSlots() {
     RowSlots = slots;
     RowSlotCount = count;
     for (size_t i = 0; i < oldCount; i++)
-        if (old[i].row) RowSlots[SlotOf(old[i].key)] = old[i];
+        if (old[i].row) RowSlots[SlotOf(KeyOf(old[i]))] = old[i];
     free(old);
     return true;
 }
@@ -157,7 +159,7 @@ void KeepRow(ServerAddress server, ListRow* row) {
     uint64_t key = ServerAddressKey(server);
     size_t at = SlotOf(key);
     if (!RowSlots[at].row) RowsKept++;
-    RowSlots[at] = {key, row};
+    RowSlots[at] = {row};
 }
 
 void ForgetRow(ServerAddress server) {
@@ -168,13 +170,13 @@ void ForgetRow(ServerAddress server) {
     // lies at or before it, so that every key stays reachable from its home.
     size_t mask = RowSlotCount - 1;
     for (size_t next = (hole + 1) & mask; RowSlots[next].row; next = (next + 1) & mask) {
-        size_t home = HomeSlot(RowSlots[next].key);
+        size_t home = HomeSlot(KeyOf(RowSlots[next]));
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             RowSlots[hole] = RowSlots[next];
             hole = next;
         }
     }
-    RowSlots[hole] = {0, nullptr};
+    RowSlots[hole] = {nullptr};
     RowsKept--;
 }
 

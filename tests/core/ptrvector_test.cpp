@@ -141,3 +141,37 @@ TEST(PtrVector, RefusedSlotsLoseNothing) {
     EXPECT_EQ(v.Clear(), 0);
     EXPECT_EQ(released, 3);
 }
+
+// A vector done filling gives back the slots it reserved ahead; its
+// capacity stays, and an Add after that takes slots again (or, refused,
+// leaves the vector and the element as they were).
+TEST(PtrVector, CompactKeepsElementsAndCapacity) {
+    int released = 0;
+    PtrVector<Counted> v(20);
+    for (int i = 0; i < 22; i++) v.Add(new Counted{&released});
+    const void* before = PtrVectorProbe::Slots(v);
+    Counted* second = v.At(1);
+    v.Compact();
+    EXPECT_NE(PtrVectorProbe::Slots(v), before) << "a fitted array took the place of the 40 slots";
+    EXPECT_EQ(v.Capacity(), 40);
+    EXPECT_EQ(v.Count(), 22);
+    EXPECT_EQ(v.At(1), second);
+    EXPECT_EQ(v.At(22), nullptr);
+
+    Counted* refused = new Counted{&released};
+    MemFailAfter(0);
+    EXPECT_EQ(v.Add(refused), INT_MAX);
+    MemFailAfter(-1);
+    EXPECT_EQ(v.Count(), 22);
+    EXPECT_EQ(v.At(1), second);
+    EXPECT_EQ(v.Add(refused), 22);
+    EXPECT_EQ(v.Capacity(), 40);
+
+    PtrVector<Counted> empty(16);
+    empty.Compact();
+    EXPECT_EQ(PtrVectorProbe::Slots(empty), nullptr);
+    EXPECT_EQ(empty.Add(new Counted{&released}), 0);
+    EXPECT_EQ(empty.Capacity(), 16);
+    EXPECT_EQ(v.Clear() + empty.Clear(), 0);
+    EXPECT_EQ(released, 24);
+}
