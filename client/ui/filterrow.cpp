@@ -115,9 +115,16 @@ BOOL RowPasses(PRECORDCORE record, PVOID) {
     return FilterMatches(&Filter, &filterRow) ? TRUE : FALSE;
 }
 
+void SetListFilter(HWND dialog) {
+    PVOID filter = FilterIsOff(&Filter) && !FavouritesOnlyShown() ? nullptr : (PVOID)RowPasses;
+    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_FILTER, MPFROMP(filter), MPVOID);
+}
+
 // The lists follow the filter as it is now.
+// While nothing is to be hidden the list has no filter to ask for every
+// row it takes.
 void Apply(HWND dialog) {
-    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_FILTER, MPFROMP((PVOID)RowPasses), MPVOID);
+    SetListFilter(dialog);
     FilterChanged();
 }
 
@@ -131,7 +138,7 @@ void SetupFilterRow(HWND dialog) {
     PingRefusal = nullptr;
     LoadSwitches(dialog);
     ReadEntries(dialog);
-    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_FILTER, MPFROMP((PVOID)RowPasses), MPVOID);
+    SetListFilter(dialog);
 }
 
 void CloseFilterRow(HWND dialog) {

@@ -3,9 +3,11 @@
 // that build (brisvue itself, its tests and benchmarks): only what lies inside
 // the system's own libraries, which are not built with the sanitizers.
 
-// Under the address sanitizer: fontconfig keeps a cache it never frees,
-// which is no leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Under the address sanitizer: fontconfig keeps a cache it never frees, and
+// so does libdbus (Qt reaches the session bus through it for the desktop's
+// settings and accessibility, and the library is never shut down): no leak
+// of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 // Under the thread sanitizer: Debian's Qt and glib are not built with it,
 // so the locking inside them (the thread pool Qt Gui paints with, Qt's wait
