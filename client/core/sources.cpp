@@ -133,20 +133,7 @@ SOURCERESULT* NewResult(Job* job, const ServerAddress* servers, int count) {
 
 int Resolve(const char* host, uint32_t* ip) {
     PFNSOURCESRESOLVE resolver = Resolver.load();
-    if (resolver) return resolver(host, ip);
-    in_addr literal{};
-    if (inet_pton(AF_INET, host, &literal) == 1) {
-        *ip = literal.s_addr;
-        return 1;
-    }
-    addrinfo wanted{};
-    wanted.ai_family = AF_INET;
-    wanted.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &wanted, &found) != 0 || !found) return 0;
-    *ip = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return 1;
+    return resolver ? resolver(host, ip) : so_resolve(host, ip);
 }
 
 bool IsLoopback(uint32_t ip) { return (ntohl(ip) >> 24) == 127; }

@@ -12,6 +12,7 @@
 #include "core/serverlist.h"
 #include "kernel/doscalls.h"
 #include "resources/ids.h"
+#include "sockets/sockets.h"
 #include "ui/maindlg.h"
 
 #include <arpa/inet.h>
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <netdb.h>
 #include <new>
 #include <sys/socket.h>
 
@@ -55,22 +55,11 @@ struct LookupJob {
     char host[LIST_HOST_LIMIT + 1];
 };
 
-int SystemResolve(const char* host, uint32_t* ip) {
-    addrinfo wanted{};
-    wanted.ai_family = AF_INET;
-    wanted.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &wanted, &found) != 0 || !found) return 0;
-    *ip = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return 1;
-}
-
 void LookupThread(ULONG argument) {
     LookupJob* job = reinterpret_cast<LookupJob*>(argument);
     PFNADDSERVERRESOLVE resolve = Resolver.load();
     uint32_t ip = 0;
-    bool found = (resolve ? resolve : SystemResolve)(job->host, &ip) != 0;
+    bool found = (resolve ? resolve(job->host, &ip) : so_resolve(job->host, &ip)) != 0;
     {
         std::lock_guard<std::mutex> hold(Slot.lock);
         if (Slot.number == job->number) {

@@ -3,6 +3,8 @@
 // library's error numbering per thread, and the failure seam for tests.
 // Leaves out everything the two programs do not call.
 #include "sockets.h"
+
+#include <netdb.h>
 #include "sockseam.h"
 
 #include <atomic>
@@ -171,6 +173,22 @@ void psock_errno(const char* text) {
 }
 
 unsigned short bswap(unsigned short value) { return (unsigned short)((value << 8) | (value >> 8)); }
+
+int so_resolve(const char* host, in_addr_t* address) {
+    in_addr literal{};
+    if (inet_pton(AF_INET, host, &literal) == 1) {
+        *address = literal.s_addr;
+        return 1;
+    }
+    addrinfo wanted{};
+    wanted.ai_family = AF_INET;
+    wanted.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &wanted, &found) != 0 || !found) return 0;
+    *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return 1;
+}
 
 int so_broadcastaddresses(in_addr_t* addresses, int room) {
     ifaddrs* interfaces = nullptr;

@@ -63,7 +63,8 @@ bool Inside(Lan& lan) {
            !lan.logs.empty();
 }
 
-double StatusRoundTrip(const std::string& host, unsigned short port, int timeoutMs) {
+double Exchange(const std::string& host, unsigned short port, const void* request, size_t length, const char* word,
+                int timeoutMs, std::string* reply) {
     using Clock = std::chrono::steady_clock;
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -75,23 +76,28 @@ double StatusRoundTrip(const std::string& host, unsigned short port, int timeout
     // each exchange's own, so that a late reply to one is never taken for
     // the next one's.
     double ms = -1;
-    const char request[] = STATUS_REQUEST;
+    const size_t wordLength = strlen(word);
     const Clock::time_point sent = Clock::now();
-    if (connect(s, (const sockaddr*)&to, sizeof to) == 0 && send(s, request, sizeof request, 0) == sizeof request) {
+    if (connect(s, (const sockaddr*)&to, sizeof to) == 0 && send(s, request, length, 0) == (ssize_t)length) {
         const Clock::time_point end = sent + std::chrono::milliseconds(timeoutMs);
-        char reply[2048];
-        const char print[] = CONNECTIONLESS_MARKER "print";
+        static char answer[65536];  // the largest datagram
         for (Clock::time_point now = sent; now < end && ms < 0; now = Clock::now()) {
             pollfd ready = {s, POLLIN, 0};
             int wait = (int)std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
             if (poll(&ready, 1, wait) <= 0) continue;
-            ssize_t got = recv(s, reply, sizeof reply, 0);
-            if (got >= (ssize_t)strlen(print) && memcmp(reply, print, strlen(print)) == 0)
-                ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+            ssize_t got = recv(s, answer, sizeof answer, 0);
+            if (got < (ssize_t)wordLength || memcmp(answer, word, wordLength) != 0) continue;
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+            if (reply) reply->assign(answer, (size_t)got);
         }
     }
     close(s);
     return ms;
+}
+
+double StatusRoundTrip(const std::string& host, unsigned short port, int timeoutMs) {
+    const char request[] = STATUS_REQUEST;
+    return Exchange(host, port, request, sizeof request, CONNECTIONLESS_MARKER "print", timeoutMs, nullptr);
 }
 
 int Requests(const Lan& lan, const std::string& host, unsigned short port) {

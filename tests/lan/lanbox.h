@@ -29,6 +29,12 @@ bool Inside(Lan& lan);
 // round trip in milliseconds, or -1 when no reply came within timeoutMs.
 double StatusRoundTrip(const std::string& host, unsigned short port, int timeoutMs);
 
+// Sends request to host:port from a socket of its own and waits up to
+// timeoutMs for a reply that starts with word: its round trip in
+// milliseconds, and the reply in *reply (when not null); -1 when none came.
+double Exchange(const std::string& host, unsigned short port, const void* request, size_t length, const char* word,
+                int timeoutMs, std::string* reply);
+
 // How many datagrams from the client the decoyd on host:port has logged.
 int Requests(const Lan& lan, const std::string& host, unsigned short port);
 // The same for every host on port, in host order.

@@ -51,31 +51,15 @@ const LossCase LossCases[] = {
 // milliseconds (-1 when none came within timeoutMs), its entries as
 // "a.b.c.d:port" in entries.
 double MasterRoundTrip(const std::string& host, unsigned short port, int timeoutMs, std::vector<std::string>& entries) {
-    using Clock = std::chrono::steady_clock;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return -1;
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return -1;
-    double ms = -1;
-    const Clock::time_point sent = Clock::now();
-    if (connect(s, (const sockaddr*)&to, sizeof to) == 0 &&
-        send(s, MASTER_QUERY, MASTER_QUERY_LENGTH, 0) == MASTER_QUERY_LENGTH) {
-        pollfd ready = {s, POLLIN, 0};
-        static char answer[MASTER_DATAGRAM_LIMIT];
-        ssize_t got = poll(&ready, 1, timeoutMs) == 1 ? recv(s, answer, sizeof answer, 0) : -1;
-        if (got >= MASTER_ANSWER_LENGTH && memcmp(answer, MASTER_ANSWER, MASTER_ANSWER_LENGTH) == 0) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-            for (ssize_t at = MASTER_ANSWER_LENGTH; at + MASTER_ENTRY_LENGTH <= got; at += MASTER_ENTRY_LENGTH) {
-                char address[INET_ADDRSTRLEN];
-                inet_ntop(AF_INET, answer + at, address, sizeof address);
-                unsigned entryPort = (unsigned char)answer[at + 4] << 8 | (unsigned char)answer[at + 5];
-                entries.push_back(std::string(address) + ":" + std::to_string(entryPort));
-            }
-        }
+    std::string answer;
+    double ms = lanbox::Exchange(host, port, MASTER_QUERY, MASTER_QUERY_LENGTH, MASTER_ANSWER, timeoutMs, &answer);
+    for (size_t at = MASTER_ANSWER_LENGTH; ms >= 0 && at + MASTER_ENTRY_LENGTH <= answer.size();
+         at += MASTER_ENTRY_LENGTH) {
+        char address[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, answer.data() + at, address, sizeof address);
+        unsigned entryPort = (unsigned char)answer[at + 4] << 8 | (unsigned char)answer[at + 5];
+        entries.push_back(std::string(address) + ":" + std::to_string(entryPort));
     }
-    close(s);
     return ms;
 }
 
