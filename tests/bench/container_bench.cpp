@@ -7,6 +7,12 @@
 // Each way runs in a fresh process of its own, so that no way inherits
 // another's freed memory.
 //
+// Then a refresh in place: N rows sorted by Ping, one selected and the list
+// scrolled, every row's Ping re-pointed at a new text and the rows named
+// to CM_INVALIDATERECORD in turns of 50 (as a refresh's answers come) or
+// all in one call, and a tenth of the rows removed in one CM_REMOVERECORD;
+// each against the same N rows held and shown by one CM_INVALIDATERECORD.
+//
 //   container_bench [N]          (default 10000)
 // The last column says whether a screen reader's bridge was active.
 #include "resources/ids.h"
@@ -19,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +39,8 @@ namespace {
 
 const int Columns = 5;
 const int Turn = 64;  // rows a turn of the refresh lists at most
+const int AnswerTurn = 50;  // rows a turn of a refresh in place updates
+const int PingColumn = 4;
 
 struct Row {
     RECORDCORE core;
@@ -57,7 +66,20 @@ SHORT ByText(PRECORDCORE a, PRECORDCORE b, PVOID storage) {
     return SHORT(order < 0 ? -1 : (order > 0 ? 1 : 0));
 }
 
-void SetupColumns(HWND list, bool sorted) {
+SHORT ByNumber(PRECORDCORE a, PRECORDCORE b, PVOID storage) {
+    auto* sort = static_cast<CNRSORTINFO*>(storage);
+    size_t column = (sort->pFieldInfo->offStruct - sizeof(RECORDCORE)) / sizeof(PSZ);
+    long x = std::strtol(reinterpret_cast<Row*>(a)->texts[column], nullptr, 10);
+    long y = std::strtol(reinterpret_cast<Row*>(b)->texts[column], nullptr, 10);
+    return SHORT(x < y ? -1 : (x > y ? 1 : 0));
+}
+
+// A filter a user might set: Ping under 400.
+BOOL PingUnder400(PRECORDCORE record, PVOID) {
+    return std::strtol(reinterpret_cast<Row*>(record)->texts[PingColumn], nullptr, 10) < 400;
+}
+
+void SetupColumns(HWND list, PFNCNRSORT compare) {
     static const char* titles[Columns] = {"Host", "Map", "Users", "Address", "Ping"};
     auto* f = static_cast<FIELDINFO*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(Columns), MPVOID)));
     FIELDINFO* first = f;
@@ -72,7 +94,7 @@ void SetupColumns(HWND list, bool sorted) {
     CNRINFO info = {};
     info.cb = sizeof info;
     info.flWindowAttr = CV_DETAIL | CA_DETAILSVIEWTITLES | CA_TITLESEPARATOR;
-    info.pSortRecord = sorted ? reinterpret_cast<PVOID>(ByText) : nullptr;
+    info.pSortRecord = reinterpret_cast<PVOID>(compare);
     WinSendMsg(list, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_FLWINDOWATTR | CMA_PSORTRECORD));
 }
 
@@ -84,7 +106,7 @@ int RunWay(const std::string& way, int count) {
     if (dialog == nullptr) return 1;
     HWND list = WinWindowFromID(dialog, IDC_SERVERS);
     bool sorted = way.rfind("sorted", 0) == 0;
-    SetupColumns(list, sorted);
+    SetupColumns(list, sorted ? ByText : nullptr);
     if (sorted) {
         pmqt::ContainerPlaces places;
         places.sortColumn = 0;  // by Host, as a title click does
@@ -129,7 +151,76 @@ int RunWay(const std::string& way, int count) {
     return 0;
 }
 
-bool RunChild(const char* self, const std::string& way, int count, double& kb, double& ms, int& bridge) {
+// One refresh in place in this process (the way names the kind): N rows with
+// their own Ping texts, shown once, then changed. Prints "0 milliseconds
+// bridge" like RunWay.
+int RunUpdate(const std::string& way, int count) {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, IDD_MAIN, nullptr);
+    if (dialog == nullptr) return 1;
+    HWND list = WinWindowFromID(dialog, IDC_SERVERS);
+    bool sorted = way.find("insertion order") == std::string::npos;
+    SetupColumns(list, ByNumber);
+    if (sorted) {
+        pmqt::ContainerPlaces places;
+        places.sortColumn = PingColumn;
+        pmqt::RestoreContainerPlaces(pmqt::Find(list), places);
+    }
+    if (way.find("filtered") != std::string::npos)
+        WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(PingUnder400), MPVOID);
+    static char host[] = "server.example.net", map[] = "q2dm1", users[] = "3/16", address[] = "10.0.0.1:27910";
+    std::vector<std::array<char, 8>> before(static_cast<size_t>(count)), after(static_cast<size_t>(count));
+    std::vector<Row*> rows;
+    RECORDINSERT insert = {sizeof insert, reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+    for (int i = 0; i < count; i++) {
+        auto* row = static_cast<Row*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(Columns * sizeof(PSZ)), MPFROMLONG(1))));
+        if (row == nullptr) return 1;
+        std::snprintf(before[size_t(i)].data(), 8, "%d", int((long(i) * 7919) % 500 + 5));
+        std::snprintf(after[size_t(i)].data(), 8, "%d", int((long(i) * 104729 + 17) % 500 + 5));
+        PSZ texts[Columns] = {host, map, users, address, before[size_t(i)].data()};
+        std::memcpy(row->texts, texts, sizeof texts);
+        WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert));
+        rows.push_back(row);
+    }
+    bool shownOnce = way.find("shown once") != std::string::npos;
+    auto start = std::chrono::steady_clock::now();
+    WinSendMsg(list, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0));
+    WinPumpUntil(nullptr, nullptr, 0);
+    if (!shownOnce) {
+        WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(rows[size_t(count) / 2]), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+        WinSendMsg(list, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL), reinterpret_cast<MPARAM>(intptr_t(2000)));
+        WinPumpUntil(nullptr, nullptr, 50);
+        start = std::chrono::steady_clock::now();
+    }
+    if (way.find("remove") != std::string::npos) {
+        std::vector<PRECORDCORE> gone;
+        for (int i = 0; i < count; i += 10) gone.push_back(&rows[size_t(i)]->core);
+        WinSendMsg(list, CM_REMOVERECORD, MPFROMP(gone.data()), MPFROM2SHORT(USHORT(gone.size()), CMA_FREE));
+    } else if (!shownOnce) {
+        int turn = way.find("at once") != std::string::npos ? count : AnswerTurn;
+        std::vector<PRECORDCORE> named;
+        for (int i = 0; i < count; i++) {
+            rows[size_t(i)]->texts[PingColumn] = after[size_t(i)].data();
+            named.push_back(&rows[size_t(i)]->core);
+            if (int(named.size()) == turn || i + 1 == count) {
+                WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(named.data()), MPFROMSHORT(USHORT(named.size())));
+                named.clear();
+                WinPumpUntil(nullptr, nullptr, 0);
+            }
+        }
+    }
+    WinPumpUntil(nullptr, nullptr, 0);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("0 %.1f %d\n", ms, QAccessible::isActive() ? 1 : 0);
+    WinDestroyWindow(dialog);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
+}
+
+bool RunChild(const char* self, const char* kind, const std::string& way, int count, double& kb, double& ms,
+              int& bridge) {
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -137,7 +228,7 @@ bool RunChild(const char* self, const std::string& way, int count, double& kb, d
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string n = std::to_string(count);
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--way"), const_cast<char*>(way.c_str()),
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>(kind), const_cast<char*>(way.c_str()),
                     const_cast<char*>(n.c_str()), nullptr};
     pid_t pid;
     int failed = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
@@ -160,6 +251,7 @@ bool RunChild(const char* self, const std::string& way, int count, double& kb, d
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--way") == 0) return RunWay(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--update") == 0) return RunUpdate(argv[2], std::atoi(argv[3]));
     int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     if (count <= 0) return 2;
     const char* ways[] = {"by hand", "one by one", "held", "sorted", "sorted, held"};
@@ -167,11 +259,27 @@ int main(int argc, char** argv) {
     for (const char* way : ways) {
         double kb = 0, ms = 0;
         int bridge = 0;
-        if (!RunChild("/proc/self/exe", way, count, kb, ms, bridge)) {
+        if (!RunChild("/proc/self/exe", "--way", way, count, kb, ms, bridge)) {
             std::printf("| %s | failed | | |\n", way);
             continue;
         }
         std::printf("| %s | %.3f | %.1f | %s |\n", way, kb, ms, bridge ? "active" : "off");
+    }
+    if (count > 0xFFFF) return 0;  // one CM_INVALIDATERECORD names at most 65,535
+    const char* updates[] = {"sorted by Ping, shown once", "turns of 50", "all at once", "turns of 50, filtered",
+                             "insertion order, turns of 50", "remove a tenth at once"};
+    std::printf("\n| update in place, %d rows | ms | times shown once | screen reader's bridge |\n|---|---|---|---|\n",
+                count);
+    double baseline = 0;
+    for (const char* way : updates) {
+        double kb = 0, ms = 0;
+        int bridge = 0;
+        if (!RunChild("/proc/self/exe", "--update", way, count, kb, ms, bridge)) {
+            std::printf("| %s | failed | | |\n", way);
+            continue;
+        }
+        if (baseline == 0) baseline = ms;
+        std::printf("| %s | %.1f | %.2f | %s |\n", way, ms, baseline > 0 ? ms / baseline : 0.0, bridge ? "active" : "off");
     }
     return 0;
 }
