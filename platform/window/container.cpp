@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace pmqt {
 
@@ -45,6 +46,12 @@ namespace {
 // Bounds of what CM_ALLOCRECORD and CM_ALLOCDETAILFIELDINFO accept.
 constexpr ULONG MaxExtraBytes = 1u << 20;
 constexpr ULONG MaxCount = 0xFFFF;
+
+// Up to this many changed records are put in place by a move each, which a
+// screen reader hears of row by row; more by one change of layout, which
+// costs the view a new layout of every row.
+constexpr int DefaultMoveLimit = 16;
+int MoveLimit = DefaultMoveLimit;
 
 // The count links of a chain of records or FIELDINFOs from first, in chain
 // order, each one that usable accepts and none twice; false, with
@@ -238,41 +245,115 @@ void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
     ScheduleFit();
 }
 
-// A record whose data changed: its cells are read again, and it goes
-// through the filter and the sort again.
-void ContainerWindow::Replace(RECORDCORE* record) {
-    Standing standing = StandingOf(record);
-    if (standing == Standing::Filtered) {
-        auto it = std::find(order.Inserted().begin(), order.Inserted().end(), record);
-        ShowOne(record, size_t(it - order.Inserted().begin()), true);
-        return;
-    }
-    if (standing != Standing::Shown) return;
-    int row = RowOf(record);
-    if (!order.Passes(record)) {
-        bool selected = (record->flRecordAttr & CRA_SELECTED) != 0;
-        silent = true;
-        model->beginRemoveRows(QModelIndex(), row, row);
-        order.Hide(row);
-        model->endRemoveRows();
-        silent = false;
-        record->flRecordAttr &= ~CRA_CURSORED;
-        if (selected) {
-            record->flRecordAttr &= ~CRA_SELECTED;
-            NOTIFYRECORDEMPHASIS notify = {handle, record, CRA_SELECTED};
-            Notify(CN_EMPHASIS, &notify);
+// Records whose data changed (shown or filtered, each named once): their
+// cells are read again and each goes through the filter once. Those that
+// fail are hidden; the shown ones and those that pass again go where
+// Rearranged puts them: a few by a move (or an insertion) each, more by
+// one change of layout, which a view and a screen reader take in one step.
+// A selected record that was hidden is told once every record has its
+// place, when the procedure may act on the list again.
+void ContainerWindow::Reread(const std::vector<RECORDCORE*>& changed) {
+    std::vector<RECORDCORE*> placing, back, hiding;  // back: filtered ones that pass again
+    std::vector<std::pair<RECORDCORE*, uint64_t>> lost;
+    for (RECORDCORE* r : changed) {
+        Standing standing = StandingOf(r);
+        bool passes = (standing == Standing::Shown || standing == Standing::Filtered) && order.Passes(r);
+        if (passes) {
+            placing.push_back(r);
+            if (standing == Standing::Filtered) back.push_back(r);
+        } else if (standing == Standing::Shown) {
+            hiding.push_back(r);
+            if (r->flRecordAttr & CRA_SELECTED) lost.push_back({r, HeaderOf(r)->serial});
         }
-        return;
     }
-    int to = order.SortedRowWithout(row);
-    if (to != row) {
-        // Qt counts the destination among the rows before the move.
-        model->beginMoveRows(QModelIndex(), row, row, QModelIndex(), to > row ? to + 1 : to);
-        order.Move(row, to);
-        model->endMoveRows();
-        row = to;
+    if (!hiding.empty()) {
+        TakeRows(hiding, Standing::Filtered);
+        for (RECORDCORE* r : hiding) r->flRecordAttr &= ~CRA_CURSORED;
     }
-    emit model->dataChanged(model->index(row, 0), model->index(row, std::max(0, int(columns.size()) - 1)));
+    if (!placing.empty()) {
+        std::vector<RECORDCORE*> next = order.Rearranged(placing);
+        int first = -1, last = -1;  // the rows of the named records, once placed
+        for (size_t i = 0; i < next.size(); i++) {
+            if (StandingOf(next[i]) != Standing::Coming) continue;
+            if (first < 0) first = int(i);
+            last = int(i);
+        }
+        if (placing.size() <= size_t(MoveLimit)) MoveRows(std::move(next));
+        else PlaceRows(std::move(next), back);
+        if (first >= 0)
+            emit model->dataChanged(model->index(first, 0), model->index(last, std::max(0, int(columns.size()) - 1)));
+    }
+    NotifyLost(lost);
+}
+
+// Realizes `next` (Rearranged's) one named record at a time, in its order:
+// each goes right after the record before it there, so that the records
+// not named never move.
+void ContainerWindow::MoveRows(std::vector<RECORDCORE*> next) {
+    for (size_t i = 0; i < next.size(); i++) {
+        RECORDCORE* r = next[i];
+        if (StandingOf(r) != Standing::Coming) continue;
+        int to = i == 0 ? 0 : RowOf(next[i - 1]) + 1;
+        int row = RowOf(r);
+        if (row < 0) {
+            model->beginInsertRows(QModelIndex(), to, to);
+            order.Show(r, to);
+            model->endInsertRows();
+        } else if (row != to && row + 1 != to) {
+            // Qt counts the destination among the rows before the move.
+            model->beginMoveRows(QModelIndex(), row, row, QModelIndex(), to);
+            order.Move(row, to > row ? to - 1 : to);
+            model->endMoveRows();
+        }
+    }
+    order.Commit(std::move(next));
+}
+
+// Realizes `next` in one change of layout, the records that come back
+// (`back`) first appended in one insertion; no change of layout when no
+// row moves.
+void ContainerWindow::PlaceRows(std::vector<RECORDCORE*> next, const std::vector<RECORDCORE*>& back) {
+    if (!back.empty()) {
+        int end = RowCount();
+        model->beginInsertRows(QModelIndex(), end, end + int(back.size()) - 1);
+        for (RECORDCORE* r : back) order.Show(r, RowCount());
+        model->endInsertRows();
+    }
+    if (next == order.Shown()) order.Commit(std::move(next));
+    else ChangeLayout(std::move(next));
+}
+
+// Takes the shown rows of `taken` out of the view, silently, in one
+// removal per run of adjacent rows, from the bottom so that the rows above
+// keep their numbers; they are marked `standing` (see RecordOrder::TakeRows).
+// The view pays for each removal with a walk over its rows.
+void ContainerWindow::TakeRows(std::vector<RECORDCORE*> taken, Standing standing) {
+    std::sort(taken.begin(), taken.end(), std::less<RECORDCORE*>());
+    auto isTaken = [&](RECORDCORE* r) { return std::binary_search(taken.begin(), taken.end(), r, std::less<RECORDCORE*>()); };
+    silent = true;
+    const std::vector<RECORDCORE*>& shown = order.Shown();
+    for (int row = int(shown.size()) - 1; row >= 0; row--) {
+        if (!isTaken(shown[size_t(row)])) continue;
+        int last = row;
+        while (row > 0 && isTaken(shown[size_t(row) - 1])) row--;
+        model->beginRemoveRows(QModelIndex(), row, last);
+        order.TakeRows(row, last, standing);
+        model->endRemoveRows();
+    }
+    silent = false;
+}
+
+// Tells the procedure of selected records that were hidden: each loses
+// CRA_SELECTED with a CN_EMPHASIS. The procedure may free records while it
+// handles one of these: each is checked before its turn.
+void ContainerWindow::NotifyLost(const std::vector<std::pair<RECORDCORE*, uint64_t>>& lost) {
+    for (const auto& [r, serial] : lost) {
+        if (destroyed) break;
+        if (!Owns(r) || HeaderOf(r)->serial != serial || !(r->flRecordAttr & CRA_SELECTED)) continue;
+        r->flRecordAttr &= ~CRA_SELECTED;
+        NOTIFYRECORDEMPHASIS notify = {handle, r, CRA_SELECTED};
+        Notify(CN_EMPHASIS, &notify);
+    }
 }
 
 // Puts the shown rows in the order `next` (the same records); the
@@ -321,21 +402,17 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
             if (listed.insert(r).second) gone.push_back(r);
         }
     }
-    silent = true;
     if (gone.size() == order.Inserted().size()) {
         if (!order.Shown().empty()) contentsFitted = true;  // the first filling is over
+        silent = true;
         model->beginResetModel();
         order.Clear();
         model->endResetModel();
+        silent = false;
     } else {
-        for (RECORDCORE* r : gone) {
-            int row = RowOf(r);
-            if (row >= 0) model->beginRemoveRows(QModelIndex(), row, row);
-            order.Forget(r);
-            if (row >= 0) model->endRemoveRows();
-        }
+        TakeRows(gone, Standing::Out);
+        order.Forget(gone);
     }
-    silent = false;
     ScheduleFit();
     for (RECORDCORE* r : gone) {
         r->flRecordAttr &= ~(CRA_SELECTED | CRA_CURSORED | CRA_FILTERED);
@@ -519,14 +596,7 @@ MRESULT ContainerWindow::Filter(PFNCNRFILTER filter, PVOID argument) {
     }
     silent = false;
     ScheduleFit();
-    for (const auto& [r, serial] : lost) {
-        if (destroyed) break;
-        // The procedure may free records while it handles one of these.
-        if (!Owns(r) || HeaderOf(r)->serial != serial || !(r->flRecordAttr & CRA_SELECTED)) continue;
-        r->flRecordAttr &= ~CRA_SELECTED;
-        NOTIFYRECORDEMPHASIS notify = {handle, r, CRA_SELECTED};
-        Notify(CN_EMPHASIS, &notify);
-    }
+    NotifyLost(lost);
     return MRFROMLONG(TRUE);
 }
 
@@ -546,6 +616,10 @@ MRESULT ContainerWindow::QueryCnrInfo(CNRINFO* info, ULONG bytes) {
     return MRFROMLONG(copied);
 }
 
+// mp1 null with a count of 0 shows every held record; otherwise mp1 lists
+// `count` records (a record may be named twice): the held ones among them
+// are shown, the others were changed and are read again (Reread). FALSE,
+// with nothing done, when one is not inserted here.
 MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
     if (list == nullptr || count == 0) {
         ShowHeld(nullptr);
@@ -560,15 +634,13 @@ MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
             return MRFROMLONG(FALSE);
         }
     }
-    std::vector<std::pair<RECORDCORE*, uint64_t>> changed;
+    // Held ones are new: shown, not changed.
+    std::vector<RECORDCORE*> changed;
+    std::unordered_set<RECORDCORE*> once;
     for (RECORDCORE* r : listed)
-        if (StandingOf(r) != Standing::Held) changed.push_back({r, HeaderOf(r)->serial});
+        if (StandingOf(r) != Standing::Held && once.insert(r).second) changed.push_back(r);
     ShowHeld(&listed);
-    for (const auto& [r, serial] : changed) {
-        if (destroyed) break;
-        // A notification of a hidden record may have let the procedure free others.
-        if (Owns(r) && HeaderOf(r)->serial == serial && Inserted(r)) Replace(r);
-    }
+    Reread(changed);
     ScheduleFit();
     return MRFROMLONG(TRUE);
 }
@@ -647,3 +719,7 @@ void RestoreContainerPlaces(Window* window, const ContainerPlaces& places) {
 }
 
 }  // namespace pmqt
+
+void WinSetContainerMoveLimit(int records) {
+    pmqt::cnr::MoveLimit = records < 0 ? pmqt::cnr::DefaultMoveLimit : records;
+}

@@ -143,7 +143,11 @@ private:
     int RowOf(RECORDCORE* record) const { return order.RowOf(record); }
     void ShowOne(RECORDCORE* record, size_t index, bool afterTies);
     void ShowHeld(const std::vector<RECORDCORE*>* among);
-    void Replace(RECORDCORE* record);
+    void Reread(const std::vector<RECORDCORE*>& changed);
+    void MoveRows(std::vector<RECORDCORE*> next);
+    void PlaceRows(std::vector<RECORDCORE*> next, const std::vector<RECORDCORE*>& back);
+    void TakeRows(std::vector<RECORDCORE*> taken, Standing standing);
+    void NotifyLost(const std::vector<std::pair<RECORDCORE*, uint64_t>>& lost);
     void ChangeLayout(std::vector<RECORDCORE*> next);
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);

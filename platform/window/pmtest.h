@@ -31,6 +31,12 @@ enum WINSEAM {
 void WinFailNext(WINSEAM seam, int count);
 void WinResetSeams();
 
+// A container puts at most `records` changed records in place by a move
+// each when CM_INVALIDATERECORD names them, more by one change of layout; a
+// negative count gives back the layer's own limit. For tests that compare
+// the two.
+void WinSetContainerMoveLimit(int records);
+
 // The widget that stands for a window handle, or null.
 QWidget* WinWidget(HWND hwnd);
 

@@ -2,17 +2,30 @@
 // The order of a container's records: insertion order, the filter and the
 // sort (see recordorder.h). A record inserted later is filtered once, with
 // one call of the program's function, and lands in its sorted place after
-// its ties; only a change of the filter or of the sort runs over them all.
+// its ties; records whose data changed are sorted among themselves and
+// merged back into the others; only a change of the filter or of the sort
+// asks about every record.
 #include "window/recordorder.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace pmqt {
 
+// A walk over the rows (CM_QUERYRECORD's next, a batch's neighbours) asks
+// for the row after the last one answered: that is looked at first, so that
+// a walk is not a search per row.
 int RecordOrder::RowOf(RECORDCORE* record) const {
-    if (!shown.empty() && shown.back() == record) return int(shown.size()) - 1;
+    for (size_t row : {lastRow, lastRow + 1, shown.size() - 1}) {
+        if (row < shown.size() && shown[row] == record) {
+            lastRow = row;
+            return int(row);
+        }
+    }
     auto it = std::find(shown.begin(), shown.end(), record);
-    return it == shown.end() ? -1 : int(it - shown.begin());
+    if (it == shown.end()) return -1;
+    lastRow = size_t(it - shown.begin());
+    return int(lastRow);
 }
 
 void RecordOrder::SetSort(PFNCNRSORT compareFunction, PFIELDINFO sortColumn, bool down) {
@@ -81,37 +94,64 @@ void RecordOrder::Show(RECORDCORE* record, int row) {
     Mark(record, Standing::Shown);
 }
 
-void RecordOrder::Hide(int row) {
-    RECORDCORE* record = shown[size_t(row)];
-    shown.erase(shown.begin() + row);
-    Mark(record, Standing::Filtered);
-}
-
-// Among the other shown rows the record goes anywhere between its first
-// and its last possible place; it stays as near its row as that allows, so
-// that a record whose rank did not change does not move among its ties.
-// Unsorted rows stay where insertion order put them.
-int RecordOrder::SortedRowWithout(int row) const {
-    if (!Sorted()) return row;
-    RECORDCORE* record = shown[size_t(row)];
-    auto at = [&](int i) { return shown[size_t(i < row ? i : i + 1)]; };
-    auto bound = [&](bool upper) {
-        int low = 0, high = int(shown.size()) - 1;
-        while (low < high) {
-            int middle = low + (high - low) / 2;
-            bool goesAfter = upper ? !Before(record, at(middle)) : Before(at(middle), record);
-            if (goesAfter) low = middle + 1;
-            else high = middle;
-        }
-        return low;
-    };
-    return std::clamp(row, bound(false), bound(true));
+void RecordOrder::TakeRows(int first, int last, Standing standing) {
+    for (int row = first; row <= last; row++) Mark(shown[size_t(row)], standing);
+    shown.erase(shown.begin() + first, shown.begin() + last + 1);
 }
 
 void RecordOrder::Move(int from, int to) {
     RECORDCORE* record = shown[size_t(from)];
     shown.erase(shown.begin() + from);
     shown.insert(shown.begin() + to, record);
+}
+
+std::vector<RECORDCORE*> RecordOrder::Rearranged(const std::vector<RECORDCORE*>& changed) {
+    coming.clear();
+    comingAtEnd = false;
+    std::vector<RECORDCORE*> back;  // filtered ones that pass again, as named
+    for (RECORDCORE* r : changed) {
+        Standing standing = standingOf(r);
+        if (standing != Standing::Shown && standing != Standing::Filtered) continue;  // named twice
+        if (standing == Standing::Filtered) back.push_back(r);
+        Mark(r, Standing::Coming);
+        coming.push_back(r);
+    }
+    if (!Sorted()) return Arranged(false);
+    // Each named record's place is counted in the records not named (its
+    // gap among them): a binary search or two each, then the named ones
+    // sorted and merged in, so that a turn asks the comparison about its
+    // own records, not about every row.
+    struct Placed {
+        RECORDCORE* record;
+        size_t gap;
+    };
+    std::vector<RECORDCORE*> kept;
+    std::vector<Placed> placed;
+    kept.reserve(shown.size());
+    placed.reserve(coming.size());
+    for (RECORDCORE* r : shown) {
+        if (standingOf(r) == Standing::Coming) placed.push_back({r, kept.size()});
+        else kept.push_back(r);
+    }
+    auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
+    for (Placed& p : placed) {
+        auto [low, high] = std::equal_range(kept.begin(), kept.end(), p.record, before);
+        p.gap = std::clamp(p.gap, size_t(low - kept.begin()), size_t(high - kept.begin()));
+    }
+    for (RECORDCORE* r : back)
+        placed.push_back({r, size_t(std::upper_bound(kept.begin(), kept.end(), r, before) - kept.begin())});
+    std::stable_sort(placed.begin(), placed.end(), [this](const Placed& a, const Placed& b) {
+        return a.gap != b.gap ? a.gap < b.gap : Before(a.record, b.record);
+    });
+    std::vector<RECORDCORE*> next = std::move(spare);
+    next.clear();
+    next.reserve(kept.size() + placed.size());
+    size_t at = 0;
+    for (size_t gap = 0; gap <= kept.size(); gap++) {
+        for (; at < placed.size() && placed[at].gap == gap; at++) next.push_back(placed[at].record);
+        if (gap < kept.size()) next.push_back(kept[gap]);
+    }
+    return next;
 }
 
 std::vector<RECORDCORE*> RecordOrder::AdmitHeld(const std::vector<RECORDCORE*>* among) {
@@ -215,20 +255,21 @@ void RecordOrder::AppendComing() {
     comingAtEnd = false;
 }
 
-void RecordOrder::Forget(RECORDCORE* record) {
-    if (standingOf(record) == Standing::Held) {
-        // Taken from both lists, the held ones stay the tail if they were.
-        auto it = std::find(held.begin(), held.end(), record);
-        if (it != held.end()) held.erase(it);
+// A held record leaves both lists, so the held ones stay the tail if they
+// were. The held list is searched by address only: it may still name
+// records that left it (admitted on their own) and were freed since.
+void RecordOrder::Forget(const std::vector<RECORDCORE*>& records) {
+    std::unordered_set<RECORDCORE*> wasHeld;
+    for (RECORDCORE* r : records) {
+        if (standingOf(r) == Standing::Held) wasHeld.insert(r);
+        Mark(r, Standing::Out);
     }
-    if (standingOf(record) == Standing::Shown) {
-        int row = RowOf(record);
-        if (row >= 0) shown.erase(shown.begin() + row);
-    }
-    auto it = !inserted.empty() && inserted.back() == record ? inserted.end() - 1
-                                                            : std::find(inserted.begin(), inserted.end(), record);
-    if (it != inserted.end()) inserted.erase(it);
-    Mark(record, Standing::Out);
+    if (!wasHeld.empty())
+        held.erase(std::remove_if(held.begin(), held.end(), [&](RECORDCORE* r) { return wasHeld.count(r) != 0; }),
+                   held.end());
+    auto out = [this](RECORDCORE* r) { return standingOf(r) == Standing::Out; };
+    shown.erase(std::remove_if(shown.begin(), shown.end(), out), shown.end());
+    inserted.erase(std::remove_if(inserted.begin(), inserted.end(), out), inserted.end());
 }
 
 void RecordOrder::Clear() {

@@ -49,12 +49,24 @@ public:
     // set), otherwise the row it goes to; Show then puts it there.
     int Admit(RECORDCORE* record, size_t index, bool afterTies);
     void Show(RECORDCORE* record, int row);
-    // Hides a shown record that no longer passes.
-    void Hide(int row);
-    // Where a shown record at `row` belongs once its data changed, counted
-    // among the others (the row it would have with itself taken out).
-    int SortedRowWithout(int row) const;
-    void Move(int from, int to);  // `to` as SortedRowWithout counts
+    // Takes the shown rows first to last out of the display order, marked
+    // `standing`: Filtered when they no longer pass, Out when they are
+    // removed (Forget then takes them from the other lists).
+    void TakeRows(int first, int last, Standing standing);
+    // Moves a shown row; `to` counts the rows with it taken out.
+    void Move(int from, int to);
+
+    // The shown list once records whose data changed have their places:
+    // `changed` holds shown ones that still pass and filtered ones that pass
+    // again (the caller ran the filter), which become Coming. Sorted, the
+    // records not named keep their order and each named one goes where the
+    // sort puts it among them, as near its old place as its ties allow (so
+    // one whose key did not change stays where it was), one coming back
+    // after its ties; named ones that meet in one place are in the sort's
+    // order, ties as they stood, those coming back last. Unsorted, every
+    // record keeps its place in insertion order. Commit makes it the shown
+    // list.
+    std::vector<RECORDCORE*> Rearranged(const std::vector<RECORDCORE*>& changed);
 
     // The held records (all, or those of `among`) run through the filter
     // once each: those that pass become Coming, in insertion order.
@@ -76,9 +88,9 @@ public:
     bool ComingLast() const { return comingAtEnd && !Sorted(); }
     void AppendComing();
 
-    // Takes records out of the order (their rows must be gone from the
-    // view first); Clear takes every one.
-    void Forget(RECORDCORE* record);
+    // Takes records out of the order, in one pass over each list (their
+    // rows must be gone from the view first); Clear takes every one.
+    void Forget(const std::vector<RECORDCORE*>& records);
     void Clear();
 
 private:
@@ -97,6 +109,7 @@ private:
     bool comingAtEnd = false;           // they are the last ones of `inserted`
     int mergedAt = -1;
     std::vector<RECORDCORE*> spare;     // Arranged's storage
+    mutable size_t lastRow = 0;         // RowOf's last answer: walks ask for the next one
     PFNCNRSORT compare = nullptr;
     PFIELDINFO column = nullptr;
     bool descending = false;

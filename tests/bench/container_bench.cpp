@@ -184,6 +184,7 @@ int RunUpdate(const std::string& way, int count) {
         rows.push_back(row);
     }
     bool shownOnce = way.find("shown once") != std::string::npos;
+    WinPumpUntil(nullptr, nullptr, 50);  // a screen reader's bridge wakes meanwhile
     auto start = std::chrono::steady_clock::now();
     WinSendMsg(list, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0));
     WinPumpUntil(nullptr, nullptr, 0);

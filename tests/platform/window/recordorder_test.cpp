@@ -206,8 +206,7 @@ TEST_F(RecordOrderTest, ChangedRecordsMoveToTheirNewPlace) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         ItemOf(b)->rank = change.rank;
-        int row = order.RowOf(b);
-        order.Move(row, order.SortedRowWithout(row));
+        order.Commit(order.Rearranged({b}));
         EXPECT_EQ(Shown(), change.shown);
     }
 }
@@ -217,7 +216,7 @@ TEST_F(RecordOrderTest, ForgetTakesShownFilteredAndHeldRecords) {
     RECORDCORE* b = Add("b2", 2);
     RECORDCORE* c = Add("c3", 3, true);
     Filter(2);
-    for (RECORDCORE* r : {b, c, a}) order.Forget(r);
+    for (RECORDCORE* r : {b, c, a}) order.Forget({r});
     EXPECT_TRUE(order.Inserted().empty());
     EXPECT_TRUE(order.Shown().empty());
     EXPECT_EQ(ItemOf(b)->standing, Standing::Out);
