@@ -15,8 +15,12 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -505,6 +509,189 @@ TEST_F(SortingTest, InvalidatedRecordsFindTheirPlaceAgain) {
     Row stranger = {};
     PRECORDCORE strangers[] = {&stranger.core};
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(strangers), MPFROM2SHORT(1, 0))));
+}
+
+// Puts the container's limit of records moved one by one back when a test
+// that set it ends.
+struct MoveLimit {
+    explicit MoveLimit(int records) { WinSetContainerMoveLimit(records); }
+    ~MoveLimit() { WinSetContainerMoveLimit(-1); }
+};
+
+// A refresh in place: every row's text re-pointed and the rows named in
+// turns, a few (moved one by one) or many (one change of layout) or all at
+// once. The rows end in the order a fresh sort gives; the selected and
+// cursored record and the scroll position stay, and nothing is notified.
+TEST_F(SortingTest, ChangesNamedTogetherEndSortedAndKeepSelectionAndScroll) {
+    const int count = 120;
+    static std::vector<std::string> before, after;
+    before.clear();
+    after.clear();
+    for (int i = 0; i < count; i++) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%03d", (i * 37) % 127);  // distinct
+        before.push_back(text);
+        std::snprintf(text, sizeof text, "%03d", (i * 53 + 11) % 127);
+        after.push_back(text);
+    }
+    std::vector<std::string> sortedAfter = after;
+    std::sort(sortedAfter.begin(), sortedAfter.end());
+    std::string expected;
+    for (const std::string& t : sortedAfter) expected += t + " ";
+    ClickTitle(0);
+    struct Case {
+        const char* name;
+        int turn;
+        bool layout;  // a change of layout rather than moves
+    };
+    const Case cases[] = {{"turns of 5", 5, false}, {"turns of 50", 50, true}, {"all at once", count, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WinSendMsg(list, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
+        std::vector<Row*> rows;
+        for (const std::string& t : before) rows.push_back(AddRow(t.c_str(), "m", "u"));
+        Row* chosen = rows[40];
+        ASSERT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(chosen), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED))));
+        WinSendMsg(list, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL), reinterpret_cast<MPARAM>(intptr_t(200)));
+        Pump(10);
+        int scrolled = view->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+        RECTL shown = {};
+        WinSendMsg(list, CM_QUERYVIEWPORTRECT, MPFROMP(&shown), MPFROM2SHORT(CMA_WORKSPACE, FALSE));
+        Log.clear();
+        int layouts = 0, moves = 0;
+        QMetaObject::Connection l = QObject::connect(view->model(), &QAbstractItemModel::layoutChanged, [&] { layouts++; });
+        QMetaObject::Connection m = QObject::connect(view->model(), &QAbstractItemModel::rowsMoved, [&] { moves++; });
+        std::vector<PRECORDCORE> named;
+        for (int i = 0; i < count; i++) {
+            rows[size_t(i)]->host = const_cast<PSZ>(after[size_t(i)].c_str());
+            named.push_back(&rows[size_t(i)]->core);
+            if (int(named.size()) == c.turn || i + 1 == count) {
+                EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(named.data()), MPFROMSHORT(named.size()))));
+                named.clear();
+                Pump(0);
+            }
+        }
+        QObject::disconnect(l);
+        QObject::disconnect(m);
+        EXPECT_EQ(Column(0), expected);
+        EXPECT_EQ(layouts > 0, c.layout);
+        EXPECT_EQ(moves > 0, !c.layout);
+        EXPECT_EQ(Selected(), &chosen->core);
+        EXPECT_EQ(SelectedHost().toStdString(), after[40]);
+        EXPECT_EQ(Cell(view->currentIndex().row(), 0).toStdString(), after[40]);
+        for (Row* r : rows) EXPECT_EQ((r->core.flRecordAttr & CRA_CURSORED) != 0, r == chosen);
+        EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+        RECTL now = {};
+        WinSendMsg(list, CM_QUERYVIEWPORTRECT, MPFROMP(&now), MPFROM2SHORT(CMA_WORKSPACE, FALSE));
+        EXPECT_EQ(now.yTop, shown.yTop);
+        EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+    }
+}
+
+// Named records go through the filter and the sort again, in one change of
+// layout or one move each, to the same order: a hidden selected record
+// loses its selection and says so, a hidden one that passes again comes
+// back after its ties, one whose key did not change stays among its ties.
+// Rows are (host, id); the filter hides hosts that start with "q".
+TEST_F(SortingTest, NamedRecordsAreFilteredAndPlacedAlikeInMovesAndOneLayout) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> rows;   // host, id
+        const char* selected;                                     // id
+        std::vector<std::pair<const char*, const char*>> changes;  // id, new host
+        const char* hosts;
+        const char* ids;
+        bool selectionLost;
+    };
+    const Case cases[] = {
+        {"two cross, one joins a tie from above", {{"b", "1"}, {"d", "2"}, {"f", "3"}, {"h", "4"}}, "3",
+         {{"1", "f"}, {"4", "a"}}, "a d f f ", "4 2 1 3 ", false},
+        {"the selected one hidden", {{"b", "1"}, {"d", "2"}, {"f", "3"}}, "2", {{"2", "q"}, {"3", "c"}}, "b c ",
+         "1 3 ", true},
+        {"a hidden one back after its ties", {{"c", "1"}, {"q", "2"}, {"f", "3"}}, "3", {{"2", "c"}, {"3", "g"}},
+         "c c g ", "1 2 3 ", false},
+        {"a key that did not change among its ties", {{"c", "1"}, {"c", "2"}, {"c", "3"}}, "1", {{"2", "c"}},
+         "c c c ", "1 2 3 ", false},
+    };
+    static const char qFirst[] = "q";
+    for (int limit : {0, 100}) {
+        MoveLimit moving(limit);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (limit == 0 ? ", one layout" : ", moves"));
+            WinSendMsg(list, CM_FILTER, MPVOID, MPVOID);
+            WinSendMsg(list, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
+            if (view->horizontalHeader()->sortIndicatorSection() != 0 || !view->horizontalHeader()->isSortIndicatorShown())
+                ClickTitle(0);
+            WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP(qFirst));
+            std::vector<Row*> rows;
+            for (const auto& [host, id] : c.rows) rows.push_back(AddRow(host, id, "u"));
+            auto byId = [&](const char* id) {
+                for (Row* r : rows)
+                    if (std::strcmp(r->map, id) == 0) return r;
+                return static_cast<Row*>(nullptr);
+            };
+            Row* selected = byId(c.selected);
+            ASSERT_TRUE(LONGFROMMR(WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(selected), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED))));
+            Log.clear();
+            std::vector<PRECORDCORE> named;
+            for (const auto& [id, host] : c.changes) {
+                byId(id)->host = const_cast<PSZ>(host);
+                named.push_back(&byId(id)->core);
+            }
+            EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(named.data()), MPFROMSHORT(named.size()))));
+            EXPECT_EQ(Column(0), c.hosts);
+            EXPECT_EQ(Column(1), c.ids);
+            if (c.selectionLost) {
+                ASSERT_EQ(Notifications(CN_EMPHASIS).size(), 1u);
+                EXPECT_EQ(Notifications(CN_EMPHASIS)[0].emphasis.pRecord, &selected->core);
+                EXPECT_EQ(Selected(), nullptr);
+                EXPECT_EQ(selected->core.flRecordAttr & (CRA_SELECTED | CRA_CURSORED | CRA_FILTERED), ULONG(CRA_FILTERED));
+            } else {
+                EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+                EXPECT_EQ(Selected(), &selected->core);
+                EXPECT_EQ(SelectedHost().toStdString(), selected->host);
+            }
+            for (Row* r : rows) EXPECT_EQ((r->core.flRecordAttr & CRA_FILTERED) != 0, r->host[0] == 'q');
+        }
+    }
+    WinSendMsg(list, CM_FILTER, MPVOID, MPVOID);
+}
+
+// Many records removed in one call, shown ones in runs, a filtered and a
+// held one among them: the others keep their order and the cursored one
+// its cursor, and the selected one goes silently.
+TEST_F(ContainerTest, RemovingManyRecordsKeepsTheOthersAndTellsNothing) {
+    std::vector<Row*> rows;
+    for (const char* host : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) rows.push_back(AddRow(host, "m", "u"));
+    static const char iFirst[] = "i";
+    WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP(iFirst));
+    auto* held = static_cast<Row*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(3 * sizeof(PSZ)), MPFROMLONG(1))));
+    ASSERT_NE(held, nullptr);
+    held->host = held->map = held->users = const_cast<PSZ>("k");
+    RECORDINSERT insert = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+    WinSendMsg(list, CM_INSERTRECORD, MPFROMP(held), MPFROMP(&insert));
+    WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(rows[7]), MPFROM2SHORT(TRUE, CRA_CURSORED));  // h
+    WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(rows[4]), MPFROM2SHORT(TRUE, CRA_SELECTED));  // e
+    Log.clear();
+    PRECORDCORE gone[] = {&rows[1]->core, &rows[2]->core, &rows[4]->core, &held->core,
+                          &rows[8]->core, &rows[6]->core, &rows[2]->core};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(list, CM_REMOVERECORD, MPFROMP(gone), MPFROM2SHORT(7, CMA_FREE))), 5u);
+    auto hosts = [&] {
+        std::string text;
+        for (int r = 0; r < view->model()->rowCount(); r++) text += Cell(r, 0).toStdString();
+        return text;
+    };
+    EXPECT_EQ(hosts(), "adfhj");
+    EXPECT_EQ(Selected(), nullptr);
+    EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+    EXPECT_TRUE(rows[7]->core.flRecordAttr & CRA_CURSORED);
+    EXPECT_EQ(Cell(view->currentIndex().row(), 0).toStdString(), "h");
+    WinSendMsg(list, CM_FILTER, MPVOID, MPVOID);
+    WinSendMsg(list, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0));
+    EXPECT_EQ(hosts(), "adfhj");
+    AddRow("z", "m", "u");
+    EXPECT_EQ(hosts(), "adfhjz");
 }
 
 // Records inserted without fInvalidateRecord wait; one CM_INVALIDATERECORD

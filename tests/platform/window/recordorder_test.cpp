@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -208,6 +209,116 @@ TEST_F(RecordOrderTest, ChangedRecordsMoveToTheirNewPlace) {
         ItemOf(b)->rank = change.rank;
         order.Commit(order.Rearranged({b}));
         EXPECT_EQ(Shown(), change.shown);
+    }
+}
+
+// Records named together: those not named keep their order, each named one
+// goes where the sort puts it among them, as near its old place as its ties
+// allow; named ones that meet are in the sort's order, ties as they stood,
+// one coming back from the filter after its ties. Names carry the rank the
+// list starts with; `changes` gives new ranks ("b5": b's rank is now 5).
+TEST_F(RecordOrderTest, RecordsChangedTogetherFindTheirPlaces) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> rows;     // in insertion order
+        bool sorted, descending;
+        std::vector<const char*> changes;  // named in this order
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a key that did not change stays among its ties", {"a1", "b2", "c2", "d2", "e3"}, true, false, {"c2"},
+         "a b c d e"},
+        {"two that cross", {"a1", "b2", "c3", "d4"}, true, false, {"a5", "d0"}, "d b c a"},
+        {"ties joined at the nearer end", {"a1", "x2", "y2", "z2", "e9"}, true, false, {"e2", "a2"}, "a x y z e"},
+        {"two meeting in one place, by key", {"a1", "b4", "c5", "d9"}, true, false, {"b7", "c6"}, "a c b d"},
+        {"two meeting in one place, ties as they stood", {"a1", "b5", "c6", "d9"}, true, false, {"c7", "b7"},
+         "a b c d"},
+        {"every record", {"a1", "b2", "c3", "d4"}, true, false, {"d1", "c2", "b3", "a4"}, "d c b a"},
+        {"back from the filter after its ties", {"a1", "b2", "c3", "f8"}, true, false, {"f2"}, "a b f c"},
+        {"back beside a tie that moved there", {"a1", "b2", "c3", "f8"}, true, false, {"f2", "c2"}, "a b c f"},
+        {"hidden by the filter", {"a1", "b2", "c3"}, true, false, {"b8"}, "a c"},
+        {"descending", {"a1", "b2", "c3", "d4"}, true, true, {"a9", "c0"}, "a d b c"},
+        {"unsorted: nothing moves, the one back in insertion order", {"a1", "f8", "b2", "c3"}, false, false,
+         {"c0", "f2", "a9"}, "a f b c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        order.Clear();
+        order.SetSort(nullptr, nullptr, false);
+        items.clear();
+        hidden = 8;
+        order.SetFilter(RankIsNot, &hidden);  // rank 8 is filtered
+        for (const char* row : c.rows) Add(std::string(1, row[0]), row[1] - '0');
+        if (c.sorted) Sort(c.descending);
+        std::vector<RECORDCORE*> changed;
+        for (const char* change : c.changes) {
+            for (Item& item : items) {
+                if (item.name[0] != change[0]) continue;
+                item.rank = change[1] - '0';
+                if (order.Passes(&item.core)) changed.push_back(&item.core);
+                else if (item.standing == Standing::Shown) order.TakeRows(order.RowOf(&item.core), order.RowOf(&item.core), Standing::Filtered);
+            }
+        }
+        order.Commit(order.Rearranged(changed));
+        EXPECT_EQ(Shown(), c.shown);
+        for (RECORDCORE* r : order.Shown()) EXPECT_EQ(ItemOf(r)->standing, Standing::Shown);
+    }
+}
+
+// Many records with ties, a third of them changed at once: the list is
+// sorted, the records not named keep their order, a named one whose key did
+// not change keeps its place among them, and with distinct keys the order is
+// the one a fresh sort gives.
+TEST_F(RecordOrderTest, ABatchOfChangesEndsSortedAsAFreshSort) {
+    for (bool distinct : {false, true}) {
+        SCOPED_TRACE(distinct ? "distinct keys" : "many ties");
+        order.Clear();
+        items.clear();
+        order.SetFilter(nullptr, nullptr);
+        unsigned seed = 7;
+        auto next = [&seed](int below) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(below));
+        };
+        const int count = 600;
+        for (int i = 0; i < count; i++) Add(std::to_string(i), distinct ? i * 3 : next(40));
+        Sort(false);
+        std::vector<RECORDCORE*> changed, notNamed, sameKey;
+        for (RECORDCORE* r : order.Shown()) {
+            if (next(3) != 0) {
+                notNamed.push_back(r);
+                continue;
+            }
+            changed.push_back(r);
+            if (!distinct && next(4) == 0) sameKey.push_back(r);
+            else ItemOf(r)->rank = distinct ? 3 * next(count * 10) + 1 : next(40);
+        }
+        auto unnamedBefore = [&](RECORDCORE* record) {
+            int n = 0;
+            for (RECORDCORE* r : order.Shown()) {
+                if (r == record) return n;
+                if (std::find(changed.begin(), changed.end(), r) == changed.end()) n++;
+            }
+            return -1;
+        };
+        std::vector<int> placesBefore;
+        for (RECORDCORE* r : sameKey) placesBefore.push_back(unnamedBefore(r));
+        order.Commit(order.Rearranged(changed));
+
+        ASSERT_EQ(order.Shown().size(), size_t(count));
+        for (size_t i = 1; i < order.Shown().size(); i++)
+            ASSERT_LE(ItemOf(order.Shown()[i - 1])->rank, ItemOf(order.Shown()[i])->rank) << "row " << i;
+        std::vector<RECORDCORE*> stillUnnamed;
+        for (RECORDCORE* r : order.Shown())
+            if (std::find(changed.begin(), changed.end(), r) == changed.end()) stillUnnamed.push_back(r);
+        EXPECT_EQ(stillUnnamed, notNamed);
+        for (size_t i = 0; i < sameKey.size(); i++) EXPECT_EQ(unnamedBefore(sameKey[i]), placesBefore[i]);
+        if (distinct) {
+            std::vector<RECORDCORE*> fresh = order.Inserted();
+            std::stable_sort(fresh.begin(), fresh.end(),
+                             [](RECORDCORE* a, RECORDCORE* b) { return ItemOf(a)->rank < ItemOf(b)->rank; });
+            EXPECT_EQ(order.Shown(), fresh);
+        }
     }
 }
 
