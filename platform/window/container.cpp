@@ -248,10 +248,12 @@ void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
 // Records whose data changed (shown or filtered, each named once): their
 // cells are read again and each goes through the filter once. Those that
 // fail are hidden; the shown ones and those that pass again go where
-// Rearranged puts them: a few by a move (or an insertion) each, more by
-// one change of layout, which a view and a screen reader take in one step.
-// A selected record that was hidden is told once every record has its
-// place, when the procedure may act on the list again.
+// Rearranged puts them. A few go by a removal, move or insertion each; more
+// by one change of layout that also gathers the hidden ones at the end, to
+// go in one removal: a view and a screen reader take each step at once,
+// and a view pays for a removal with a walk over its rows. A selected
+// record that was hidden is told once every record has its place, when the
+// procedure may act on the list again.
 void ContainerWindow::Reread(const std::vector<RECORDCORE*>& changed) {
     std::vector<RECORDCORE*> placing, back, hiding;  // back: filtered ones that pass again
     std::vector<std::pair<RECORDCORE*, uint64_t>> lost;
@@ -266,20 +268,32 @@ void ContainerWindow::Reread(const std::vector<RECORDCORE*>& changed) {
             if (r->flRecordAttr & CRA_SELECTED) lost.push_back({r, HeaderOf(r)->serial});
         }
     }
-    if (!hiding.empty()) {
+    bool oneLayout = placing.size() + hiding.size() > size_t(MoveLimit);
+    if (!oneLayout) {
         TakeRows(hiding, Standing::Filtered);
-        for (RECORDCORE* r : hiding) r->flRecordAttr &= ~CRA_CURSORED;
+    } else {
+        // The cursored row leaves on its own, so that the cursor goes to its
+        // neighbour, as it does for any row taken out, not to the last row.
+        for (;;) {
+            auto it = std::find(hiding.begin(), hiding.end(), RecordAtRow(view->currentIndex().row()));
+            if (it == hiding.end()) break;
+            RECORDCORE* r = *it;
+            hiding.erase(it);
+            TakeRows({r}, Standing::Filtered);
+            r->flRecordAttr &= ~CRA_CURSORED;
+        }
     }
-    if (!placing.empty()) {
-        std::vector<RECORDCORE*> next = order.Rearranged(placing);
+    for (RECORDCORE* r : hiding) r->flRecordAttr &= ~CRA_CURSORED;
+    if (!placing.empty() || oneLayout) {
+        std::vector<RECORDCORE*> next = order.Rearranged(placing, oneLayout ? hiding : std::vector<RECORDCORE*>());
         int first = -1, last = -1;  // the rows of the named records, once placed
         for (size_t i = 0; i < next.size(); i++) {
             if (StandingOf(next[i]) != Standing::Coming) continue;
             if (first < 0) first = int(i);
             last = int(i);
         }
-        if (placing.size() <= size_t(MoveLimit)) MoveRows(std::move(next));
-        else PlaceRows(std::move(next), back);
+        if (oneLayout) PlaceRows(std::move(next), back, int(hiding.size()));
+        else MoveRows(std::move(next));
         if (first >= 0)
             emit model->dataChanged(model->index(first, 0), model->index(last, std::max(0, int(columns.size()) - 1)));
     }
@@ -310,9 +324,10 @@ void ContainerWindow::MoveRows(std::vector<RECORDCORE*> next) {
 }
 
 // Realizes `next` in one change of layout, the records that come back
-// (`back`) first appended in one insertion; no change of layout when no
-// row moves.
-void ContainerWindow::PlaceRows(std::vector<RECORDCORE*> next, const std::vector<RECORDCORE*>& back) {
+// (`back`) first appended in one insertion, the last `leaving` rows of
+// `next` then taken out in one removal; no change of layout when no row
+// moves.
+void ContainerWindow::PlaceRows(std::vector<RECORDCORE*> next, const std::vector<RECORDCORE*>& back, int leaving) {
     if (!back.empty()) {
         int end = RowCount();
         model->beginInsertRows(QModelIndex(), end, end + int(back.size()) - 1);
@@ -321,6 +336,14 @@ void ContainerWindow::PlaceRows(std::vector<RECORDCORE*> next, const std::vector
     }
     if (next == order.Shown()) order.Commit(std::move(next));
     else ChangeLayout(std::move(next));
+    if (leaving == 0) return;
+    int end = RowCount();
+    silent = true;
+    model->beginRemoveRows(QModelIndex(), end - leaving, end - 1);
+    order.TakeRows(end - leaving, end - 1, Standing::Filtered);
+    model->endRemoveRows();
+    DropStraySelection();
+    silent = false;
 }
 
 // Takes the shown rows of `taken` out of the view, silently, in one
@@ -340,7 +363,20 @@ void ContainerWindow::TakeRows(std::vector<RECORDCORE*> taken, Standing standing
         order.TakeRows(row, last, standing);
         model->endRemoveRows();
     }
+    DropStraySelection();
     silent = false;
+}
+
+// A single-selection view that loses its cursored row selects the row it
+// puts the cursor on; the program never chose that row, so it is given up
+// again, silently (the caller holds `silent`).
+void ContainerWindow::DropStraySelection() {
+    QItemSelectionModel* selection = view->selectionModel();
+    for (const QModelIndex& index : selection->selectedRows()) {
+        RECORDCORE* r = RecordAtRow(index.row());
+        if (r != nullptr && !(r->flRecordAttr & CRA_SELECTED))
+            selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
 }
 
 // Tells the procedure of selected records that were hidden: each loses

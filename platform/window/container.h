@@ -145,8 +145,9 @@ private:
     void ShowHeld(const std::vector<RECORDCORE*>* among);
     void Reread(const std::vector<RECORDCORE*>& changed);
     void MoveRows(std::vector<RECORDCORE*> next);
-    void PlaceRows(std::vector<RECORDCORE*> next, const std::vector<RECORDCORE*>& back);
+    void PlaceRows(std::vector<RECORDCORE*> next, const std::vector<RECORDCORE*>& back, int leaving);
     void TakeRows(std::vector<RECORDCORE*> taken, Standing standing);
+    void DropStraySelection();
     void NotifyLost(const std::vector<std::pair<RECORDCORE*, uint64_t>>& lost);
     void ChangeLayout(std::vector<RECORDCORE*> next);
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

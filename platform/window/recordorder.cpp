@@ -105,7 +105,17 @@ void RecordOrder::Move(int from, int to) {
     shown.insert(shown.begin() + to, record);
 }
 
-std::vector<RECORDCORE*> RecordOrder::Rearranged(const std::vector<RECORDCORE*>& changed) {
+std::vector<RECORDCORE*> RecordOrder::Rearranged(const std::vector<RECORDCORE*>& changed,
+                                                 const std::vector<RECORDCORE*>& leaving) {
+    std::vector<RECORDCORE*> next = PlaceChanged(changed, leaving);
+    next.insert(next.end(), leaving.begin(), leaving.end());
+    return next;
+}
+
+// Rearranged without the leaving records.
+std::vector<RECORDCORE*> RecordOrder::PlaceChanged(const std::vector<RECORDCORE*>& changed,
+                                             const std::vector<RECORDCORE*>& leaving) {
+    for (RECORDCORE* r : leaving) Mark(r, Standing::Filtered);
     coming.clear();
     comingAtEnd = false;
     std::vector<RECORDCORE*> back;  // filtered ones that pass again, as named
@@ -130,8 +140,9 @@ std::vector<RECORDCORE*> RecordOrder::Rearranged(const std::vector<RECORDCORE*>&
     kept.reserve(shown.size());
     placed.reserve(coming.size());
     for (RECORDCORE* r : shown) {
-        if (standingOf(r) == Standing::Coming) placed.push_back({r, kept.size()});
-        else kept.push_back(r);
+        Standing standing = standingOf(r);
+        if (standing == Standing::Coming) placed.push_back({r, kept.size()});
+        else if (standing == Standing::Shown) kept.push_back(r);
     }
     auto before = [this](RECORDCORE* a, RECORDCORE* b) { return Before(a, b); };
     for (Placed& p : placed) {

@@ -64,9 +64,12 @@ public:
     // one whose key did not change stays where it was), one coming back
     // after its ties; named ones that meet in one place are in the sort's
     // order, ties as they stood, those coming back last. Unsorted, every
-    // record keeps its place in insertion order. Commit makes it the shown
-    // list.
-    std::vector<RECORDCORE*> Rearranged(const std::vector<RECORDCORE*>& changed);
+    // record keeps its place in insertion order. `leaving`: shown records
+    // that no longer pass, marked Filtered, left out of those places and put
+    // last, so that the caller takes them out in one step. Commit makes the
+    // list the shown one.
+    std::vector<RECORDCORE*> Rearranged(const std::vector<RECORDCORE*>& changed,
+                                        const std::vector<RECORDCORE*>& leaving = {});
 
     // The held records (all, or those of `among`) run through the filter
     // once each: those that pass become Coming, in insertion order.
@@ -94,6 +97,7 @@ public:
     void Clear();
 
 private:
+    std::vector<RECORDCORE*> PlaceChanged(const std::vector<RECORDCORE*>& changed, const std::vector<RECORDCORE*>& leaving);
     bool Before(RECORDCORE* a, RECORDCORE* b) const;
     void Mark(RECORDCORE* record, Standing standing);
 

@@ -603,16 +603,19 @@ TEST_F(SortingTest, NamedRecordsAreFilteredAndPlacedAlikeInMovesAndOneLayout) {
         const char* hosts;
         const char* ids;
         bool selectionLost;
+        const char* cursored;  // id: a hidden cursored row leaves the cursor to the row below
     };
     const Case cases[] = {
         {"two cross, one joins a tie from above", {{"b", "1"}, {"d", "2"}, {"f", "3"}, {"h", "4"}}, "3",
-         {{"1", "f"}, {"4", "a"}}, "a d f f ", "4 2 1 3 ", false},
+         {{"1", "f"}, {"4", "a"}}, "a d f f ", "4 2 1 3 ", false, "3"},
         {"the selected one hidden", {{"b", "1"}, {"d", "2"}, {"f", "3"}}, "2", {{"2", "q"}, {"3", "c"}}, "b c ",
-         "1 3 ", true},
+         "1 3 ", true, "3"},
+        {"two hidden around the selected one", {{"b", "1"}, {"d", "2"}, {"f", "3"}, {"h", "4"}}, "3",
+         {{"4", "q"}, {"2", "e"}, {"1", "qq"}}, "e f ", "2 3 ", false, "3"},
         {"a hidden one back after its ties", {{"c", "1"}, {"q", "2"}, {"f", "3"}}, "3", {{"2", "c"}, {"3", "g"}},
-         "c c g ", "1 2 3 ", false},
+         "c c g ", "1 2 3 ", false, "3"},
         {"a key that did not change among its ties", {{"c", "1"}, {"c", "2"}, {"c", "3"}}, "1", {{"2", "c"}},
-         "c c c ", "1 2 3 ", false},
+         "c c c ", "1 2 3 ", false, "1"},
     };
     static const char qFirst[] = "q";
     for (int limit : {0, 100}) {
@@ -646,13 +649,17 @@ TEST_F(SortingTest, NamedRecordsAreFilteredAndPlacedAlikeInMovesAndOneLayout) {
                 ASSERT_EQ(Notifications(CN_EMPHASIS).size(), 1u);
                 EXPECT_EQ(Notifications(CN_EMPHASIS)[0].emphasis.pRecord, &selected->core);
                 EXPECT_EQ(Selected(), nullptr);
+                EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty()) << "the view selects no other row";
                 EXPECT_EQ(selected->core.flRecordAttr & (CRA_SELECTED | CRA_CURSORED | CRA_FILTERED), ULONG(CRA_FILTERED));
             } else {
                 EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
                 EXPECT_EQ(Selected(), &selected->core);
                 EXPECT_EQ(SelectedHost().toStdString(), selected->host);
             }
-            for (Row* r : rows) EXPECT_EQ((r->core.flRecordAttr & CRA_FILTERED) != 0, r->host[0] == 'q');
+            for (Row* r : rows) {
+                EXPECT_EQ((r->core.flRecordAttr & CRA_FILTERED) != 0, r->host[0] == 'q') << r->map;
+                EXPECT_EQ((r->core.flRecordAttr & CRA_CURSORED) != 0, std::strcmp(r->map, c.cursored) == 0) << r->map;
+            }
         }
     }
     WinSendMsg(list, CM_FILTER, MPVOID, MPVOID);
@@ -692,6 +699,18 @@ TEST_F(ContainerTest, RemovingManyRecordsKeepsTheOthersAndTellsNothing) {
     EXPECT_EQ(hosts(), "adfhj");
     AddRow("z", "m", "u");
     EXPECT_EQ(hosts(), "adfhjz");
+
+    // The selected and cursored row goes: the cursor moves on, and the view
+    // selects no row the program did not choose.
+    WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(rows[3]), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));  // d
+    Log.clear();
+    PRECORDCORE d[] = {&rows[3]->core};
+    WinSendMsg(list, CM_REMOVERECORD, MPFROMP(d), MPFROM2SHORT(1, CMA_FREE));
+    EXPECT_EQ(hosts(), "afhjz");
+    EXPECT_EQ(Selected(), nullptr);
+    EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());
+    EXPECT_TRUE(rows[5]->core.flRecordAttr & CRA_CURSORED);  // f
 }
 
 // Records inserted without fInvalidateRecord wait; one CM_INVALIDATERECORD
