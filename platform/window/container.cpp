@@ -49,8 +49,8 @@ constexpr ULONG MaxCount = 0xFFFF;
 
 // Up to this many changed records are put in place by a move each, which a
 // screen reader hears of row by row; more by one change of layout, which
-// costs the view a new layout of every row.
-constexpr int DefaultMoveLimit = 16;
+// costs a view of 5,000 rows about what three moves cost (container_bench).
+constexpr int DefaultMoveLimit = 3;
 int MoveLimit = DefaultMoveLimit;
 
 // The count links of a chain of records or FIELDINFOs from first, in chain

@@ -519,8 +519,8 @@ struct MoveLimit {
 };
 
 // A refresh in place: every row's text re-pointed and the rows named in
-// turns, a few (moved one by one) or many (one change of layout) or all at
-// once. The rows end in the order a fresh sort gives; the selected and
+// turns, a few (moved one by one, up to the limit set here) or many (one
+// change of layout) or all at once. The rows end in the order a fresh sort gives; the selected and
 // cursored record and the scroll position stay, and nothing is notified.
 TEST_F(SortingTest, ChangesNamedTogetherEndSortedAndKeepSelectionAndScroll) {
     const int count = 120;
@@ -545,6 +545,7 @@ TEST_F(SortingTest, ChangesNamedTogetherEndSortedAndKeepSelectionAndScroll) {
         bool layout;  // a change of layout rather than moves
     };
     const Case cases[] = {{"turns of 5", 5, false}, {"turns of 50", 50, true}, {"all at once", count, true}};
+    MoveLimit moving(8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WinSendMsg(list, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
