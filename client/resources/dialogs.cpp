@@ -205,10 +205,12 @@ const DLGTEMPLATE AddServerDialog = {IDD_ADDSERVER, CodePage850, AddServerItems,
 
 const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog, &AddServerDialog};
 
-// The main window's keys: F5 is the Refresh button, Insert Add Server,
-// Ctrl+Q the close button, Ctrl+F goes to the filter's words.
+// The main window's keys: F5 is the Refresh button, Ctrl+F5 a refresh that
+// starts over with empty lists, Insert Add Server, Ctrl+Q the close button,
+// Ctrl+F goes to the filter's words.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
+    {AF_VIRTUALKEY | AF_CONTROL, VK_F5, IDM_REFRESHANEW},
     {AF_CHAR | AF_CONTROL, 'f', IDC_FILTER},
     {AF_VIRTUALKEY, VK_INSERT, IDM_ADDSERVER},
     {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},

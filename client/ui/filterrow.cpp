@@ -108,7 +108,7 @@ FilterRow RowOf(const ServerRecord* server, const char* address) {
 // The list's filter: the server of the row passes the words and switches.
 BOOL RowPasses(PRECORDCORE record, PVOID) {
     const ListRow* row = (const ListRow*)record;
-    const ServerRecord* server = ServerTable.At((int32_t)(intptr_t)row->core.pszText);
+    const ServerRecord* server = ServerTable.Find(row->address);
     if (!PassesFavouritesOnly(row->address)) return FALSE;
     if (!server) return TRUE;
     FilterRow filterRow = RowOf(server, row->addressCell);

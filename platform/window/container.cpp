@@ -114,6 +114,9 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return QueryCnrInfo(static_cast<CNRINFO*>(mp1), SHORT1FROMMP(mp2));
     case CM_INVALIDATERECORD:
         return InvalidateRecord(static_cast<RECORDCORE**>(mp1), SHORT1FROMMP(mp2));
+    case CM_ENDCONTENTSFIT:
+        contentsFitted = true;
+        return MRFROMLONG(TRUE);
     default:
         return 0;
     }
@@ -293,6 +296,22 @@ void ContainerWindow::ChangeLayout(std::vector<RECORDCORE*> next) {
     emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+// The view's selection and current row as the shown records have them
+// (CRA_SELECTED, CRA_CURSORED); called while silent.
+void ContainerWindow::FollowRecordEmphasis() {
+    QItemSelectionModel* selection = view->selectionModel();
+    QItemSelection selected;
+    QModelIndex current;
+    for (size_t row = 0; row < order.Shown().size(); row++) {
+        RECORDCORE* r = order.Shown()[row];
+        QModelIndex index = model->index(int(row), 0);
+        if (r->flRecordAttr & CRA_SELECTED) selected.select(index, index);
+        if (r->flRecordAttr & CRA_CURSORED) current = index;
+    }
+    selection->select(selected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+}
+
 // Puts the rows in the chosen order.
 void ContainerWindow::ApplyOrder() {
     order.SetSort(compare, Sorted() ? columns[size_t(sortColumn)] : nullptr, descending);
@@ -328,12 +347,18 @@ MRESULT ContainerWindow::RemoveRecord(RECORDCORE** list, ULONG count, ULONG flag
         order.Clear();
         model->endResetModel();
     } else {
+        bool emphasisGone = false;
         for (RECORDCORE* r : gone) {
             int row = RowOf(r);
+            emphasisGone = emphasisGone || (row >= 0 && (r->flRecordAttr & (CRA_SELECTED | CRA_CURSORED)));
             if (row >= 0) model->beginRemoveRows(QModelIndex(), row, row);
             order.Forget(r);
             if (row >= 0) model->endRemoveRows();
         }
+        // The view hands the selection and the current row of a row taken
+        // away to a neighbour; the records say what is selected, so the
+        // view follows them, and a record removed selected leaves none.
+        if (emphasisGone) FollowRecordEmphasis();
     }
     silent = false;
     ScheduleFit();

@@ -118,7 +118,7 @@ public:
     std::vector<FIELDINFO*> columns;   // in display order
     bool headerPressed = false;        // the user is working a column title
     bool userWidths = false;           // set once widths were dragged or restored
-    bool contentsFitted = false;       // set once the list was emptied of rows: widths stay
+    bool contentsFitted = false;       // set once the list was emptied of rows (or CM_ENDCONTENTSFIT): widths stay
 
 private:
     MRESULT AllocRecord(ULONG extra, ULONG count);
@@ -150,6 +150,7 @@ private:
     MRESULT Notify(USHORT code, PVOID mp2);
     void ColumnsChanged();
     void ApplyOrder();
+    void FollowRecordEmphasis();
     void ShowSortIndicator();
     void ResizeColumn(int column, int width);
     bool Sorted() const { return compare != nullptr && sortColumn >= 0 && sortColumn < int(columns.size()); }

@@ -5,6 +5,7 @@
 // files that are no list at all read at start without harm.
 #include "clientharness.h"
 
+#include "core/servertable.h"
 #include "resources/ids.h"
 #include "ui/addserver.h"
 #include "ui/lists.h"
@@ -171,10 +172,14 @@ TEST_F(FavouritesTest, TheMenuRemovesAFavouriteAndAddsItAgain) {
     EXPECT_EQ(HostDescription(0), "favourite");
     EXPECT_EQ(HostIcon(0), star);
 
+    // No longer a favourite, and not configured: no refresh asks it, and
+    // like any server that does not answer it is greyed, then gone.
     Command(IDM_FAVOURITE);
     Command(IDC_REFRESH);
-    Pump(300);
-    EXPECT_TRUE(ListRows(IDC_SERVERS).empty()) << "no longer a favourite, and not configured";
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1 && RowGreyed(0); }, 5000));
+    EXPECT_EQ(ListRows(IDC_SERVERS)[0][4], "no answer");
+    Command(IDC_REFRESH);
+    EXPECT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).empty(); }, 5000));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
@@ -359,7 +364,13 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     const int count = 1000;
     for (int i = 0; i < count; i++) AddReply("\\hostname\\s" + std::to_string(i), "", (unsigned short)(20000 + i), 1);
     auto address = [](int i) { return ServerAddress{htonl(0x7f000001), htons((unsigned short)(20000 + i))}; };
-    for (int i = 0; i < count; i += 3) RemoveServerRow(address(i));
+    for (int i = 0; i < count; i += 3) {
+        ServerRecord* record = ServerTable.Find(address(i));
+        ASSERT_NE(record, nullptr) << i;
+        MarkServerSilent(record);
+        MarkServerSilent(record);  // two refreshes without an answer
+        DropSilentServer(address(i));
+    }
     int found = 0;
     for (int i = 0; i < count; i++) {
         ListRow* row = FindServerRow(address(i));
@@ -372,6 +383,7 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     }
     EXPECT_EQ(found, count - (count + 2) / 3);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), (size_t)found);
+    EXPECT_EQ(ServerTable.Count(), found) << "their records went with them";
     EXPECT_EQ(client->Close(), 0);
 }
 

@@ -186,7 +186,7 @@ TEST_F(FilterTest, ServersThatArriveDuringARefreshAreFilteredAsTheyCome) {
     StartWithServers();
     Type(IDC_FILTER, "q2dm3");
     AfterThePause();
-    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
     EXPECT_TRUE(Hosts().empty());
     SendAll();
     EXPECT_EQ(Hosts(), (std::vector<std::string>{"Locked", "Watch"}));
