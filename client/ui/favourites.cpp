@@ -13,7 +13,6 @@
 #include "core/serverlist.h"
 #include "core/transport.h"
 #include "resources/ids.h"
-#include "ui/filterrow.h"
 #include "ui/lists.h"
 #include "ui/maindlg.h"
 #include "ui/statusline.h"
@@ -284,7 +283,6 @@ void LoadFavourites(HWND dialog) {
 }
 
 void ReleaseFavourites() {
-    FavouritesOnly = false;
     free(Favourites);
     Favourites = nullptr;
     FavouriteCount = FavouriteRoom = 0;
@@ -354,11 +352,7 @@ void ShowFavouriteMenuText(HWND menu) {
                MPFROMP(remove ? "Remove from ~Favourites" : "Add to ~Favourites"));
 }
 
-void ShowFavouritesOnly(bool on) {
-    FavouritesOnly = on;
-    if (!MainWindow) return;
-    ApplyFilter(MainWindow);  // the row's filter asks PassesFavouritesOnly too
-}
+void ShowFavouritesOnly(bool on) { FavouritesOnly = on; }
 
 bool PassesFavouritesOnly(ServerAddress server) { return !FavouritesOnly || IsFavourite(server); }
 

@@ -47,8 +47,10 @@ void ToggleSelectedFavourite();
 void ShowFavouriteMenuText(HWND menu);
 
 // "Favourites only": while it is on, the server list shows the favourites
-// alone (a row stops being shown as it stops being a favourite). A filter of
-// the list's own joins it with PassesFavouritesOnly.
+// alone (a row stops being shown as it stops being a favourite). It is a
+// switch of the filter row, which sets it, keeps it with its others and
+// filters the list again; the row's filter joins it with
+// PassesFavouritesOnly.
 void ShowFavouritesOnly(bool on);
 bool PassesFavouritesOnly(ServerAddress server);
 

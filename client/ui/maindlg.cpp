@@ -335,9 +335,6 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
             ShowPlayers(RecordOfRow(note->pRecord));
             NoteSelectedServer();
             EnableServerCommands();
-        } else if (code == BN_CLICKED && id == IDC_FAVOURITESONLY) {
-            ShowFavouritesOnly(LONGFROMMR(WinSendDlgItemMsg(dialog, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0);
-            EnableServerCommands();
         } else if (code == CN_CONTEXTMENU && !MenuFromKeyboard) {
             ShowContextMenu(dialog);
         } else if (code == CN_ENTER && id == IDC_SERVERS) {

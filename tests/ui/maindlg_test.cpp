@@ -608,7 +608,8 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     QWidget* window = WinWidget(MainWindow);
     const QSize firstSize = window->size(), smallest = window->minimumSize();
     const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
-    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(100, 100)));
+    // Whole on the test's screen (800 wide), or it would not come back.
+    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(60, 100)));
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
     Pump(50);  // the layer fits the columns to the new size first
     // Map's width dragged as a person drags it: set from the program, the
