@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-// Rows of one refresh: the server list's own limit. Later answers are
-// dropped and counted.
+// Records of the server list, its own limit: answers of new servers past
+// it are dropped and counted (the servers listed still update).
 #define REFRESH_ROW_LIMIT 65535
 
 // The monotonic clock in nanoseconds, as arrivals and requests are stamped.
