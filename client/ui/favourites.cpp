@@ -331,7 +331,7 @@ void ListSilentFavourites() {
         ServerAddress server = Favourites[i];
         if (ServerTable.Find(server)) continue;  // heard from: its row is greyed or current
         int32_t index = AddSilentRecord(server);
-        if (index != INT_MAX) ListServer(index, nullptr);
+        if (index != INT_MAX) ListServer(ServerTable.At(index), nullptr);
     }
 }
 

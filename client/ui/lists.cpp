@@ -567,8 +567,7 @@ int SetupColumns(HWND dialog) {
     return 1;
 }
 
-void ListServer(int32_t serverIndex, const ServerRecord* replaced) {
-    ServerRecord* server = ServerTable.At(serverIndex);
+void ListServer(const ServerRecord* server, const ServerRecord* replaced) {
     if (!server) return;
     ListRow* row = FindServerRow(server->address);
     if (!row) {

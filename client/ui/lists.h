@@ -36,7 +36,7 @@ struct ServerRecord;
 // else none. The one place that chooses it, so that other marks join here.
 HPOINTER HostMark(const ServerRecord* server);
 
-// Lists the record at serverIndex of ServerTable, just made by an answer:
+// Lists server (a record of ServerTable), just made by an answer:
 // a server without a row gets one, held back from the view until
 // ShowListedRows; a server with a row has it updated in place (cells,
 // marks, no longer greyed), to be re-read, re-filtered and re-sorted at the
@@ -44,7 +44,7 @@ HPOINTER HostMark(const ServerRecord* server);
 // old ones. replaced: the record this one took the place of, still alive
 // (the caller releases it after this), or null. When no row can be had,
 // MSG_NO_RECORD_MEMORY is shown and the server stays unlisted.
-void ListServer(int32_t serverIndex, const ServerRecord* replaced);
+void ListServer(const ServerRecord* server, const ServerRecord* replaced);
 
 // The end of a turn of listing: the rows added since reach the view in one
 // insertion, those updated are re-read in one step, the server selected

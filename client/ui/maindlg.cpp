@@ -97,7 +97,7 @@ void ListAnswer(const Answer& answer) {
         // refresh made: it is pointed at the new one before the old is freed.
         ServerRecord* replaced = nullptr;
         int32_t index = AddServerAnswer(answer, &replaced);
-        if (index != INT_MAX) ListServer(index, replaced);
+        if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
         if (replaced) ReleaseElement(replaced);
         return;
     }

@@ -196,7 +196,7 @@ void AddReply(const std::string& infoLine, const std::string& playerLines, unsig
     ServerAddress source = {htonl(INADDR_LOOPBACK), htons(sourcePort)};
     ServerRecord* replaced = nullptr;
     int32_t index = AddServer(reply.data(), reply.size(), source, pingMs, &replaced);
-    if (index != INT_MAX) ListServer(index, replaced);
+    if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
     if (replaced) ReleaseElement(replaced);
     ShowListedRows();
 }

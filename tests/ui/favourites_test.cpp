@@ -208,7 +208,7 @@ TEST_F(FavouritesTest, FavouritesOnlyShowsTheFavouritesAlone) {
 
 // A favourite that does not answer is listed all the same once the refresh
 // has ended: greyed, its address for its host, "no answer" for its Ping, last
-// by Ping; when it answers later its own row takes the place of that one.
+// by Ping; when it answers later its row shows its answer.
 TEST_F(FavouritesTest, ASilentFavouriteIsListedGreyedWithItsAddress) {
     testsupport::Udp quiet;
     const std::string quietAddress = "127.0.0.1:" + std::to_string(quiet.Port());
@@ -235,6 +235,43 @@ TEST_F(FavouritesTest, ASilentFavouriteIsListedGreyedWithItsAddress) {
         Rows now = ListRows(IDC_SERVERS, 1);
         return now.size() == 2 && (now[0][0] == "Awake" || now[1][0] == "Awake");
     }));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// Silence takes away a server after two refreshes, but not a favourite: it
+// stays greyed for as long as it is one, and goes once it is one no more.
+TEST_F(FavouritesTest, ASilentFavouriteStaysUntilItIsNoLongerOne) {
+    testsupport::Udp quiet;
+    const std::string quietAddress = "127.0.0.1:" + std::to_string(quiet.Port());
+    WriteFile(quietAddress + "\n");
+    Start();
+    auto quietRow = [&] {
+        Rows rows = ListRows(IDC_SERVERS);
+        for (size_t i = 0; i < rows.size(); i++)
+            if (rows[i][3] == quietAddress) return (int)i;
+        return -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return quietRow() >= 0; }, 10000));
+    for (int refresh = 0; refresh < 3; refresh++) {
+        SCOPED_TRACE(refresh);
+        Pump(1200);  // the refresh before has ended
+        ServerRecord* record = ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())});
+        ASSERT_NE(record, nullptr);
+        const int missed = record->missed;
+        Command(IDC_REFRESH);
+        ASSERT_TRUE(PumpUntil([&] {
+            const ServerRecord* now = ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())});
+            return now && now->missed == missed + 1;
+        }));
+        ASSERT_GE(quietRow(), 0);
+        EXPECT_TRUE(RowGreyed(quietRow()));
+        EXPECT_EQ(ListRows(IDC_SERVERS)[quietRow()][4], "no answer");
+    }
+    ClickRow(IDC_SERVERS, quietRow());
+    Command(IDM_FAVOURITE);  // Remove from Favourites
+    EXPECT_EQ(quietRow(), -1);
+    EXPECT_EQ(ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())}), nullptr);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
