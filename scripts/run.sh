@@ -64,7 +64,7 @@ if [ "${1:-}" = "--virtual-display" ]; then
     fi
     sleep 0.1
   done
-  sleep 1
+  sleep "${SHOT_SETTLE:-1}"
   id="$(xwininfo -root -tree | grep "\"$title\"" | head -n 1 | awk '{print $1}')"
   frame="$(xwininfo -id "$id" -children | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')"
   root="$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')"

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The README's picture: brisvue enlarged, listing five decoyd on ports of
 # their own on 127.0.0.1 and three servers of its own (one asking a
-# password, one full, one CTF) so that the marks show, sorted by Address
-# downwards, on a virtual display (through run.sh's own way of taking the
-# picture). Needs a build.
+# password, one full, one CTF) so that the marks show, two favourites (one
+# decoyd with its star, one that never answers, greyed with "no answer"),
+# sorted by Address, on a virtual display (through run.sh's own
+# way of taking the picture). Needs a build.
 #
 #   scripts/screenshot.sh [file.png]    # docs/screenshot.png by default
 set -euo pipefail
@@ -48,7 +49,8 @@ if [ "${#ports[@]}" -lt 5 ]; then
 fi
 
 # Three servers with replies of their own, on the next free ports: each
-# answers any datagram with its status reply.
+# answers any datagram with its status reply; a fourth port reads and never
+# answers, the favourite that is down.
 python3 - "$work/marked.ports" <<'PY' &
 import select, socket, sys
 replies = [
@@ -58,6 +60,7 @@ replies = [
     b'12 40 "Grunt"\n3 55 "Major"\n',
     b"\\hostname\\Capture Night\\mapname\\q2ctf1\\maxclients\\16\\game\\ctf\n"
     b'7 25 "Flagger"\n',
+    None,
 ]
 socks, ports = [], []
 for port in range(28000, 28100):
@@ -76,11 +79,14 @@ with open(sys.argv[1], "w") as out:
 while True:
     for s in select.select(socks, [], [])[0]:
         _, sender = s.recvfrom(2048)
-        s.sendto(b"\xff\xff\xff\xffprint\n" + replies[socks.index(s)], sender)
+        if replies[socks.index(s)]:
+            s.sendto(b"\xff\xff\xff\xffprint\n" + replies[socks.index(s)], sender)
 PY
 pids+=("$!")
 for _ in $(seq 50); do [ -s "$work/marked.ports" ] && break; sleep 0.1; done
 mapfile -t marked <"$work/marked.ports"
+silent="${marked[3]}"
+marked=("${marked[@]:0:3}")
 
 # A copy of the program with a configuration beside it, which it reads
 # before any other; the window's kept size and sort in a configuration
@@ -90,18 +96,21 @@ cp "$build/client/ui/brisvue" "$work/brisvue"
   echo "Address 127.0.0.1"
   for port in "${ports[@]}" "${marked[@]}"; do echo "Port $port"; done
   echo "IntervalBroadcast 0"
+  echo "Retries 1"
 } >"$work/brisvue.cfg"
 mkdir -p "$work/config/brisvue"
+printf '127.0.0.1:%s\n127.0.0.1:%s\n' "${ports[1]}" "$silent" >"$work/config/brisvue/favourites"
 cat >"$work/config/brisvue/windowpos.ini" <<'EOF'
 [MainWindow]
-width=760
-height=380
+width=900
+height=400
 list256\sortColumn=3
-list256\descending=1
+list256\descending=0
 EOF
 
 export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config"
 last="$work/decoyd-${ports[4]}.log"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+# The silent favourite is listed once the refresh has ended.
+SHOT_SETTLE=2 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
   scripts/run.sh --virtual-display "$work/brisvue" "$last" "$shot"
 echo "Screenshot: $shot"

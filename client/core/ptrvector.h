@@ -84,6 +84,28 @@ public:
         reserved = count;
     }
 
+    // Puts element at index in place of the one there and gives that one
+    // back, the caller's to release; null (and nothing put) for an index
+    // not below Count.
+    T* Exchange(int32_t index, T* element) {
+        if (index < 0 || index >= count) return nullptr;
+        T* old = items[index];
+        items[index] = element;
+        return old;
+    }
+
+    // Keeps the elements keep(element) is true for, in their order, and
+    // releases the others; the slots stay. The number kept.
+    template <typename Keep> int32_t Retain(Keep keep) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; i++) {
+            if (items[i] && keep(items[i])) items[kept++] = items[i];
+            else if (items[i]) ReleaseElement(items[i]);
+        }
+        count = kept;
+        return kept;
+    }
+
     int32_t Capacity() const { return capacity; }
     int32_t GrowBy() const { return growBy; }
 

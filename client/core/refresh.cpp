@@ -120,6 +120,10 @@ struct Refresh {
 };
 Refresh Current;
 
+// Counts the refreshes begun, so that the end of one that was followed by
+// another before its end message was handled is known as not the current one.
+ULONG RefreshNumber = 0;
+
 // A "Bad host lookup." box is open: no slice goes out until it is closed.
 bool BoxOpen = false;
 
@@ -498,11 +502,14 @@ void CancelRefresh() {
     RunSendTimer(0);
 }
 
+ULONG CurrentRefresh() { return RefreshNumber; }
+
 int32_t RefreshTargetCount() { return Current.running ? Current.orderCount : 0; }
 
 void RefreshServers() {
     CancelRefresh();
-    ServerTable.Clear();
+    RefreshNumber++;
+    BeginServerRefresh();
     if (!PortList || !AddressList || QuerySocket < 0) return;
     if (!PlanRefresh()) return;
     RunSendTimer(SendTimerMs);
@@ -562,20 +569,21 @@ void EndListing(ListingTurn*) {
     if (SlotsAndRequestsLeft() && !AwaitingFirstAnswer() && !BoxOpen) WakeWindow(RefreshWindow);
     if (RefreshEnded()) {
         Current.endTold = true;
-        if (RefreshWindow) WinPostMsg(RefreshWindow, UM_REFRESHDONE, MPVOID, MPVOID);
+        if (RefreshWindow) WinPostMsg(RefreshWindow, UM_REFRESHDONE, MPFROMLONG(RefreshNumber), MPVOID);
     }
     bool endPending = Current.running && !Current.endTold;
     RunSendTimer(SendingLeft() ? SendTimerMs : (endPending ? EndCheckMs : 0));
 }
 
-int32_t AddServerAnswer(const Answer& answer) {
+int32_t AddServerAnswer(const Answer& answer, ServerRecord** replaced) {
+    if (replaced) *replaced = nullptr;
     int32_t index = FindTarget(answer.source);
     if (index >= 0 && Current.targets[index].listed) return INT_MAX;  // one row per address and port
-    if (ServerTable.Count() >= REFRESH_ROW_LIMIT) {
+    if (ServerTable.Count() >= REFRESH_ROW_LIMIT && ServerTable.IndexOf(answer.source) == INT_MAX) {
         CountDropped();
         return INT_MAX;
     }
-    int32_t serverIndex = AddServer(answer.bytes, answer.length, answer.source, answer.pingMs);
+    int32_t serverIndex = AddServer(answer.bytes, answer.length, answer.source, answer.pingMs, replaced);
     if (serverIndex == INT_MAX) return INT_MAX;
     // A source heard from only through a broadcast gets a record too, so
     // that its later answers are known; without memory for it they would

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-// Rows of one refresh: the server list's own limit. Later answers are
-// dropped and counted.
+// Records of the server list, its own limit: answers of new servers past
+// it are dropped and counted (the servers listed still update).
 #define REFRESH_ROW_LIMIT 65535
 
 // The monotonic clock in nanoseconds, as arrivals and requests are stamped.
@@ -21,7 +21,9 @@ int64_t MonotonicNs();
 void AttachRefreshWindow(HWND window);
 void DetachRefreshWindow();
 
-// Empties ServerTable (when the caller has not), then starts sending the
+// Keeps ServerTable (a refresh updates its records; the caller empties it
+// for one that starts over) with none of its records heard yet, then
+// starts sending the
 // status request to every configured address on every port (ports outer,
 // addresses inner; an
 // address and port named twice is one target, asked once). The first
@@ -31,6 +33,11 @@ void DetachRefreshWindow();
 // while that box is open) and the others still go out. Never waits for
 // replies. The caller empties the table and the lists before, in one step.
 void RefreshServers();
+
+// The number of the refresh begun last; UM_REFRESHDONE carries the number
+// of the refresh that ended in mp1, so that the end of one replaced by a
+// newer refresh before its message was handled is known as stale.
+ULONG CurrentRefresh();
 
 // Forgets the refresh under way: nothing more is sent, no end is told.
 void CancelRefresh();
@@ -84,7 +91,10 @@ void EndListing(ListingTurn* turn);
 int TakeAnswer(Answer* answer);
 
 // A server's status reply into ServerTable: the first answer from its
-// address and port in this refresh becomes a record, whose server index is
-// returned; a later one is passed over, and one past REFRESH_ROW_LIMIT rows
-// is dropped and counted: INT_MAX for both (and when memory runs out).
-int32_t AddServerAnswer(const Answer& answer);
+// address and port in this refresh becomes its record (a new one, or in
+// place of the record of an earlier refresh, which goes to *replaced as
+// AddServer says), whose position is returned; a later one is passed over,
+// and a new server past REFRESH_ROW_LIMIT records is dropped and counted:
+// INT_MAX for both (and when memory runs out).
+struct ServerRecord;
+int32_t AddServerAnswer(const Answer& answer, ServerRecord** replaced = nullptr);

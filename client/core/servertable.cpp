@@ -15,9 +15,10 @@
 #include <cstring>
 #include <new>
 
-PtrVector<ServerRecord> ServerTable(10);
+ServerSet ServerTable(10);
 
 const char UnknownText[] = "Unknow";
+const char NoAnswerText[] = "no answer";
 
 namespace {
 
@@ -145,7 +146,69 @@ const char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* m
     return UnknownText;
 }
 
+size_t HomeSlot(uint64_t key, size_t count) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (count - 1); }
+
 }  // namespace
+
+// The index: open addressing with linear probing, at most half full, 4
+// bytes a slot; the key is read from the record the slot names.
+ServerSet::~ServerSet() { free(slots); }
+
+bool ServerSet::Grow() {
+    size_t grownCount = slotCount ? slotCount * 2 : 64;
+    uint32_t* grown = (uint32_t*)calloc(grownCount, sizeof *grown);
+    if (!grown) return false;
+    for (size_t i = 0; i < slotCount; i++) {
+        if (!slots[i]) continue;
+        size_t at = HomeSlot(ServerAddressKey(At((int32_t)(slots[i] - 1))->address), grownCount);
+        while (grown[at]) at = (at + 1) & (grownCount - 1);
+        grown[at] = slots[i];
+    }
+    free(slots);
+    slots = grown;
+    slotCount = grownCount;
+    return true;
+}
+
+void ServerSet::Reindex() {
+    if (!slotCount) return;
+    memset(slots, 0, slotCount * sizeof *slots);
+    for (int32_t i = 0; i < Count(); i++) {
+        size_t at = HomeSlot(ServerAddressKey(At(i)->address), slotCount);
+        while (slots[at]) at = (at + 1) & (slotCount - 1);
+        slots[at] = (uint32_t)i + 1;
+    }
+}
+
+int32_t ServerSet::IndexOf(ServerAddress server) const {
+    if (!slotCount) return INT_MAX;
+    for (size_t at = HomeSlot(ServerAddressKey(server), slotCount); slots[at]; at = (at + 1) & (slotCount - 1)) {
+        int32_t index = (int32_t)(slots[at] - 1);
+        if (At(index)->address == server) return index;
+    }
+    return INT_MAX;
+}
+
+int32_t ServerSet::Add(ServerRecord* record) {
+    if (!record || IndexOf(record->address) != INT_MAX) return INT_MAX;
+    // Room in the index first: a record it could not find would be added
+    // again by the server's next answer.
+    if (((size_t)Count() + 1) * 2 > slotCount && !Grow()) return INT_MAX;
+    int32_t index = PtrVector<ServerRecord>::Add(record);
+    if (index == INT_MAX) return INT_MAX;
+    size_t at = HomeSlot(ServerAddressKey(record->address), slotCount);
+    while (slots[at]) at = (at + 1) & (slotCount - 1);
+    slots[at] = (uint32_t)index + 1;
+    return index;
+}
+
+int32_t ServerSet::Clear() {
+    PtrVector<ServerRecord>::Clear();
+    free(slots);
+    slots = nullptr;
+    slotCount = 0;
+    return 0;
+}
 
 InfoPair* NewInfoPair(const char* key, const char* value) {
     InfoPair made = {};
@@ -211,19 +274,16 @@ int ParseStatusReply(char* text, PtrVector<InfoPair>* info, PtrVector<PlayerEntr
     return 1;
 }
 
-int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs) {
+int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs, ServerRecord** replaced) {
+    if (replaced) *replaced = nullptr;
     ServerRecord* record = new (std::nothrow) ServerRecord{};
     if (!record) return INT_MAX;
     record->address = source;
     record->ping = pingMs < 0 ? -1 : pingMs;
+    record->heard = 1;
     record->info = new (std::nothrow) PtrVector<InfoPair>(20);
     record->players = new (std::nothrow) PtrVector<PlayerEntry>(16);
     if (!record->info || !record->players) {
-        ReleaseElement(record);
-        return INT_MAX;
-    }
-    int32_t serverIndex = ServerTable.Add(record);
-    if (serverIndex == INT_MAX) {
         ReleaseElement(record);
         return INT_MAX;
     }
@@ -260,8 +320,38 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
     record->pingText = DupString(ping);
     FillServerFacts(&record->facts, record->info, record->players->Count(), record->ping);
     if (!record->facts.game[0]) record->missing |= MISSING_GAME;
+    // A row points at these texts; without them the record has none.
+    bool complete = record->host && record->map && record->users && record->pingText;
 
-    // A row points at these texts; without them the record stays unlisted.
-    if (!record->host || !record->map || !record->users || !record->pingText) return INT_MAX;
-    return serverIndex;
+    int32_t serverIndex = ServerTable.IndexOf(source);
+    if (serverIndex != INT_MAX) {
+        // The server's row points at the texts of its record: a record
+        // that could not be completed leaves the one it has.
+        if (!complete) {
+            ReleaseElement(record);
+            return INT_MAX;
+        }
+        ServerRecord* old = ServerTable.Exchange(serverIndex, record);
+        if (replaced) *replaced = old;
+        else ReleaseElement(old);
+        return serverIndex;
+    }
+    serverIndex = ServerTable.Add(record);
+    if (serverIndex == INT_MAX) {
+        ReleaseElement(record);
+        return INT_MAX;
+    }
+    // Kept unlisted: its later answers are known as its own.
+    return complete ? serverIndex : INT_MAX;
+}
+
+void BeginServerRefresh() {
+    for (int32_t i = 0; i < ServerTable.Count(); i++) ServerTable.At(i)->heard = 0;
+}
+
+void MarkServerSilent(ServerRecord* server) {
+    if (server->missed < UINT8_MAX) server->missed++;
+    server->ping = -1;
+    server->facts.ping = -1;
+    server->missing |= MISSING_PING;
 }

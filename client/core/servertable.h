@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The servers that answered the latest refresh, one record per server (its
-// first reply) in order of arrival, and the parser that turns a reply's text
-// into that record. Main thread only: the main window's listing adds, a
-// refresh empties, the lists, Full Info and the launcher read.
+// The servers heard from, one record per server (its latest reply) in order
+// of its first arrival, found by its address and port; and the parser that
+// turns a reply's text into that record. Main thread only: the main
+// window's listing adds and updates, a refresh's end removes the servers
+// long silent, a full refresh empties; the lists, Full Info and the
+// launcher read, always by the server's address, never by a position.
 #pragma once
 
 #include "core/ptrvector.h"
@@ -45,8 +47,8 @@ struct ServerFacts {
 // Every record in the table has both vectors. The column texts are set
 // once the record has its row; a record whose texts could not be allocated
 // stays in the table (owned, released by Clear) without a row.
-// `missing` sits beside `ping`, in the padding before the next pointer:
-// one record is then 88 bytes, a malloc step smaller.
+// `missing`, `missed` and `heard` sit beside `ping`, in the padding before
+// the next pointer: one record is then 88 bytes, a malloc step smaller.
 struct ServerRecord {
     PtrVector<InfoPair>* info;        // "ip-address" first, then the server-info pairs in line order
     PtrVector<PlayerEntry>* players;  // one entry per player line
@@ -56,6 +58,8 @@ struct ServerRecord {
     ServerAddress address;            // where the reply came from: the server itself
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
     uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING, MISSING_GAME: what the reply lacked
+    uint8_t missed;                   // refreshes ended in a row without an answer (at most 255); 0: answered the last
+    uint8_t heard;                    // 1 once it answered the refresh under way
     char* pingText;                   // the Ping column: ping in decimal, empty when unknown
     ServerFacts facts;                // the numbers the filter and the marks read, and the Game text
 };
@@ -63,6 +67,15 @@ void ReleaseElement(ServerRecord* record);
 
 // What a record's cells show in place of a value the reply lacked.
 extern const char UnknownText[];  // "Unknow"
+
+// The Ping cell of a server that did not answer the last refresh.
+extern const char NoAnswerText[];  // "no answer"
+
+// What the Ping cell of server shows: its round trip, empty when unknown,
+// "no answer" while it is silent.
+inline const char* PingCellText(const ServerRecord* server) {
+    return server->missed ? NoAnswerText : server->pingText;
+}
 
 // The values a record's cells show that the reply lacked (the cell reads
 // "Unknow" or is empty): the lists sort by these bits, never by the text.
@@ -74,17 +87,63 @@ extern const char UnknownText[];  // "Unknow"
 #define MISSING_FRAGS 0x02
 #define MISSING_PLAYER_PING 0x04
 
-// The server index of a record is its position here.
-extern PtrVector<ServerRecord> ServerTable;
+// The records in order of their first arrival, each server once. A
+// position holds only until a record is removed: whatever keeps a server
+// keeps its address and finds the record with Find. Add and Clear keep the
+// address index in step with the records (they hide the vector's own).
+class ServerSet : public PtrVector<ServerRecord> {
+public:
+    explicit ServerSet(int32_t initialCapacity) : PtrVector<ServerRecord>(initialCapacity) {}
+    ~ServerSet();
+    // Appends a record of a server not yet here; its position, or INT_MAX
+    // when it could not be stored (the caller keeps it then).
+    int32_t Add(ServerRecord* record);
+    int32_t Clear();
+    // The position of server's record; INT_MAX when it has none.
+    int32_t IndexOf(ServerAddress server) const;
+    ServerRecord* Find(ServerAddress server) const {
+        int32_t index = IndexOf(server);
+        return index == INT_MAX ? nullptr : At(index);
+    }
+    // Keeps the records keep(record) is true for, in their order, and
+    // releases the others.
+    template <typename Keep> int32_t Retain(Keep keep) {
+        int32_t kept = PtrVector<ServerRecord>::Retain(keep);
+        Reindex();
+        return kept;
+    }
 
-// Turns one reply (length bytes from source) into a record at the end of
-// ServerTable. The parser reads it as a text: the source's dotted address,
-// a line feed and the bytes up to the first NUL, cut to DATAGRAM_TEXT_LIMIT
-// with its NUL. pingMs is the round trip the transport measured, -1 when
-// the reply could not be matched to a request. The record's server index,
-// for its row; INT_MAX when it has no row to be shown (memory ran out).
+private:
+    bool Grow();
+    void Reindex();
+    uint32_t* slots = nullptr;  // position + 1 of a record, 0 for a free slot
+    size_t slotCount = 0;       // a power of two, or 0
+};
+
+extern ServerSet ServerTable;
+
+// Turns one reply (length bytes from source) into the record of source:
+// a new one at the end of ServerTable, or one that takes the place of the
+// server's record of an earlier reply. The parser reads it as a text: the
+// source's dotted address, a line feed and the bytes up to the first NUL,
+// cut to DATAGRAM_TEXT_LIMIT with its NUL. pingMs is the round trip the
+// transport measured, -1 when the reply could not be matched to a request.
+// The record is heard and missed nothing. The record's position, for its
+// row; INT_MAX when it has no row to be shown (memory ran out; an earlier
+// record of the server then stays as it was). The record it replaced goes
+// to *replaced (null when there was none), the caller's to release once
+// nothing points at its texts; with replaced null it is released here.
 // The caller keeps the bytes.
-int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs);
+int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs,
+                  ServerRecord** replaced = nullptr);
+
+// A refresh that keeps the records begins: none has been heard in it yet.
+void BeginServerRefresh();
+
+// That refresh has ended and server was not heard in it: it has missed one
+// more refresh and has no round trip now (its Ping is unknown and sorts
+// last, the filter's Ping under hides it).
+void MarkServerSilent(ServerRecord* server);
 
 // Splits text (cut apart in place) into the "ip-address" pair, the
 // server-info pairs and the player entries. 1 when the server-info line was

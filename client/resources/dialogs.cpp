@@ -55,8 +55,6 @@ constexpr ULONG FilterEntryStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
 const ENTRYFDATA FilterData = {sizeof(ENTRYFDATA), 512, 0, 0};
 const ENTRYFDATA PingUnderData = {sizeof(ENTRYFDATA), 8, 0, 0};
 
-constexpr ULONG StaysLowerLeft = ANCHOR_LEFT | ANCHOR_BOTTOM;
-
 // ---------------------------------------------------------------------------
 // Main window: server list on the left two thirds, player list on the right
 // third, the Refresh button at the right end of the strip below them. The
@@ -66,35 +64,39 @@ constexpr ULONG StaysLowerLeft = ANCHOR_LEFT | ANCHOR_BOTTOM;
 // to the right edge as the words' entry stretches; Ctrl+F goes to the words.
 
 const DLGITEM MainItems[] = {
-    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 362, 144, SizableFrameStyle,
+    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 414, 144, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
      DialogFont, COUNT(DialogFont), nullptr, 0},
-    {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 230, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
+    {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 282, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
      0, FillsWindow},
-    {WC_CONTAINER, IDC_PLAYERS, "Players", 238, 20, 122, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
+    {WC_CONTAINER, IDC_PLAYERS, "Players", 290, 20, 122, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
      0, KeepsRightEdge},
-    {WC_BUTTON, IDC_REFRESH, "Refresh", 313, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+    {WC_BUTTON, IDC_REFRESH, "Refresh", 365, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
-    // The server list shows the favourites alone while this is checked.
-    {WC_BUTTON, IDC_FAVOURITESONLY, "~Favourites only", 2, 5, 70, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
-     ButtonFont, COUNT(ButtonFont), nullptr, 0, StaysLowerLeft},
     // What the refresh is doing and what it found; the refresh fills it.
-    {WC_STATIC, IDC_STATUS, "", 74, 5, 236, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont,
-     COUNT(ButtonFont), nullptr, 0, StretchesAlongBottom},
-    // The filter row.
+    {WC_STATIC, IDC_STATUS, "", 2, 5, 360, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
+     StretchesAlongBottom},
+    // The filter row. The words' entry is at least 80 units wide at the
+    // template's size, room for a map and a name; the template is as wide as
+    // that and the switches' texts need. The words' label stays right
+    // before its entry: the entry is known by it.
     {WC_STATIC, IDC_STATIC, "Filter:", 2, 131, 22, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
      0, KeepsTopLeft},
-    {WC_ENTRYFIELD, IDC_FILTER, "", 25, 131, 108, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont), &FilterData,
+    {WC_ENTRYFIELD, IDC_FILTER, "", 25, 131, 80, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont), &FilterData,
      sizeof FilterData, StretchesAlongTop},
-    {WC_BUTTON, IDC_NOTEMPTY, "Not empty", 136, 131, 52, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr,
+    // Favourites only comes first of the switches: it chooses which servers
+    // the others narrow down.
+    {WC_BUTTON, IDC_FAVOURITESONLY, "~Favourites only", 108, 131, 72, 10, CheckBoxStyle, 0, ButtonFont,
+     COUNT(ButtonFont), nullptr, 0, KeepsTopRight},
+    {WC_BUTTON, IDC_NOTEMPTY, "Not empty", 182, 131, 54, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr,
      0, KeepsTopRight},
-    {WC_BUTTON, IDC_NOTFULL, "Not full", 190, 131, 44, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
+    {WC_BUTTON, IDC_NOTFULL, "Not full", 238, 131, 44, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
      KeepsTopRight},
-    {WC_BUTTON, IDC_NOPASSWORD, "No password", 236, 131, 60, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_BUTTON, IDC_NOPASSWORD, "No password", 284, 131, 63, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_STATIC, IDC_STATIC, "Ping under:", 298, 131, 41, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_STATIC, IDC_STATIC, "Ping under:", 349, 131, 42, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 339, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 391, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
      &PingUnderData, sizeof PingUnderData, KeepsTopRight},
 };
 
@@ -205,10 +207,12 @@ const DLGTEMPLATE AddServerDialog = {IDD_ADDSERVER, CodePage850, AddServerItems,
 
 const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog, &AddServerDialog};
 
-// The main window's keys: F5 is the Refresh button, Insert Add Server,
-// Ctrl+Q the close button, Ctrl+F goes to the filter's words.
+// The main window's keys: F5 is the Refresh button, Ctrl+F5 a refresh that
+// starts over with empty lists, Insert Add Server, Ctrl+Q the close button,
+// Ctrl+F goes to the filter's words.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
+    {AF_VIRTUALKEY | AF_CONTROL, VK_F5, IDM_REFRESHANEW},
     {AF_CHAR | AF_CONTROL, 'f', IDC_FILTER},
     {AF_VIRTUALKEY, VK_INSERT, IDM_ADDSERVER},
     {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},

@@ -35,6 +35,7 @@
 #define IDM_COPYADDRESS 310
 #define IDM_FAVOURITE 311   // "Add to Favourites" or "Remove from Favourites", for the selected server
 #define IDM_ADDSERVER 312
+#define IDM_REFRESHANEW 313  // Ctrl+F5: the lists emptied, every server asked again
 
 #define ID_ICON 255
 #define ID_LOCK 280  // server list mark: a password to play
@@ -44,7 +45,7 @@
 #define ID_FILTER_TIMER 1002  // the pause after typing in the filter row before it is acted on
 
 #define UM_DATAGRAM 0x1001     // WM_USER + 1: answers wait in the transport's hand-over (mp1, mp2 0)
-#define UM_REFRESHDONE 0x1003  // WM_USER + 3: the refresh has ended, once per refresh (mp1, mp2 0)
+#define UM_REFRESHDONE 0x1003  // WM_USER + 3: the refresh has ended, once per refresh (mp1 its number, mp2 0)
 #define UM_ADDSERVERFOUND 0x1005  // WM_USER + 5, to the Add Server dialog: a name lookup ended (mp1 its
                                   // number, mp2 0); the answer waits in the dialog's own slot
 #define UM_SOURCES 0x1004      // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it

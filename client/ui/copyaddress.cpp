@@ -10,10 +10,9 @@
 
 #include <cstdio>
 
-bool ServerAddressText(int32_t serverIndex, char* out, size_t size) {
+bool ServerAddressText(const ServerRecord* server, char* out, size_t size) {
     if (size == 0) return false;
     out[0] = '\0';
-    const ServerRecord* server = ServerTable.At(serverIndex);
     if (!server) return false;
     FormatServerAddress(server->address, out, size);
     return true;
@@ -21,7 +20,7 @@ bool ServerAddressText(int32_t serverIndex, char* out, size_t size) {
 
 void CopySelectedAddress() {
     char address[ServerAddressTextSize];
-    if (!ServerAddressText(SelectedServer(), address, sizeof address)) return;
+    if (!ServerAddressText(SelectedRecord(), address, sizeof address)) return;
     if (!WinOpenClipbrd(AppAnchor)) {
         ShowMessage(MSG_CLIPBOARD_FAILED);
         return;

@@ -10,10 +10,11 @@
 // Room for any address text ServerAddressText writes, with its NUL.
 const size_t ServerAddressTextSize = 64;
 
-// The address of the server at serverIndex of ServerTable, "a.b.c.d:port"
+// The address of server (a record of ServerTable), "a.b.c.d:port"
 // (the bare address when its port is unknown), into out, cut to size.
 // False, with out empty, when there is no such server or it has no address.
-bool ServerAddressText(int32_t serverIndex, char* out, size_t size);
+struct ServerRecord;
+bool ServerAddressText(const ServerRecord* server, char* out, size_t size);
 
 // Puts the selected server's address text on the clipboard as CF_TEXT.
 // Nothing selected: nothing happens. A clipboard that can't be opened or

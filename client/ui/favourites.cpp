@@ -13,7 +13,6 @@
 #include "core/serverlist.h"
 #include "core/transport.h"
 #include "resources/ids.h"
-#include "ui/filterrow.h"
 #include "ui/lists.h"
 #include "ui/maindlg.h"
 #include "ui/statusline.h"
@@ -221,7 +220,8 @@ bool WriteFavourites() {
     return false;
 }
 
-// Replaces a record's text with text; false when memory ran out.
+// Replaces a record's text with text; false when memory ran out. Only for
+// a record that has no row yet, which could point at the old text.
 bool ReplaceText(char** field, const char* text) {
     char* copy = DupString(text);
     if (!copy) return false;
@@ -230,25 +230,26 @@ bool ReplaceText(char** field, const char* text) {
     return true;
 }
 
-// A record for a favourite that did not answer: its address for a host,
-// nothing known of its map and players. Its server index, or INT_MAX.
+// A record for a favourite never heard from: its address for a host,
+// nothing known of its map and players, silent since the refresh that just
+// ended. Its position in ServerTable, or INT_MAX.
 int32_t AddSilentRecord(ServerAddress server) {
     int32_t index = AddServer(nullptr, 0, server, -1);
     ServerRecord* record = index == INT_MAX ? nullptr : ServerTable.At(index);
     if (!record) return INT_MAX;
     char address[32];
     FormatServerAddress(server, address, sizeof address);
-    if (!ReplaceText(&record->host, address) || !ReplaceText(&record->map, "") ||
-        !ReplaceText(&record->users, "") || !ReplaceText(&record->pingText, "no answer"))
+    if (!ReplaceText(&record->host, address) || !ReplaceText(&record->map, "") || !ReplaceText(&record->users, ""))
         return INT_MAX;  // the record stays unlisted, as any that memory could not complete
-    record->missing = (uint8_t)((record->missing & ~MISSING_HOST) | MISSING_MAP | MISSING_PING);
+    record->missing = (uint8_t)((record->missing & ~MISSING_HOST) | MISSING_MAP);
+    record->heard = 0;
+    MarkServerSilent(record);
     return index;
 }
 
 // The selected server's address; false when none is selected.
 bool SelectedAddress(ServerAddress* address) {
-    int32_t index = SelectedServer();
-    const ServerRecord* server = index == INT_MAX ? nullptr : ServerTable.At(index);
+    const ServerRecord* server = SelectedRecord();
     if (!server) return false;
     *address = server->address;
     return true;
@@ -282,7 +283,6 @@ void LoadFavourites(HWND dialog) {
 }
 
 void ReleaseFavourites() {
-    FavouritesOnly = false;
     free(Favourites);
     Favourites = nullptr;
     FavouriteCount = FavouriteRoom = 0;
@@ -329,28 +329,20 @@ void AskFavourites() {
 void ListSilentFavourites() {
     for (int32_t i = 0; i < FavouriteCount; i++) {
         ServerAddress server = Favourites[i];
-        if (FindServerRow(server)) continue;
+        if (ServerTable.Find(server)) continue;  // heard from: its row is greyed or current
         int32_t index = AddSilentRecord(server);
-        if (index == INT_MAX) continue;
-        AddServerRow(index);
-        ListRow* row = FindServerRow(server);
-        if (row && MainWindow)
-            WinSendDlgItemMsg(MainWindow, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
-                              MPFROM2SHORT(TRUE, CRA_DISABLED));
+        if (index != INT_MAX) ListServer(ServerTable.At(index), nullptr);
     }
-}
-
-bool ReplaceSilentRow(ServerAddress server) {
-    ListRow* row = FindServerRow(server);
-    if (!row || !(row->core.flRecordAttr & CRA_DISABLED)) return false;
-    RemoveServerRow(server);
-    return true;
 }
 
 void ToggleSelectedFavourite() {
     ServerAddress server;
     if (!SelectedAddress(&server)) return;
-    if (IsFavourite(server) ? RemoveFavourite(server) : AddFavourite(server)) RemarkServerRow(server);
+    if (!(IsFavourite(server) ? RemoveFavourite(server) : AddFavourite(server))) return;
+    RemarkServerRow(server);
+    // No longer kept as a favourite, a server silent for long goes as
+    // silence would have taken it.
+    DropSilentServer(server);
 }
 
 void ShowFavouriteMenuText(HWND menu) {
@@ -360,11 +352,7 @@ void ShowFavouriteMenuText(HWND menu) {
                MPFROMP(remove ? "Remove from ~Favourites" : "Add to ~Favourites"));
 }
 
-void ShowFavouritesOnly(bool on) {
-    FavouritesOnly = on;
-    if (!MainWindow) return;
-    ApplyFilter(MainWindow);  // the row's filter asks PassesFavouritesOnly too
-}
+void ShowFavouritesOnly(bool on) { FavouritesOnly = on; }
 
 bool PassesFavouritesOnly(ServerAddress server) { return !FavouritesOnly || IsFavourite(server); }
 

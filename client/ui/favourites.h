@@ -34,14 +34,11 @@ bool RemoveFavourite(ServerAddress server);
 // Names every favourite as a target of the refresh that has just started.
 void AskFavourites();
 
-// At the end of a refresh: each favourite that did not answer is listed
-// all the same, greyed, its address for its host and "no answer" for its
-// Ping (so it sorts last by Ping).
+// At the end of a refresh: each favourite never heard from is listed all
+// the same, greyed, its address for its host and "no answer" for its Ping
+// (so it sorts last by Ping). One heard from before keeps its row, which
+// the refresh's end has greyed when it did not answer.
 void ListSilentFavourites();
-
-// An answer from server is about to be listed: the greyed row of a silent
-// favourite gives way to it. Answers whether it did.
-bool ReplaceSilentRow(ServerAddress server);
 
 // The menu's Add to Favourites or Remove from Favourites, for the selected
 // server: the item's text follows the selection (FavouriteMenuText), the
@@ -50,8 +47,10 @@ void ToggleSelectedFavourite();
 void ShowFavouriteMenuText(HWND menu);
 
 // "Favourites only": while it is on, the server list shows the favourites
-// alone (a row stops being shown as it stops being a favourite). A filter of
-// the list's own joins it with PassesFavouritesOnly.
+// alone (a row stops being shown as it stops being a favourite). It is a
+// switch of the filter row, which sets it, keeps it with its others and
+// filters the list again; the row's filter joins it with
+// PassesFavouritesOnly.
 void ShowFavouritesOnly(bool on);
 bool PassesFavouritesOnly(ServerAddress server);
 

@@ -26,13 +26,16 @@ const ULONG TypingPause = 150;
 const LONG FilterTextSize = 513;
 const LONG PingTextSize = 16;
 
-// The switches of the row, each with the key it is kept under.
+// The switches of the row, each with the key it is kept under. Favourites
+// only is kept and read as the others are, but what it hides is the
+// favourites' own to say: it has no member in the filter.
 struct FilterSwitch {
     USHORT id;
     PCSZ key;
     bool ServerFilter::*member;
 };
 const FilterSwitch Switches[] = {
+    {IDC_FAVOURITESONLY, "FavouritesOnly", nullptr},
     {IDC_NOTEMPTY, "NotEmpty", &ServerFilter::notEmpty},
     {IDC_NOTFULL, "NotFull", &ServerFilter::notFull},
     {IDC_NOPASSWORD, "NoPassword", &ServerFilter::noPassword},
@@ -47,6 +50,13 @@ PCSZ const SwitchesGroup = "Filter";
 ServerFilter Filter = {};
 const char* PingRefusal = nullptr;
 
+bool SwitchOn(const FilterSwitch& s) { return s.member ? Filter.*s.member : FavouritesOnlyShown(); }
+
+void SetSwitch(const FilterSwitch& s, bool on) {
+    if (s.member) Filter.*s.member = on;
+    else ShowFavouritesOnly(on);
+}
+
 HINI OpenSettings() {
     char path[1024];
     ULONG length = PrfUserFolder(SettingsApp, path, sizeof path);
@@ -60,8 +70,8 @@ void LoadSwitches(HWND dialog) {
     for (const FilterSwitch& s : Switches) {
         char value[8] = "";
         if (settings) PrfQueryProfileString(settings, SwitchesGroup, s.key, "0", value, sizeof value);
-        Filter.*s.member = strcmp(value, "1") == 0;
-        WinSendDlgItemMsg(dialog, s.id, BM_SETCHECK, MPFROMSHORT(Filter.*s.member ? 1 : 0), MPVOID);
+        SetSwitch(s, strcmp(value, "1") == 0);
+        WinSendDlgItemMsg(dialog, s.id, BM_SETCHECK, MPFROMSHORT(SwitchOn(s) ? 1 : 0), MPVOID);
     }
     if (settings) PrfCloseProfile(settings);
 }
@@ -70,13 +80,13 @@ void KeepSwitches() {
     HINI settings = OpenSettings();
     if (!settings) return;
     for (const FilterSwitch& s : Switches)
-        PrfWriteProfileString(settings, SwitchesGroup, s.key, Filter.*s.member ? "1" : "0");
+        PrfWriteProfileString(settings, SwitchesGroup, s.key, SwitchOn(s) ? "1" : "0");
     PrfCloseProfile(settings);
 }
 
 void ReadSwitches(HWND dialog) {
     for (const FilterSwitch& s : Switches)
-        Filter.*s.member = LONGFROMMR(WinSendDlgItemMsg(dialog, s.id, BM_QUERYCHECK, MPVOID, MPVOID)) == 1;
+        SetSwitch(s, LONGFROMMR(WinSendDlgItemMsg(dialog, s.id, BM_QUERYCHECK, MPVOID, MPVOID)) == 1);
 }
 
 // The words and Ping under as the entries hold them now. A refused Ping
@@ -108,7 +118,7 @@ FilterRow RowOf(const ServerRecord* server, const char* address) {
 // The list's filter: the server of the row passes the words and switches.
 BOOL RowPasses(PRECORDCORE record, PVOID) {
     const ListRow* row = (const ListRow*)record;
-    const ServerRecord* server = ServerTable.At((int32_t)(intptr_t)row->core.pszText);
+    const ServerRecord* server = ServerTable.Find(row->address);
     if (!PassesFavouritesOnly(row->address)) return FALSE;
     if (!server) return TRUE;
     FilterRow filterRow = RowOf(server, row->addressCell);

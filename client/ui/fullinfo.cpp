@@ -44,7 +44,7 @@ PCSZ const PlacesKey = "FullInfo";
 
 }  // namespace
 
-void ShowFullInfo(int32_t serverIndex) {
+void ShowFullInfo(const ServerRecord* server) {
     HWND dialog = WinLoadDlg(HWND_DESKTOP, MainWindow, FullInfoDlgProc, 0, IDD_FULLINFO, nullptr);
     if (!dialog) {
         ShowMessage(MSG_NO_INFO_WINDOW);
@@ -56,7 +56,8 @@ void ShowFullInfo(int32_t serverIndex) {
 
     // The lines go in first to last, each after the one before: the field's
     // own cursor stays at the start, so its top is what shows.
-    ServerRecord* server = ServerTable.At(serverIndex);
+    // Read before the dialog's loop runs: a refresh meanwhile may replace
+    // the record.
     if (server && server->info) {
         char line[LineBuffer];
         IPT insertion = 0;

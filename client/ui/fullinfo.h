@@ -5,13 +5,13 @@
 
 #include "window/pmwin.h"
 
-#include <cstdint>
+struct ServerRecord;
 
-// Shows the variables of the server at serverIndex of ServerTable modally
+// Shows the variables of server (a record of ServerTable) modally
 // and returns once the user has closed the dialog. The text is the field's
 // own copy, so refreshes while the dialog is open leave it as it is. When
 // the dialog can't be created, MSG_NO_INFO_WINDOW is shown instead.
-void ShowFullInfo(int32_t serverIndex);
+void ShowFullInfo(const ServerRecord* server);
 
 // The Full Info dialog's procedure: any command ends it.
 MRESULT FullInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

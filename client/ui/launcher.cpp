@@ -35,9 +35,7 @@ const char* const PathGames[] = {"q2pro", "quake2", "yquake2"};
 // (without it a server on another port could never be joined). False when
 // no row is selected.
 bool SelectedServerAddress(char* out, size_t size) {
-    int32_t index = SelectedServer();
-    if (index == INT_MAX) return false;
-    ServerRecord* server = ServerTable.At(index);
+    const ServerRecord* server = SelectedRecord();
     if (!server) return false;
     const unsigned char* ip = (const unsigned char*)&server->address.ip;
     const unsigned char* wire = (const unsigned char*)&server->address.port;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The server and player lists: column set-up, one row per answer, the player
-// list of one server, emptying on refresh, the selected server (kept across
-// a refresh) and the order of the rows when a column title is clicked.
+// The server and player lists: column set-up, one row per server updated in
+// place as it answers, greyed and in time removed when it falls silent, the
+// player list of one server, emptying when a refresh starts over, the
+// selected server (found again after that) and the order of the rows when
+// a column title is clicked.
 #include "ui/lists.h"
 
 #include "protocol/casefold.h"
@@ -37,7 +39,8 @@ const int HostColumn = 0;
 const int UsersColumn = 2;
 PCSZ const PlayerTitles[PlayerColumns] = {"User", "Frags", "Ping"};
 
-// The server selected before the latest refresh emptied the list, by its
+// The server selected before the latest refresh that started over emptied
+// the list, by its
 // address and port, and where the list was scrolled then (the top of the
 // rows shown, in the list's workspace). None when none is to be selected again.
 ServerAddress ReselectAddress = {0, 0};
@@ -64,6 +67,10 @@ void SetMarkFields(FIELDINFO* field, int column) {
     }
 }
 
+// A server's row marks only the servers it answered lately: one silent
+// since the last refresh's end is greyed whole.
+bool Silent(const ServerRecord* server) { return server->missed != 0; }
+
 // Sets a server row's marks from its record's numbers.
 void FillMarks(ListRow* row, const ServerRecord* server) {
     row->hostMark = HostMark(server);
@@ -74,10 +81,9 @@ void FillMarks(ListRow* row, const ServerRecord* server) {
     row->usersDisabled = (users & SERVER_MARK_FULL) ? 1 : 0;
 }
 
-// The servers listed since the last refresh and their players, for the
-// counts; the server whose players the player list shows (INT_MAX: none).
-// Those the filter shows are counted as each row comes, and again whenever
-// the filter changes.
+// The servers listed that are not silent and their players, for the
+// counts. Those the filter shows are counted as each row comes or changes,
+// and again whenever the filter changes.
 int32_t ListedServers = 0;
 int32_t ListedPlayers = 0;
 int32_t ShownServers = 0;
@@ -87,13 +93,15 @@ int32_t PlayerCount(const ServerRecord* server) {
     return server && server->players ? server->players->Count() : 0;
 }
 
-// Notes a server row that was inserted, for the counts.
-void CountRow(const ServerRecord* server) {
-    ListedServers++;
-    ListedPlayers += PlayerCount(server);
+// Counts (sign 1) or stops counting (-1) a server with a row, as it is
+// now: a silent one counts for nothing.
+void CountRow(const ServerRecord* server, int sign) {
+    if (!server || Silent(server)) return;
+    ListedServers += sign;
+    ListedPlayers += sign * PlayerCount(server);
     if (!ServerShown(server)) return;
-    ShownServers++;
-    ShownPlayers += PlayerCount(server);
+    ShownServers += sign;
+    ShownPlayers += sign * PlayerCount(server);
 }
 
 // Counts the rows the list shows now, and their players.
@@ -102,8 +110,11 @@ void CountShown() {
     PRECORDCORE row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
         ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
     while (row) {
-        ShownServers++;
-        ShownPlayers += PlayerCount(ServerTable.At((int32_t)(intptr_t)row->pszText));
+        const ServerRecord* server = RecordOfRow(row);
+        if (server && !Silent(server)) {
+            ShownServers++;
+            ShownPlayers += PlayerCount(server);
+        }
         row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPFROMP(row),
                                                           MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
     }
@@ -186,8 +197,8 @@ void ForgetAllRows() {
 }
 
 // The Host cell's marks again, once the server's favourite state changed.
-void MarkHost(ListRow* row, ServerAddress) {
-    const ServerRecord* server = ServerTable.At((int32_t)(intptr_t)row->core.pszText);
+void MarkHost(ListRow* row) {
+    const ServerRecord* server = RecordOfRow(&row->core);
     if (server) FillMarks(row, server);
 }
 
@@ -201,8 +212,17 @@ ListRow* ReselectRow = nullptr;
 // the list shows that answers come as soon as the first one does.
 bool FirstRowShown = false;
 
-// The server whose players the player list holds (INT_MAX: none).
-int32_t PlayersOf = INT_MAX;
+// The rows updated in place during this turn, re-read together at its end
+// (ShowListedRows); a row removed meanwhile is taken out first.
+PRECORDCORE* ChangedRows = nullptr;
+ULONG ChangedCount = 0;
+ULONG ChangedRoom = 0;
+
+// The server whose players the player list holds, while PlayersShown.
+ServerAddress PlayersOf = {0, 0};
+bool PlayersShown = false;
+
+bool ShowsPlayersOf(const ServerRecord* server) { return PlayersShown && server && PlayersOf == server->address; }
 
 // Defines the columns of one list, its detail view and its sort. A list
 // whose FIELDINFOs can't be allocated keeps no columns and is not touched
@@ -339,12 +359,12 @@ void ShowHeldRows(ULONG listId) {
     WinSendDlgItemMsg(ListsDialog, listId, CM_INVALIDATERECORD, MPVOID, MPFROMSHORT(0));
 }
 
-void FillRow(ListRow* row, PSZ index, PSZ first, PSZ second, PSZ third) {
+void FillRow(ListRow* row, PSZ first, PSZ second, PSZ third) {
     row->core.cb = sizeof(RECORDCORE);
     row->core.pszIcon = nullptr;
     row->core.hptrIcon = nullptr;
     row->core.pszName = nullptr;
-    row->core.pszText = index;
+    row->core.pszText = nullptr;
     row->texts[0] = first;
     row->texts[1] = second;
     row->texts[2] = third;
@@ -387,7 +407,7 @@ void SelectAgain() {
     ListRow* row = ReselectRow;
     ReselectRow = nullptr;
     if (!row || !ReselectPending) return;
-    if (SelectedServer() != INT_MAX) return;  // the user chose a row meanwhile: it is the one noted now
+    if (SelectedRecord()) return;  // the user chose a row meanwhile: it is the one noted now
     ReselectPending = false;
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
                       MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
@@ -398,14 +418,111 @@ void SelectAgain() {
 // the row the user sees first (the first to answer, or the first by the
 // sort), and that row has the focus frame.
 void FollowTopRow() {
-    if (SelectedServer() != INT_MAX) return;
+    if (SelectedRecord()) return;
     PRECORDCORE top = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
         ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
     if (!top) return;
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(top), MPFROM2SHORT(TRUE, CRA_CURSORED));
-    int32_t index = (int32_t)(intptr_t)top->pszText;
-    if (index != PlayersOf) ShowPlayers(index);
+    const ServerRecord* server = RecordOfRow(top);
+    if (!ShowsPlayersOf(server)) ShowPlayers(server);
 }
+
+// A server row's cells and marks from its record; the row's own Address
+// cell stays. A silent server shows "no answer" for its Ping, which sorts
+// last as a missing value does.
+void FillServerCells(ListRow* row, const ServerRecord* server) {
+    FillRow(row, server->host, server->map, server->users);
+    row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
+                                  ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
+                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0) |
+                                  ((server->missing & MISSING_GAME) ? 1u << 5 : 0));
+    row->texts[4] = (PSZ)PingCellText(server);
+    row->texts[5] = (PSZ)server->facts.game;
+    FillMarks(row, server);
+}
+
+// Greys a server's row whole while it is silent, and no more once it answers.
+void GreyRow(ListRow* row, bool grey) {
+    if (((row->core.flRecordAttr & CRA_DISABLED) != 0) == grey) return;
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
+                      MPFROM2SHORT(grey ? TRUE : FALSE, CRA_DISABLED));
+}
+
+// Notes a row updated in place, to be re-read at the turn's end. Without
+// memory for the note it is re-read at once.
+void NoteChangedRow(ListRow* row) {
+    for (ULONG i = ChangedCount; i-- > 0;)
+        if (ChangedRows[i] == &row->core) return;  // the few updated twice in a turn are most often the latest
+    if (ChangedCount == ChangedRoom) {
+        ULONG room = ChangedRoom ? ChangedRoom * 2 : 64;
+        PRECORDCORE* grown = (PRECORDCORE*)realloc(ChangedRows, room * sizeof *grown);
+        if (!grown) {
+            PRECORDCORE records[1] = {&row->core};
+            WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
+            return;
+        }
+        ChangedRows = grown;
+        ChangedRoom = room;
+    }
+    ChangedRows[ChangedCount++] = &row->core;
+}
+
+void ForgetChangedRow(const ListRow* row) {
+    for (ULONG i = 0; i < ChangedCount; i++) {
+        if (ChangedRows[i] != &row->core) continue;
+        ChangedRows[i] = ChangedRows[--ChangedCount];
+        return;
+    }
+}
+
+// The rows updated this turn are re-read, re-filtered and re-sorted in one
+// step; the selection and the scroll position stay with their rows.
+void ShowChangedRows() {
+    while (ChangedCount > 0) {
+        // One message names at most what its count can say.
+        USHORT count = (USHORT)(ChangedCount < 0xFFFF ? ChangedCount : 0xFFFF);
+        ChangedCount -= count;
+        WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(ChangedRows + ChangedCount),
+                          MPFROMSHORT(count));
+    }
+}
+
+// A new row for server, held back until the turn's end.
+void AddServerRow(const ServerRecord* server) {
+    ListRow* row = AllocRow(IDC_SERVERS);
+    if (!row) return;
+    FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
+    row->texts[3] = row->addressCell;
+    row->address = server->address;
+    FillServerCells(row, server);
+    if (Silent(server)) row->core.flRecordAttr |= CRA_DISABLED;
+    if (!InsertRow(IDC_SERVERS, row)) return;
+    KeepRow(server->address, row);
+    CountRow(server, 1);
+    HeldRows = true;
+    NoteReselectRow(row, server);
+    if (!FirstRowShown) ShowListedRows();
+}
+
+// Takes rows out of the server list and frees them; the records stay.
+void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
+    for (ULONG i = 0; i < count; i++) {
+        const ListRow* row = (const ListRow*)rows[i];
+        ForgetChangedRow(row);
+        ForgetRow(row->address);
+        if (ReselectRow == row) ReselectRow = nullptr;
+    }
+    for (ULONG done = 0; done < count;) {
+        USHORT part = (USHORT)(count - done < 0xFFFF ? count - done : 0xFFFF);
+        WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_REMOVERECORD, MPFROMP(rows + done),
+                          MPFROM2SHORT(part, CMA_FREE | CMA_INVALIDATE));
+        done += part;
+    }
+}
+
+// Whether silence removes server now: two refreshes without an answer, and
+// not a favourite.
+bool SilenceRemoves(const ServerRecord* server) { return server->missed >= 2 && !IsFavourite(server->address); }
 
 }  // namespace
 
@@ -437,12 +554,12 @@ SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage) {
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
     ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
-    PlayersOf = INT_MAX;
+    PlayersShown = false;
     ReselectPending = false;
     HeldRows = false;
     FirstRowShown = false;
     ReselectRow = nullptr;
-    PlayersOf = INT_MAX;
+    ChangedCount = 0;
     ScrollPending = false;
     ForgetAllRows();
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
@@ -450,46 +567,79 @@ int SetupColumns(HWND dialog) {
     return 1;
 }
 
-void AddServerRow(int32_t serverIndex) {
-    ServerRecord* server = ServerTable.At(serverIndex);
+void ListServer(const ServerRecord* server, const ServerRecord* replaced) {
     if (!server) return;
-    ListRow* row = AllocRow(IDC_SERVERS);
-    if (!row) return;
-    FillRow(row, (PSZ)(intptr_t)serverIndex, server->host, server->map, server->users);
-    FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
-    row->texts[3] = row->addressCell;
-    row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
-                                  ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
-                                  ((server->missing & MISSING_PING) ? 1u << 4 : 0) |
-                                  ((server->missing & MISSING_GAME) ? 1u << 5 : 0));
-    row->texts[4] = server->pingText;
-    row->texts[5] = (PSZ)server->facts.game;
-    row->address = server->address;
-    FillMarks(row, server);
-    if (!InsertRow(IDC_SERVERS, row)) return;
-    KeepRow(server->address, row);
-    CountRow(server);
-    HeldRows = true;
-    NoteReselectRow(row, server);
-    if (!FirstRowShown) ShowListedRows();
+    ListRow* row = FindServerRow(server->address);
+    if (!row) {
+        AddServerRow(server);
+        return;
+    }
+    // The row still points at the texts of the record replaced: it is
+    // counted out as it was counted in, and points at the new one before
+    // the caller frees that.
+    CountRow(replaced, -1);
+    FillServerCells(row, server);
+    GreyRow(row, Silent(server));
+    CountRow(server, 1);
+    NoteChangedRow(row);
+    if (ShowsPlayersOf(server) || ShowsPlayersOf(replaced)) ShowPlayers(server);
 }
 
 void ShowListedRows() {
-    if (!HeldRows) return;
-    HeldRows = false;
-    FirstRowShown = true;
-    ShowHeldRows(IDC_SERVERS);
+    if (!HeldRows && ChangedCount == 0) return;
+    if (HeldRows) {
+        HeldRows = false;
+        FirstRowShown = true;
+        ShowHeldRows(IDC_SERVERS);
+    }
+    ShowChangedRows();
     ShowCounts();
     if (ScrollPending) ScrollBack();
     SelectAgain();
     FollowTopRow();
 }
 
+void BeginListsRefresh() {
+    // The first refresh fitted the columns to their texts; a refresh in
+    // place must not widen them again at every answer.
+    if (RowsKept > 0) WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_ENDCONTENTSFIT, MPVOID, MPVOID);
+}
+
 void EndListsRefresh() {
     ShowListedRows();
-    // The server selected before did not answer: its selection is given up,
-    // and the top row's players are shown (they already are, unless the
-    // user chose and left a row meanwhile).
+    // Silence greys a row, and in time removes it with its record; the
+    // rows go before the records whose texts they point at.
+    ULONG goneCount = 0;
+    PRECORDCORE* gone = (PRECORDCORE*)malloc(((size_t)ServerTable.Count() + 1) * sizeof *gone);
+    bool playersGone = false;
+    for (int32_t i = 0; i < ServerTable.Count(); i++) {
+        ServerRecord* server = ServerTable.At(i);
+        if (server->heard) continue;
+        ListRow* row = FindServerRow(server->address);
+        if (row) CountRow(server, -1);
+        MarkServerSilent(server);
+        if (!row) continue;
+        if (gone && SilenceRemoves(server)) {
+            gone[goneCount++] = &row->core;
+            playersGone = playersGone || ShowsPlayersOf(server);
+            continue;
+        }
+        FillServerCells(row, server);
+        GreyRow(row, true);
+        NoteChangedRow(row);
+    }
+    if (playersGone) ShowPlayers(nullptr);
+    if (goneCount) RemoveServerRows(gone, goneCount);
+    free(gone);
+    // Without memory for the list of rows no record goes: each keeps its row.
+    if (gone)
+        ServerTable.Retain([](ServerRecord* server) { return !SilenceRemoves(server) || FindServerRow(server->address); });
+    ListSilentFavourites();
+    ShowListedRows();
+    ShowCounts();
+    // The server selected before a refresh that started over did not
+    // answer: its selection is given up, and the top row's players are
+    // shown (they already are, unless the user chose and left a row).
     ReselectPending = false;
     FollowTopRow();
 }
@@ -499,27 +649,38 @@ ListRow* FindServerRow(ServerAddress server) {
     return RowSlots[SlotOf(ServerAddressKey(server))].row;
 }
 
+ServerRecord* RecordOfRow(const RECORDCORE* row) {
+    return row ? ServerTable.Find(((const ListRow*)row)->address) : nullptr;
+}
+
 void RemarkServerRow(ServerAddress server) {
     ListRow* row = FindServerRow(server);
     if (!row) return;
-    MarkHost(row, server);
+    MarkHost(row);
     PRECORDCORE records[1] = {&row->core};
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
+    // Favourites only may have hidden or shown it: the counts are taken again.
+    if (FavouritesOnlyShown()) FilterChanged();
 }
 
-void RemoveServerRow(ServerAddress server) {
+void DropSilentServer(ServerAddress server) {
+    ServerRecord* record = ServerTable.Find(server);
+    if (!record || !SilenceRemoves(record)) return;
+    if (ShowsPlayersOf(record)) ShowPlayers(nullptr);
     ListRow* row = FindServerRow(server);
-    if (!row) return;
-    ForgetRow(server);
-    PRECORDCORE records[1] = {&row->core};
-    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_REMOVERECORD, MPFROMP(records),
-                      MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+    if (row) {
+        PRECORDCORE rows[1] = {&row->core};
+        RemoveServerRows(rows, 1);
+    }
+    ServerTable.Retain([server](ServerRecord* kept) { return kept->address != server; });
+    ShowCounts();
+    FollowTopRow();
 }
 
-void ShowPlayers(int32_t serverIndex) {
+void ShowPlayers(const ServerRecord* server) {
     RemoveAllRows(IDC_PLAYERS);
-    ServerRecord* server = ServerTable.At(serverIndex);
-    PlayersOf = server ? serverIndex : INT_MAX;
+    PlayersShown = server != nullptr;
+    if (server) PlayersOf = server->address;
     if (!server || !server->players) return;
     int32_t named = FilteredPlayer(server);
     ListRow* namedRow = nullptr;
@@ -527,7 +688,7 @@ void ShowPlayers(int32_t serverIndex) {
         ListRow* row = AllocRow(IDC_PLAYERS);
         if (!row) break;  // the rows inserted so far are shown
         PlayerEntry* player = server->players->At(i);
-        FillRow(row, nullptr, player->name, player->frags, player->ping);
+        FillRow(row, player->name, player->frags, player->ping);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
         if (InsertRow(IDC_PLAYERS, row) && i == named) namedRow = row;
     }
@@ -538,14 +699,14 @@ void ShowPlayers(int32_t serverIndex) {
 void FilterChanged() {
     CountShown();
     ShowCounts();
-    ServerRecord* shown = PlayersOf != INT_MAX ? ServerTable.At(PlayersOf) : nullptr;
+    ServerRecord* shown = PlayersShown ? ServerTable.Find(PlayersOf) : nullptr;
     if (shown && ServerShown(shown)) {
-        ShowPlayers(PlayersOf);  // the words may name another of its players
+        ShowPlayers(shown);  // the words may name another of its players
         return;
     }
     // The server shown before is hidden now: the top row's players, as
     // when nothing is selected, or none when no row is shown.
-    ShowPlayers(INT_MAX);
+    ShowPlayers(nullptr);
     FollowTopRow();
 }
 
@@ -558,7 +719,8 @@ void ClearLists() {
     HeldRows = false;
     FirstRowShown = false;
     ReselectRow = nullptr;
-    PlayersOf = INT_MAX;
+    ChangedCount = 0;
+    PlayersShown = false;
     if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);
     RemoveAllRows(IDC_PLAYERS);
@@ -568,18 +730,16 @@ void ClearLists() {
 
 void NoteSelectedServer() {
     ScrollPending = false;  // a selection of the user's own: the list stays where it is
-    int32_t index = SelectedServer();
-    ServerRecord* server = index != INT_MAX ? ServerTable.At(index) : nullptr;
+    ServerRecord* server = SelectedRecord();
     ReselectPending = server != nullptr;
     if (server) ReselectAddress = server->address;
 }
 
-int32_t SelectedServer() {
+ServerRecord* SelectedRecord() {
     PRECORDCORE row = (PRECORDCORE)PVOIDFROMMR(
         WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORDEMPHASIS, MPFROMP(CMA_FIRST),
                           MPFROMSHORT(CRA_SELECTED)));
-    if (!row) return INT_MAX;
-    return (int32_t)(intptr_t)row->pszText;
+    return RecordOfRow(row);
 }
 
 void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers) {

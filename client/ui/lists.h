@@ -11,18 +11,19 @@
 
 // A row of either list: the container's record followed by one text pointer
 // per column, in column order (a player row uses the first three). A server
-// row's pszText holds its server index; its Address cell is made from the
-// record's address into the row's own addressCell ("a.b.c.d:port"), and
-// missingCells has bit 1 << column set for each cell whose value the reply
-// lacked, from the record. A server row's marks: the icon before the host
-// (HostMark), what a screen reader is told with the Host and Users cells,
-// and the Users cell's disabled state (a full server).
+// row finds its record by its server (`address`, ServerTable.Find); its
+// Address cell is made from that into the row's own addressCell
+// ("a.b.c.d:port"), and missingCells has bit 1 << column set for each cell
+// whose value the reply lacked, from the record. A server row's marks: the
+// icon before the host (HostMark), what a screen reader is told with the
+// Host and Users cells, and the Users cell's disabled state (a full server).
+// A server that did not answer the last refresh has its whole row greyed.
 struct ListRow {
     RECORDCORE core;
     PSZ texts[6];
     char addressCell[24];
     uint8_t missingCells;
-    ServerAddress address;  // the server's, for finding and filtering its row
+    ServerAddress address;  // the server's, for finding its record and its row
     HPOINTER hostMark;
     PSZ hostDescription;
     PSZ usersDescription;
@@ -35,25 +36,38 @@ struct ServerRecord;
 // else none. The one place that chooses it, so that other marks join here.
 HPOINTER HostMark(const ServerRecord* server);
 
-// Appends the row of the server at serverIndex of ServerTable to the server
-// list, held back from the view until ShowListedRows. When no row can be
-// had, MSG_NO_RECORD_MEMORY is shown and the server stays unlisted.
-void AddServerRow(int32_t serverIndex);
+// Lists server (a record of ServerTable), just made by an answer:
+// a server without a row gets one, held back from the view until
+// ShowListedRows; a server with a row has it updated in place (cells,
+// marks, no longer greyed), to be re-read, re-filtered and re-sorted at the
+// turn's end, and the player list shows its new players when it showed the
+// old ones. replaced: the record this one took the place of, still alive
+// (the caller releases it after this), or null. When no row can be had,
+// MSG_NO_RECORD_MEMORY is shown and the server stays unlisted.
+void ListServer(const ServerRecord* server, const ServerRecord* replaced);
 
 // The end of a turn of listing: the rows added since reach the view in one
-// insertion, the server selected before the refresh is selected again if
-// its row came, and with no row selected the player list shows the players
-// of the top row (the first the user sees), which gets the focus frame.
+// insertion, those updated are re-read in one step, the server selected
+// before a refresh that started over is selected again if its row came,
+// and with no row selected the player list shows the players of the top
+// row (the first the user sees), which gets the focus frame.
 void ShowListedRows();
 
-// The end of a refresh: a server selected before it that has not answered
-// is selected no more, and the player list follows the top row.
+// A refresh that keeps the rows begins: the columns keep the widths they
+// have (they fit their texts during the first refresh only).
+void BeginListsRefresh();
+
+// The end of a refresh: every server that did not answer it is greyed,
+// with "no answer" for its Ping; one silent for two refreshes in a row is
+// removed with its record, unless it is a favourite; favourites never
+// heard from are listed greyed. A server selected before a refresh that
+// started over that has not answered is selected no more, and the player
+// list follows the top row.
 void EndListsRefresh();
 
 // Removes and frees every row of both lists. Called right before ServerTable
 // is emptied, so that no row outlives the texts it points at.
 void ClearLists();
-
 // Defines the detail columns of both lists of dialog (Host, Map, Users,
 // Address, Ping, Game; User, Frags, Ping), switches them to detail view with
 // column titles and lets their titles sort them (CompareRows). Runs in
@@ -71,28 +85,31 @@ int SetupColumns(HWND dialog);
 SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
 // Notes which server is selected now, by its address and port, so that a
-// refresh can select it again when it answers (AddServerRow). Called on
-// every selection change of the server list.
+// refresh that starts over can select it again when it answers
+// (ListServer). Called on every selection change of the server list.
 void NoteSelectedServer();
 
 // The server row of server, or null when it has none.
 ListRow* FindServerRow(ServerAddress server);
 
+// The record of a server row; null when its server has none.
+ServerRecord* RecordOfRow(const RECORDCORE* row);
+
 // Reads the Host mark of server's row again (it became a favourite or
 // stopped being one) and redraws the row; nothing when it has no row.
 void RemarkServerRow(ServerAddress server);
 
-// Removes and frees the row of server, if it has one; its record stays in
-// ServerTable, unlisted.
-void RemoveServerRow(ServerAddress server);
+// Removes server's row and its record, which silence alone would have
+// removed by now had it not been a favourite; nothing for a server that
+// answered lately. The player list and the counts follow.
+void DropSilentServer(ServerAddress server);
 
-// Replaces the player list's rows by the players of the server at
-// serverIndex; an index outside ServerTable leaves the list empty.
-void ShowPlayers(int32_t serverIndex);
+// Replaces the player list's rows by the players of server; null leaves
+// the list empty.
+void ShowPlayers(const ServerRecord* server);
 
-// The server index of the selected server row, or INT_MAX when no row is
-// selected.
-int32_t SelectedServer();
+// The record of the selected server row, or null when no row is selected.
+ServerRecord* SelectedRecord();
 
 // The filter row changed what it hides: the counts are said again, and the
 // player list follows the server it showed while that stays shown, else
@@ -103,7 +120,8 @@ void FilterChanged();
 // many of them the filter shows while it hides any.
 void ShowCounts();
 
-// The servers of this refresh and their players: those shown in the server
-// list, and all of them. The filter row and Favourites only
-// hide rows; the others are shown.
+// The servers listed that answered the last refresh (or this one) and their
+// players: those shown in the server list, and all of them; greyed rows
+// count for neither. The filter row and Favourites only hide rows; the
+// others are shown.
 void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers);

@@ -93,9 +93,12 @@ void ListAnswer(const Answer& answer) {
     case REPLY_STATUS:
     case REPLY_INFO:
     case REPLY_UNKNOWN: {
-        ReplaceSilentRow(answer.source);
-        int32_t index = AddServerAnswer(answer);
-        if (index != INT_MAX) AddServerRow(index);
+        // The server's row points at the texts of the record an earlier
+        // refresh made: it is pointed at the new one before the old is freed.
+        ServerRecord* replaced = nullptr;
+        int32_t index = AddServerAnswer(answer, &replaced);
+        if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
+        if (replaced) ReleaseElement(replaced);
         return;
     }
     }
@@ -116,15 +119,21 @@ void ListAnswers() {
     EndListing(&turn);
 }
 
-// The table and the lists are emptied in one step, before anything can
-// paint a row whose texts are freed (a box of the refresh may paint): the
-// table first, as freeing thousands of records is the slow part, so that
-// the list goes blank right before the new requests go out. The sources
-// then name their servers into the same refresh (the timer's refresh asks
-// them only now and then, and between asks again what they named last).
-void Refresh(HWND dialog, bool fromTimer) {
-    ServerTable.Clear();
-    ClearLists();
+// A refresh keeps the rows, and each answer updates its server's row in
+// place. One that starts over (Ctrl+F5) empties the table and the lists in
+// one step, before anything can paint a row whose texts are freed (a box of
+// the refresh may paint): the table first, as freeing thousands of records
+// is the slow part, so that the list goes blank right before the new
+// requests go out. The sources then name their servers into the same
+// refresh (the timer's refresh asks them only now and then, and between
+// asks again what they named last).
+void Refresh(HWND dialog, bool fromTimer, bool startOver = false) {
+    if (startOver) {
+        ServerTable.Clear();
+        ClearLists();
+    } else {
+        BeginListsRefresh();
+    }
     RefreshServers();
     AskFavourites();
     AskSources(dialog, fromTimer);
@@ -176,7 +185,7 @@ MRESULT InitDialog(HWND dialog) {
     StartReceiver(dialog);
     StartRefreshTimer(dialog);
     AttachStatusLine(dialog);
-    Refresh(dialog, false);
+    Refresh(dialog, false, true);  // a window of its own: nothing of an earlier one is listed
     return MRFROMLONG(0);
 }
 
@@ -185,7 +194,7 @@ MRESULT InitDialog(HWND dialog) {
 // changes and as a refresh empties the lists (the menu may be open then).
 void EnableServerCommands() {
     if (!PopupMenu) return;
-    USHORT attributes = SelectedServer() == INT_MAX ? MIA_DISABLED : 0;
+    USHORT attributes = SelectedRecord() ? 0 : MIA_DISABLED;
     const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
@@ -206,8 +215,8 @@ void AddServerCommand() {
 }
 
 void ShowInfoOfSelected() {
-    int32_t index = SelectedServer();
-    if (index != INT_MAX) ShowFullInfo(index);
+    const ServerRecord* server = SelectedRecord();
+    if (server) ShowFullInfo(server);
 }
 
 void ShowAbout(HWND dialog) {
@@ -225,6 +234,10 @@ void Command(HWND dialog, USHORT id) {
     switch (id) {
     case IDC_REFRESH:
         Refresh(dialog, false);
+        EnableServerCommands();
+        break;
+    case IDM_REFRESHANEW:  // Ctrl+F5
+        Refresh(dialog, false, true);
         EnableServerCommands();
         break;
     case IDM_CONNECT:
@@ -319,11 +332,8 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
         const NOTIFYRECORDEMPHASIS* note = (const NOTIFYRECORDEMPHASIS*)PVOIDFROMMP(mp2);
         if (code == CN_EMPHASIS && id == IDC_SERVERS && note && note->pRecord &&
             (note->fEmphasisMask & CRA_SELECTED)) {
-            ShowPlayers((int32_t)(intptr_t)note->pRecord->pszText);
+            ShowPlayers(RecordOfRow(note->pRecord));
             NoteSelectedServer();
-            EnableServerCommands();
-        } else if (code == BN_CLICKED && id == IDC_FAVOURITESONLY) {
-            ShowFavouritesOnly(LONGFROMMR(WinSendDlgItemMsg(dialog, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0);
             EnableServerCommands();
         } else if (code == CN_CONTEXTMENU && !MenuFromKeyboard) {
             ShowContextMenu(dialog);
@@ -398,8 +408,8 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ListAnswers();
         return MRFROMLONG(0);
     case UM_REFRESHDONE:
-        if (!Closing) {
-            ListSilentFavourites();
+        // The end of a refresh that a newer one replaced says nothing of the newer one's answers.
+        if (!Closing && (ULONG)LONGFROMMP(mp1) == CurrentRefresh()) {
             EndListsRefresh();
             NoteRefreshRunning(false);
         }

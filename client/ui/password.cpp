@@ -94,7 +94,7 @@ bool AskPassword(PasswordRequest* request) {
 // stand selected by now.
 bool StillSelected(const char* address) {
     char now[ServerAddressTextSize];
-    return ServerAddressText(SelectedServer(), now, sizeof now) && strcmp(now, address) == 0;
+    return ServerAddressText(SelectedRecord(), now, sizeof now) && strcmp(now, address) == 0;
 }
 
 }  // namespace
@@ -118,8 +118,7 @@ ULONG PasswordRefusal(const char* text, size_t length) {
 }
 
 void ConnectSelected() {
-    int32_t index = SelectedServer();
-    const ServerRecord* server = index == INT_MAX ? nullptr : ServerTable.At(index);
+    const ServerRecord* server = SelectedRecord();
     // Nothing selected, no game to start, or no password wanted: the
     // launcher alone decides (and says what is missing).
     if (!server || !GameToStart() || !AsksPasswordToPlay(server)) {
@@ -127,7 +126,7 @@ void ConnectSelected() {
         return;
     }
     char address[ServerAddressTextSize];
-    if (!ServerAddressText(index, address, sizeof address)) return;
+    if (!ServerAddressText(server, address, sizeof address)) return;
 
     char password[PasswordLimit + 2];
     memset(password, 0, sizeof password);

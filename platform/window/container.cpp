@@ -121,6 +121,9 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return QueryCnrInfo(static_cast<CNRINFO*>(mp1), SHORT1FROMMP(mp2));
     case CM_INVALIDATERECORD:
         return InvalidateRecord(static_cast<RECORDCORE**>(mp1), SHORT1FROMMP(mp2));
+    case CM_ENDCONTENTSFIT:
+        contentsFitted = true;
+        return MRFROMLONG(TRUE);
     default:
         return 0;
     }
@@ -338,11 +341,14 @@ void ContainerWindow::PlaceRows(std::vector<RECORDCORE*> next, const std::vector
     else ChangeLayout(std::move(next));
     if (leaving == 0) return;
     int end = RowCount();
+    bool emphasisGone = false;
+    for (int row = end - leaving; row < end; row++)
+        emphasisGone = emphasisGone || (RecordAtRow(row)->flRecordAttr & (CRA_SELECTED | CRA_CURSORED));
     silent = true;
     model->beginRemoveRows(QModelIndex(), end - leaving, end - 1);
     order.TakeRows(end - leaving, end - 1, Standing::Filtered);
     model->endRemoveRows();
-    DropStraySelection();
+    if (emphasisGone) FollowRecordEmphasis();  // as TakeRows does
     silent = false;
 }
 
@@ -354,29 +360,23 @@ void ContainerWindow::TakeRows(std::vector<RECORDCORE*> taken, Standing standing
     std::sort(taken.begin(), taken.end(), std::less<RECORDCORE*>());
     auto isTaken = [&](RECORDCORE* r) { return std::binary_search(taken.begin(), taken.end(), r, std::less<RECORDCORE*>()); };
     silent = true;
+    bool emphasisGone = false;
     const std::vector<RECORDCORE*>& shown = order.Shown();
     for (int row = int(shown.size()) - 1; row >= 0; row--) {
         if (!isTaken(shown[size_t(row)])) continue;
         int last = row;
         while (row > 0 && isTaken(shown[size_t(row) - 1])) row--;
+        for (int i = row; i <= last; i++)
+            emphasisGone = emphasisGone || (shown[size_t(i)]->flRecordAttr & (CRA_SELECTED | CRA_CURSORED));
         model->beginRemoveRows(QModelIndex(), row, last);
         order.TakeRows(row, last, standing);
         model->endRemoveRows();
     }
-    DropStraySelection();
+    // The view hands the selection and the current row of a row taken
+    // away to a neighbour; the records say what is selected, so the view
+    // follows them, and a record taken away selected leaves none.
+    if (emphasisGone) FollowRecordEmphasis();
     silent = false;
-}
-
-// A single-selection view that loses its cursored row selects the row it
-// puts the cursor on; the program never chose that row, so it is given up
-// again, silently (the caller holds `silent`).
-void ContainerWindow::DropStraySelection() {
-    QItemSelectionModel* selection = view->selectionModel();
-    for (const QModelIndex& index : selection->selectedRows()) {
-        RECORDCORE* r = RecordAtRow(index.row());
-        if (r != nullptr && !(r->flRecordAttr & CRA_SELECTED))
-            selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    }
 }
 
 // Tells the procedure of selected records that were hidden: each loses
@@ -408,6 +408,22 @@ void ContainerWindow::ChangeLayout(std::vector<RECORDCORE*> next) {
     }
     model->changePersistentIndexList(from, to);
     emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// The view's selection and current row as the shown records have them
+// (CRA_SELECTED, CRA_CURSORED); called while silent.
+void ContainerWindow::FollowRecordEmphasis() {
+    QItemSelectionModel* selection = view->selectionModel();
+    QItemSelection selected;
+    QModelIndex current;
+    for (size_t row = 0; row < order.Shown().size(); row++) {
+        RECORDCORE* r = order.Shown()[row];
+        QModelIndex index = model->index(int(row), 0);
+        if (r->flRecordAttr & CRA_SELECTED) selected.select(index, index);
+        if (r->flRecordAttr & CRA_CURSORED) current = index;
+    }
+    selection->select(selected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 // Puts the rows in the chosen order.

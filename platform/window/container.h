@@ -118,7 +118,7 @@ public:
     std::vector<FIELDINFO*> columns;   // in display order
     bool headerPressed = false;        // the user is working a column title
     bool userWidths = false;           // set once widths were dragged or restored
-    bool contentsFitted = false;       // set once the list was emptied of rows: widths stay
+    bool contentsFitted = false;       // set once the list was emptied of rows (or CM_ENDCONTENTSFIT): widths stay
 
 private:
     MRESULT AllocRecord(ULONG extra, ULONG count);
@@ -147,7 +147,6 @@ private:
     void MoveRows(std::vector<RECORDCORE*> next);
     void PlaceRows(std::vector<RECORDCORE*> next, const std::vector<RECORDCORE*>& back, int leaving);
     void TakeRows(std::vector<RECORDCORE*> taken, Standing standing);
-    void DropStraySelection();
     void NotifyLost(const std::vector<std::pair<RECORDCORE*, uint64_t>>& lost);
     void ChangeLayout(std::vector<RECORDCORE*> next);
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -155,6 +154,7 @@ private:
     MRESULT Notify(USHORT code, PVOID mp2);
     void ColumnsChanged();
     void ApplyOrder();
+    void FollowRecordEmphasis();
     void ShowSortIndicator();
     void ResizeColumn(int column, int width);
     bool Sorted() const { return compare != nullptr && sortColumn >= 0 && sortColumn < int(columns.size()); }

@@ -558,6 +558,13 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // TRUE, FALSE for a record that is not inserted.
 #define CM_INVALIDATERECORD 0x034D
 
+// The layer's own: the detail columns fit their texts while the container
+// is first filled (each column as wide as its widest cell, within a third
+// of the view), until it is first emptied of records or until this message
+// says the first filling is over; from then on the widths stay as they are
+// (and as the user drags them). mp1, mp2 unused; answers TRUE.
+#define CM_ENDCONTENTSFIT 0x034E
+
 // Icon cells, disabled records and descriptions, the layer's own drawing.
 // - A column with CFA_BITMAPORICON and no CFA_STRING shows an icon in place
 //   of text: the HPOINTER (from WinLoadPointer) at offStruct in the record.

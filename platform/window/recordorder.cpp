@@ -114,7 +114,7 @@ std::vector<RECORDCORE*> RecordOrder::Rearranged(const std::vector<RECORDCORE*>&
 
 // Rearranged without the leaving records.
 std::vector<RECORDCORE*> RecordOrder::PlaceChanged(const std::vector<RECORDCORE*>& changed,
-                                             const std::vector<RECORDCORE*>& leaving) {
+                                                   const std::vector<RECORDCORE*>& leaving) {
     for (RECORDCORE* r : leaving) Mark(r, Standing::Filtered);
     coming.clear();
     comingAtEnd = false;

@@ -246,9 +246,48 @@ bool StartClient(const std::string& folder, const std::vector<unsigned short>& p
     return true;
 }
 
-// A refresh by the real program (started already), timed from the first
-// request to the last row, with the longest gap between two turns of the
-// event loop meanwhile, up to the turn after the last row.
+// The records heard in the refresh under way.
+int HeardCount() {
+    int heard = 0;
+    for (int32_t i = 0; i < ServerTable.Count(); i++) heard += ServerTable.At(i)->heard;
+    return heard;
+}
+
+// A refresh in place by the real program (its list filled already), timed
+// from the request to the turn in which the last server's row was updated,
+// with the longest gap between two turns meanwhile.
+Round TimedRefreshInPlace(int expected) {
+    Round round;
+    Clock::time_point start, last, previousTurn;
+    bool done = false;
+    double longestGap = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        Clock::time_point now = Clock::now();
+        if (done) return;
+        longestGap = std::max(longestGap, Ms(now - previousTurn));
+        previousTurn = now;
+        if (HeardCount() >= expected) {
+            done = true;
+            last = now;
+        }
+    });
+    turns.start();
+    start = previousTurn = Clock::now();
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    for (int waited = 0; !done && waited < 100; waited++) WinPumpUntil(nullptr, nullptr, 20);
+    turns.stop();
+    WinPumpUntil(nullptr, nullptr, 500);  // the refresh's end, before the next one
+    round.rows = HeardCount();
+    round.lastMs = done ? Ms(last - start) : 0;
+    round.longestGapMs = longestGap;
+    return round;
+}
+
+// A refresh that starts over by the real program (started already), timed
+// from the first request to the last row, with the longest gap between two
+// turns of the event loop meanwhile, up to the turn after the last row.
 Round TimedRefresh(int expected, bool countSends = false) {
     Round round;
     Clock::time_point start, first, last, previousTurn;
@@ -287,7 +326,7 @@ Round TimedRefresh(int expected, bool countSends = false) {
     listing = true;
     if (countSends) SockRecordSends(true);
     start = previousTurn = Clock::now();
-    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
     Settle(expected, 500);
     WinPumpUntil(nullptr, nullptr, 20);  // the turn after the last row
     listing = false;
@@ -307,7 +346,7 @@ Round TimedRefresh(int expected, bool countSends = false) {
 // The real program started with its receive buffer capped (0: as the
 // system grants), Repeats refreshes after the one of its start, and a close.
 void BrisvueRefreshes(const std::vector<unsigned short>& ports, int expected, int receiveCap,
-                      std::vector<Round>& rounds) {
+                      std::vector<Round>& rounds, std::vector<Round>* inPlace = nullptr) {
     SockCapReceiveBuffer(receiveCap);
     std::string folder = TempFolder();
     // Nothing kept from an earlier start: the columns are fitted to the
@@ -324,6 +363,8 @@ void BrisvueRefreshes(const std::vector<unsigned short>& ports, int expected, in
         }
         for (int r = 0; r < Repeats; r++) rounds.push_back(TimedRefresh(expected));
         TimedRefresh(expected, true);
+        if (inPlace)
+            for (int r = 0; r < Repeats; r++) inPlace->push_back(TimedRefreshInPlace(expected));
         WinPostMsg(MainWindow, WM_CLOSE, MPVOID, MPVOID);
         RunBrisvue();
     }
@@ -551,18 +592,18 @@ int main(int argc, char** argv) {
     printf("%6s | %8s %8s %8s | %8s %8s | %7s %7s %7s %7s | %7s %7s | %5s %5s %5s | %6s\n", "", "", "row", "row",
            "last", "longest", "minimal", "minimal", "minimal", "minimal", "", "us/row", "", "cap", "min", "row");
     double perRowSmallest = 0, perRowLargest = 0, cappedSmallest = 0, cappedLargest = 0;
-    std::string firstRowSends;
+    std::string firstRowSends, inPlaceTable;
     for (int n : counts) {
         Responder responder;
         if (!responder.Start(n)) {
             printf("%6d | the responder could not open its sockets (ports in use?)\n", n);
             continue;
         }
-        std::vector<Round> minimals, reals, cappeds;
+        std::vector<Round> minimals, reals, cappeds, inPlaces;
         MostSentBeforeFirstRow = 0;
         for (int turn = 0; turn < Turns; turn++) {
             MinimalLoops(responder.ports, n, minimals);
-            BrisvueRefreshes(responder.ports, n, 0, reals);
+            BrisvueRefreshes(responder.ports, n, 0, reals, &inPlaces);
             BrisvueRefreshes(responder.ports, n, StockReceiveBuffer, cappeds);
         }
         Round minimal = Typical(minimals), real = Typical(reals), capped = Typical(cappeds);
@@ -576,6 +617,12 @@ int main(int argc, char** argv) {
                n - minimal.rows, KbPerRow);
         KbPerRow = 0;
         firstRowSends += " " + std::to_string(MostSentBeforeFirstRow);
+        Round inPlace = Typical(inPlaces);
+        char line[160];
+        snprintf(line, sizeof line, "%6d | %8.1f %8.1f %8.1f | %9.2f %9.2f | %8.1f | %5d\n", n, minimal.lastMs,
+                 real.lastMs, inPlace.lastMs, inPlace.lastMs / minimal.lastMs, inPlace.lastMs / real.lastMs,
+                 inPlace.longestGapMs, n - inPlace.rows);
+        inPlaceTable += line;
         fflush(stdout);
     }
     printf("\nrequests out when the first row was listed, at most (per N, the first slice is 16):%s\n",
@@ -583,6 +630,14 @@ int main(int argc, char** argv) {
     if (perRowSmallest > 0 && cappedSmallest > 0)
         printf("cost per row at N=%d / at N=%d: %.2f (capped %.2f)\n", counts.back(), counts.front(),
                perRowLargest / perRowSmallest, cappedLargest / cappedSmallest);
+    printf("\nRefresh in place (F5) of the N servers listed already: ms from the request to the turn that\n"
+           "updated the last row, median of %d; \"start over\" is the refresh above (Ctrl+F5, the list\n"
+           "emptied first) in the same run; gap = longest between two turns; lost = servers not updated.\n\n",
+           Repeats * Turns);
+    printf("%6s | %8s %8s %8s | %9s %9s | %8s | %5s\n", "N", "minimal", "start", "in place", "in place/", "in place/",
+           "gap", "lost");
+    printf("%6s | %8s %8s %8s | %9s %9s | %8s | %5s\n", "", "", "over", "", "minimal", "start over", "longest", "");
+    printf("%s", inPlaceTable.c_str());
 
     // A tenth of the servers silent, against those that answer alone. The
     // refreshes are short: there are more of them, taken in turns, so that

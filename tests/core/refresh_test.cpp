@@ -59,15 +59,21 @@ TEST_F(Transport, ARefreshAsksEveryAddressAndPortOncePortsFirst) {
     EXPECT_TRUE(Boxes.empty());
 }
 
-TEST_F(Transport, ARefreshEmptiesTheTableBeforeItSends) {
+// A refresh keeps the records of the one before, none of them heard yet,
+// and its end carries its own number.
+TEST_F(Transport, ARefreshKeepsTheTableWithNoneHeardAndItsEndCarriesItsNumber) {
     Udp responder;
     Configure({responder.Port()}, {"127.0.0.1"});
     ASSERT_EQ(OpenQuerySocket(), 1);
-    for (int i = 0; i < 3; i++) AddServer(StatusReply.data(), StatusReply.size(), {htonl(INADDR_LOOPBACK), 0}, -1);
+    for (int i = 0; i < 3; i++)
+        AddServer(StatusReply.data(), StatusReply.size(), {htonl(INADDR_LOOPBACK), htons((uint16_t)(1 + i))}, -1);
     ASSERT_EQ(ServerTable.Count(), 3);
     SockRecordSends(true);
+    ULONG before = CurrentRefresh();
     RefreshServers();
-    EXPECT_EQ(ServerTable.Count(), 0);
+    EXPECT_EQ(CurrentRefresh(), before + 1);
+    EXPECT_EQ(ServerTable.Count(), 3);
+    for (int32_t i = 0; i < ServerTable.Count(); i++) EXPECT_EQ(ServerTable.At(i)->heard, 0) << i;
     EXPECT_EQ(SockSentCount(), 1);
 }
 

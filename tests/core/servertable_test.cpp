@@ -232,8 +232,9 @@ TEST_F(ServerTableTest, TheReplysBytesAreReadUpToTheirFirstNul) {
     EXPECT_STREQ(ServerTable.At(0)->map, "Unknow");
     EXPECT_STREQ(ServerTable.At(0)->pingText, "7");
     std::string longest = Print + "\n\\hostname\\" + std::string(4000, 'x');
-    EXPECT_EQ(AddServer(longest.data(), longest.size(), Source, -1), 1);
-    EXPECT_EQ(strlen(ServerTable.At(1)->host), 2047 - SourceLine.size() - Print.size() - 1 - 10);
+    EXPECT_EQ(AddServer(longest.data(), longest.size(), Source, -1), 0) << "the same server's record again";
+    ASSERT_EQ(ServerTable.Count(), 1);
+    EXPECT_EQ(strlen(ServerTable.At(0)->host), 2047 - SourceLine.size() - Print.size() - 1 - 10);
 }
 
 TEST_F(ServerTableTest, EveryReplyIsOneRecordAndARefreshStartsAgainAtZero) {
@@ -249,6 +250,59 @@ TEST_F(ServerTableTest, EveryReplyIsOneRecordAndARefreshStartsAgainAtZero) {
     EXPECT_EQ(AddServer("", 0, other, -1), 0);
     EXPECT_EQ(ServerTable.At(0)->address, other);
     EXPECT_STREQ(ServerTable.At(0)->info->At(0)->value, "10.0.0.7");
+}
+
+// A server's later reply takes the place of its record, and the record it
+// replaced is the caller's until nothing points at it; records removed
+// leave the others found by their server, in their order.
+TEST_F(ServerTableTest, ALaterReplyReplacesTheServersRecordAndRemovalsKeepTheOthersFound) {
+    auto reply = [](const std::string& host) { return Print + "\n\\hostname\\" + host + "\n"; };
+    auto server = [](int i) { return ServerAddress{htonl(0x0A000000u + (uint32_t)i), htons(27910)}; };
+    const int count = 300;  // the index grows several times
+    for (int i = 0; i < count; i++) {
+        std::string text = reply("s" + std::to_string(i));
+        ASSERT_EQ(AddServer(text.data(), text.size(), server(i), i), i);
+    }
+    BeginServerRefresh();
+    std::string again = reply("renamed");
+    ServerRecord* replaced = nullptr;
+    ServerRecord* before = ServerTable.At(7);
+    EXPECT_EQ(AddServer(again.data(), again.size(), server(7), 40, &replaced), 7);
+    EXPECT_EQ(replaced, before);
+    EXPECT_STREQ(replaced->host, "s7") << "given back whole";
+    ReleaseElement(replaced);
+    EXPECT_STREQ(ServerTable.Find(server(7))->host, "renamed");
+    EXPECT_EQ(ServerTable.Find(server(7))->heard, 1);
+    EXPECT_EQ(ServerTable.Find(server(8))->heard, 0);
+    EXPECT_EQ(ServerTable.Count(), count);
+
+    // A reply memory could not complete leaves the record it would replace.
+    std::string third = reply("third");
+    for (int refused = 0; refused <= 8; refused++) {
+        std::string host = ServerTable.Find(server(7))->host;
+        MemFailAfter(refused);
+        int32_t index = AddServer(third.data(), third.size(), server(7), 5);
+        MemFailAfter(-1);
+        EXPECT_EQ(ServerTable.Find(server(7))->host, index == INT_MAX ? host : "third") << refused;
+    }
+
+    MarkServerSilent(ServerTable.Find(server(8)));
+    EXPECT_EQ(ServerTable.Find(server(8))->missed, 1);
+    EXPECT_EQ(ServerTable.Find(server(8))->facts.ping, -1);
+    EXPECT_STREQ(PingCellText(ServerTable.Find(server(8))), "no answer");
+    EXPECT_STREQ(PingCellText(ServerTable.Find(server(9))), "9");
+
+    ServerTable.Retain([](ServerRecord* record) { return (ntohl(record->address.ip) & 0xFFFFFF) % 3 != 0; });
+    for (int i = 0; i < count; i++) {
+        const ServerRecord* record = ServerTable.Find(server(i));
+        if (i % 3 == 0) EXPECT_EQ(record, nullptr) << i;
+        else ASSERT_NE(record, nullptr) << i;
+    }
+    EXPECT_EQ(ServerTable.Count(), count - count / 3);
+    EXPECT_EQ(ServerTable.At(0)->address, server(1)) << "the others keep their order";
+    std::string back = reply("back");
+    int32_t backIndex = AddServer(back.data(), back.size(), server(0), -1);
+    EXPECT_EQ(backIndex, ServerTable.Count() - 1) << "a new record again";
 }
 
 TEST(FindInfo, MatchesKeysIgnoringAsciiCaseOnly) {

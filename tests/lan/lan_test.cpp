@@ -161,7 +161,7 @@ TEST_F(LanConnect, JoinsTheServerAtItsOwnAddress) {
         int32_t index = (int32_t)(at - listed.begin());
         // Rows stand in the order the answers came, as ServerTable does.
         ClickRow(IDC_SERVERS, index);
-        ASSERT_EQ(SelectedServer(), index);
+        ASSERT_EQ(SelectedIndex(), index);
         WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_CONNECT), MPFROM2SHORT(CMDSRC_MENU, FALSE));
         std::vector<fakegame::Run> started = fakegame::WaitForRuns(records.Path(), ++runs);
         ASSERT_EQ(started.size(), runs);

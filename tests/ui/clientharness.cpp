@@ -194,9 +194,23 @@ void AddReply(const std::string& infoLine, const std::string& playerLines, unsig
               int32_t pingMs) {
     std::string reply = "\xff\xff\xff\xffprint\n" + infoLine + "\n" + playerLines;
     ServerAddress source = {htonl(INADDR_LOOPBACK), htons(sourcePort)};
-    int32_t index = AddServer(reply.data(), reply.size(), source, pingMs);
-    if (index != INT_MAX) AddServerRow(index);
+    ServerRecord* replaced = nullptr;
+    int32_t index = AddServer(reply.data(), reply.size(), source, pingMs, &replaced);
+    if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
+    if (replaced) ReleaseElement(replaced);
     ShowListedRows();
+}
+
+int32_t SelectedIndex() {
+    const ServerRecord* server = SelectedRecord();
+    return server ? ServerTable.IndexOf(server->address) : INT_MAX;
+}
+
+bool RowGreyed(int row) {
+    QAbstractItemView* view = ListView(IDC_SERVERS);
+    if (!view || row >= view->model()->rowCount()) return false;
+    QColor colour = qvariant_cast<QBrush>(view->model()->data(view->model()->index(row, 0), Qt::ForegroundRole)).color();
+    return colour == view->palette().brush(QPalette::Disabled, QPalette::Text).color();
 }
 
 QWidget* Control(ULONG id) {

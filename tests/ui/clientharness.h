@@ -93,6 +93,15 @@ void ClickTitle(ULONG listId, int column);
 int SortColumn(ULONG listId, bool* descending = nullptr);
 // The rows that have the selected state in the list's own view.
 int SelectedRows(ULONG listId);
+
+// The position in ServerTable of the selected server's record, INT_MAX when
+// no row is selected: rows and records stand in the same order when a test
+// lists them unsorted.
+int32_t SelectedIndex();
+
+// Whether a row of the server list, as the view shows it, is drawn in the
+// disabled text colour: its server did not answer the last refresh.
+bool RowGreyed(int row);
 // Adds a server straight through AddServer and lists its row, as the main
 // window does with a datagram from 127.0.0.1 at sourcePort with the round
 // trip pingMs.

@@ -5,6 +5,7 @@
 // files that are no list at all read at start without harm.
 #include "clientharness.h"
 
+#include "core/servertable.h"
 #include "resources/ids.h"
 #include "ui/addserver.h"
 #include "ui/lists.h"
@@ -171,10 +172,14 @@ TEST_F(FavouritesTest, TheMenuRemovesAFavouriteAndAddsItAgain) {
     EXPECT_EQ(HostDescription(0), "favourite");
     EXPECT_EQ(HostIcon(0), star);
 
+    // No longer a favourite, and not configured: no refresh asks it, and
+    // like any server that does not answer it is greyed, then gone.
     Command(IDM_FAVOURITE);
     Command(IDC_REFRESH);
-    Pump(300);
-    EXPECT_TRUE(ListRows(IDC_SERVERS).empty()) << "no longer a favourite, and not configured";
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1 && RowGreyed(0); }, 5000));
+    EXPECT_EQ(ListRows(IDC_SERVERS)[0][4], "no answer");
+    Command(IDC_REFRESH);
+    EXPECT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).empty(); }, 5000));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
@@ -203,7 +208,7 @@ TEST_F(FavouritesTest, FavouritesOnlyShowsTheFavouritesAlone) {
 
 // A favourite that does not answer is listed all the same once the refresh
 // has ended: greyed, its address for its host, "no answer" for its Ping, last
-// by Ping; when it answers later its own row takes the place of that one.
+// by Ping; when it answers later its row shows its answer.
 TEST_F(FavouritesTest, ASilentFavouriteIsListedGreyedWithItsAddress) {
     testsupport::Udp quiet;
     const std::string quietAddress = "127.0.0.1:" + std::to_string(quiet.Port());
@@ -230,6 +235,43 @@ TEST_F(FavouritesTest, ASilentFavouriteIsListedGreyedWithItsAddress) {
         Rows now = ListRows(IDC_SERVERS, 1);
         return now.size() == 2 && (now[0][0] == "Awake" || now[1][0] == "Awake");
     }));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// Silence takes away a server after two refreshes, but not a favourite: it
+// stays greyed for as long as it is one, and goes once it is one no more.
+TEST_F(FavouritesTest, ASilentFavouriteStaysUntilItIsNoLongerOne) {
+    testsupport::Udp quiet;
+    const std::string quietAddress = "127.0.0.1:" + std::to_string(quiet.Port());
+    WriteFile(quietAddress + "\n");
+    Start();
+    auto quietRow = [&] {
+        Rows rows = ListRows(IDC_SERVERS);
+        for (size_t i = 0; i < rows.size(); i++)
+            if (rows[i][3] == quietAddress) return (int)i;
+        return -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return quietRow() >= 0; }, 10000));
+    for (int refresh = 0; refresh < 3; refresh++) {
+        SCOPED_TRACE(refresh);
+        Pump(1200);  // the refresh before has ended
+        ServerRecord* record = ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())});
+        ASSERT_NE(record, nullptr);
+        const int missed = record->missed;
+        Command(IDC_REFRESH);
+        ASSERT_TRUE(PumpUntil([&] {
+            const ServerRecord* now = ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())});
+            return now && now->missed == missed + 1;
+        }));
+        ASSERT_GE(quietRow(), 0);
+        EXPECT_TRUE(RowGreyed(quietRow()));
+        EXPECT_EQ(ListRows(IDC_SERVERS)[quietRow()][4], "no answer");
+    }
+    ClickRow(IDC_SERVERS, quietRow());
+    Command(IDM_FAVOURITE);  // Remove from Favourites
+    EXPECT_EQ(quietRow(), -1);
+    EXPECT_EQ(ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())}), nullptr);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
@@ -359,7 +401,13 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     const int count = 1000;
     for (int i = 0; i < count; i++) AddReply("\\hostname\\s" + std::to_string(i), "", (unsigned short)(20000 + i), 1);
     auto address = [](int i) { return ServerAddress{htonl(0x7f000001), htons((unsigned short)(20000 + i))}; };
-    for (int i = 0; i < count; i += 3) RemoveServerRow(address(i));
+    for (int i = 0; i < count; i += 3) {
+        ServerRecord* record = ServerTable.Find(address(i));
+        ASSERT_NE(record, nullptr) << i;
+        MarkServerSilent(record);
+        MarkServerSilent(record);  // two refreshes without an answer
+        DropSilentServer(address(i));
+    }
     int found = 0;
     for (int i = 0; i < count; i++) {
         ListRow* row = FindServerRow(address(i));
@@ -372,6 +420,7 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     }
     EXPECT_EQ(found, count - (count + 2) / 3);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), (size_t)found);
+    EXPECT_EQ(ServerTable.Count(), found) << "their records went with them";
     EXPECT_EQ(client->Close(), 0);
 }
 

@@ -11,7 +11,9 @@
 #include "window/pmtest.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace uitest;
@@ -48,6 +51,13 @@ void Type(ULONG id, const std::string& text) {
     entry->selectAll();
     QTest::keyClick(entry, Qt::Key_Backspace);
     QTest::keyClicks(entry, QString::fromStdString(text));
+}
+
+// Makes decoyd (the one server of the configuration) the one favourite of
+// the user whose folder is home.
+void DecoyIsAFavourite(const testsupport::TempDir& home, unsigned short port) {
+    mkdir(home.File("brisvue").c_str(), 0700);
+    home.Write("brisvue/favourites", "127.0.0.1:" + std::to_string(port) + "\n");
 }
 
 // The pause after typing has passed and its timer has run.
@@ -138,12 +148,14 @@ TEST_F(FilterTest, APlayersNameShowsTheirServerWithThePlayerSelected) {
 
 TEST_F(FilterTest, EachSwitchHidesWhatItShouldAndIsKeptForTheNextRun) {
     testsupport::TempDir home;
+    DecoyIsAFavourite(home, decoy.Port());
     StartWithServers(home.Path());
     struct Case {
         ULONG id;
         std::vector<std::string> hidden;
     };
     const Case cases[] = {
+        {IDC_FAVOURITESONLY, {"Base One", "Base Two", "Empty", "Full", "Locked", "Watch"}},
         {IDC_NOTEMPTY, {"Empty"}},
         {IDC_NOTFULL, {"Full"}},
         {IDC_NOPASSWORD, {"Locked"}},  // a password to watch only is no password to play
@@ -177,8 +189,23 @@ TEST_F(FilterTest, EachSwitchHidesWhatItShouldAndIsKeptForTheNextRun) {
     EXPECT_FALSE(Box(IDC_NOTFULL)->isChecked());
     EXPECT_TRUE(Box(IDC_NOPASSWORD)->isChecked());
     EXPECT_EQ(Entry(IDC_FILTER)->text(), "");
+    EXPECT_FALSE(Box(IDC_FAVOURITESONLY)->isChecked());
     EXPECT_EQ(Hosts(), (std::vector<std::string>{"OSP Tourney DM", "Base One", "Base Two", "Full", "Watch"}));
     EXPECT_EQ(Status(), "5 of 7 servers shown, 8 players");
+
+    // Favourites only is kept as the others are.
+    QTest::mouseClick(Box(IDC_FAVOURITESONLY), Qt::LeftButton);
+    QTest::mouseClick(Box(IDC_NOPASSWORD), Qt::LeftButton);
+    EXPECT_EQ(client->Close(), 0);
+    client.reset();
+    StartWithServers(home.Path());
+    EXPECT_TRUE(Box(IDC_FAVOURITESONLY)->isChecked());
+    EXPECT_TRUE(Box(IDC_NOTEMPTY)->isChecked());
+    EXPECT_FALSE(Box(IDC_NOPASSWORD)->isChecked());
+    EXPECT_EQ(Hosts(), (std::vector<std::string>{"OSP Tourney DM"}));
+    EXPECT_EQ(Status(), "1 of 7 servers shown, 2 players");
+    QTest::mouseClick(Box(IDC_FAVOURITESONLY), Qt::LeftButton);
+    EXPECT_EQ(Hosts(), (std::vector<std::string>{"OSP Tourney DM", "Base One", "Base Two", "Full", "Locked", "Watch"}));
     EXPECT_EQ(client->Close(), 0);
 }
 
@@ -186,7 +213,7 @@ TEST_F(FilterTest, ServersThatArriveDuringARefreshAreFilteredAsTheyCome) {
     StartWithServers();
     Type(IDC_FILTER, "q2dm3");
     AfterThePause();
-    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
     EXPECT_TRUE(Hosts().empty());
     SendAll();
     EXPECT_EQ(Hosts(), (std::vector<std::string>{"Locked", "Watch"}));
@@ -264,6 +291,135 @@ TEST_F(FilterTest, ARefusedPingUnderSaysWhyAndIsIgnored) {
     EXPECT_TRUE(Entry(IDC_PINGUNDER)->toolTip().isEmpty());
     EXPECT_EQ(Entry(IDC_PINGUNDER)->palette().color(QPalette::Text), normal);
     EXPECT_EQ(Status(), "1 of 7 servers shown, 2 players");
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// Every control of the main window with what a person reads on it (its
+// text, or its screen-reader name) and its place.
+struct Placed {
+    std::string name;
+    QWidget* widget;
+};
+std::vector<Placed> WindowControls() {
+    std::vector<Placed> controls;
+    for (QObject* child : WinWidget(MainWindow)->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isWindow() || !widget->isVisible()) continue;
+        QString name = widget->accessibleName();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) name = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(widget)) name = label->text();
+        controls.push_back({name.toStdString(), widget});
+    }
+    return controls;
+}
+
+// No two controls of the window overlap.
+void ExpectNoOverlap(const char* size) {
+    SCOPED_TRACE(size);
+    std::vector<Placed> controls = WindowControls();
+    ASSERT_EQ(controls.size(), 12u) << "both lists, Refresh, the status line and the filter row's eight";
+    for (size_t a = 0; a < controls.size(); a++)
+        for (size_t b = a + 1; b < controls.size(); b++) {
+            QRect first = controls[a].widget->geometry(), second = controls[b].widget->geometry();
+            EXPECT_FALSE(first.intersects(second))
+                << "\"" << controls[a].name << "\" " << first.x() << "," << first.y() << " " << first.width() << "x"
+                << first.height() << " and \"" << controls[b].name << "\" " << second.x() << "," << second.y()
+                << " " << second.width() << "x" << second.height();
+        }
+    // The row's switches and labels show their texts whole.
+    for (const Placed& control : controls) {
+        bool label = qobject_cast<QLabel*>(control.widget) && control.widget != Control(IDC_STATUS);
+        if (label || qobject_cast<QCheckBox*>(control.widget)) {
+            EXPECT_GE(control.widget->width(), control.widget->sizeHint().width()) << control.name;
+        }
+    }
+}
+
+// Favourites only is a switch of the filter row: in the row, after the
+// words and before Not empty, next after the words in the tab order, read
+// by its text, with Alt+F its own key. The status line has the strip left
+// of Refresh to itself, and no control covers another, neither at the
+// window's smallest size nor at the larger one of a first start.
+TEST_F(FilterTest, FavouritesOnlyStandsInTheRowAndNothingOverlaps) {
+    StartWithServers();
+    QWidget* window = WinWidget(MainWindow);
+    QCheckBox* favourites = Box(IDC_FAVOURITESONLY);
+    ASSERT_NE(favourites, nullptr);
+    const QSize opened = window->size();
+    // What the first start adds to the template's size, in dialog units.
+    POINTL extra = {130, 40};
+    ASSERT_TRUE(WinMapDlgPoints(MainWindow, &extra, 1, TRUE));
+    const QSize firstStart = window->minimumSize() + QSize(extra.x, extra.y);
+    // On a screen of 1024 by 768 that size is not cut to the screen.
+    EXPECT_LE(firstStart.width(), 1024 - 32);
+    EXPECT_LE(firstStart.height(), 768 - 2 * 32);
+
+    const struct {
+        const char* name;
+        QSize size;
+    } sizes[] = {{"smallest", window->minimumSize()}, {"as opened", opened}, {"first start", firstStart}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        window->resize(size.size);
+        ASSERT_TRUE(PumpUntil([&] { return window->size() == size.size; }));
+        Pump(20);
+        ExpectNoOverlap(size.name);
+        const QRect box = favourites->geometry(), words = Entry(IDC_FILTER)->geometry();
+        const QRect notEmpty = Box(IDC_NOTEMPTY)->geometry(), servers = Control(IDC_SERVERS)->geometry();
+        EXPECT_LT(box.bottom(), servers.top()) << "above the lists";
+        EXPECT_EQ(box.top(), notEmpty.top()) << "in the row";
+        EXPECT_EQ(box.center().y(), words.center().y());
+        EXPECT_LT(words.right(), box.left());
+        EXPECT_LT(box.right(), notEmpty.left());
+        const QRect status = Control(IDC_STATUS)->geometry(), refresh = Control(IDC_REFRESH)->geometry();
+        EXPECT_EQ(status.left(), servers.left()) << "the status line starts at the left edge";
+        EXPECT_LT(status.right(), refresh.left());
+        EXPECT_GT(status.width(), refresh.left() - servers.left() - 10);
+    }
+    // The words keep room for a map and a name at the smallest size.
+    window->resize(window->minimumSize());
+    ASSERT_TRUE(PumpUntil([&] { return window->size() == window->minimumSize(); }));
+    POINTL words = {80, 0};
+    ASSERT_TRUE(WinMapDlgPoints(MainWindow, &words, 1, TRUE));
+    EXPECT_GE(Entry(IDC_FILTER)->width(), words.x - 1);
+
+    EXPECT_EQ(favourites->nextInFocusChain(), Box(IDC_NOTEMPTY));
+    EXPECT_EQ(Entry(IDC_FILTER)->nextInFocusChain(), favourites);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(favourites);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), "Favourites only");
+    // F is the one mnemonic of the window (Ctrl+F, the words' key, is another key).
+    for (const Placed& control : WindowControls()) {
+        if (control.widget != favourites) {
+            EXPECT_EQ(QString::fromStdString(control.name).indexOf("&f", 0, Qt::CaseInsensitive), -1) << control.name;
+        }
+    }
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// Alt+F checks Favourites only from wherever the focus is and Ctrl+F leaves
+// it alone. With no favourite kept, it hides every server.
+TEST_F(FilterTest, AltFIsFavouritesOnlyAndCtrlFTheWords) {
+    StartWithServers();
+    QWidget* window = WinWidget(MainWindow);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
+    QWidget* list = Control(IDC_SERVERS);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(PumpUntil([] { return Entry(IDC_FILTER)->hasFocus(); }));
+    Pump(50);
+    EXPECT_FALSE(Box(IDC_FAVOURITESONLY)->isChecked());
+    EXPECT_EQ(Hosts(), AllHosts);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(PumpUntil([] { return Box(IDC_FAVOURITESONLY)->isChecked(); }));
+    EXPECT_TRUE(PumpUntil([] { return Hosts().empty(); }));
+    EXPECT_EQ(Status(), "0 of 7 servers shown, 0 players");
+    QTest::keyClick(Entry(IDC_FILTER), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(PumpUntil([] { return Hosts() == AllHosts; }));
+    EXPECT_FALSE(Box(IDC_FAVOURITESONLY)->isChecked());
+    EXPECT_EQ(Entry(IDC_FILTER)->text(), "") << "Alt+F types nothing";
     EXPECT_EQ(client->Close(), 0);
 }
 

@@ -46,7 +46,7 @@ Field ReadField(QWidget* dialog) {
 // (0: the close button).
 Field ShowAndRead(int32_t serverIndex, Qt::Key key) {
     Field field;
-    bool shown = WithModal(Title, [&] { ShowFullInfo(serverIndex); },
+    bool shown = WithModal(Title, [&] { ShowFullInfo(ServerTable.At(serverIndex)); },
                            [&](QWidget* dialog) {
                                field = ReadField(dialog);
                                if (key) QTest::keyClick(dialog, key);
@@ -85,7 +85,9 @@ TEST_F(FullInfoTest, InfoShowsEveryVariableOfTheSelectedServerInReplyOrder) {
 
 // Servers of the test's own, put straight into the table.
 int32_t AddRecord(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    static uint16_t port = 1;
     auto* record = new ServerRecord{};
+    record->address = {htonl(0x0A000001), htons(port++)};  // each one a server of its own
     record->info = new PtrVector<InfoPair>(20);
     record->players = new PtrVector<PlayerEntry>(16);
     record->ping = -1;
@@ -135,7 +137,7 @@ TEST_F(FullInfoTest, OpensAtItsFirstLineWithTheScrollBarAtTheTop) {
     for (int i = 0; i < 60; i++) pairs.push_back({"key" + std::to_string(i), "value"});
     int32_t index = AddRecord(pairs);
     int first = -1, position = -1, value = -1, minimum = 0, maximum = 0;
-    EXPECT_TRUE(WithModal(Title, [&] { ShowFullInfo(index); },
+    EXPECT_TRUE(WithModal(Title, [&] { ShowFullInfo(ServerTable.At(index)); },
                           [&](QWidget* dialog) {
                               auto* plain = dialog->findChild<QPlainTextEdit*>();
                               ASSERT_NE(plain, nullptr);
@@ -155,7 +157,7 @@ TEST_F(FullInfoTest, OpensAtItsFirstLineWithTheScrollBarAtTheTop) {
 
 TEST_F(FullInfoTest, DialogThatCannotBeCreatedIsReported) {
     WinFailNext(SEAM_LOADDLG, 1);
-    ShowFullInfo(0);
+    ShowFullInfo(ServerTable.At(0));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Could Not Create Full Info Window");
 }

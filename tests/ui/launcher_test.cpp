@@ -249,7 +249,7 @@ TEST_F(Launcher, ConnectWithoutAGamePathNamesTheSetting) {
 
 TEST_F(Launcher, NothingStartsWithoutASelectionAndConnectWorksOnceThereIsOne) {
     StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
-    ASSERT_EQ(SelectedServer(), INT_MAX);
+    ASSERT_EQ(SelectedIndex(), INT_MAX);
     Connect();
     EXPECT_EQ(RunsAfterAWhile(), 0u);
     ClickRow(IDC_SERVERS, 0);

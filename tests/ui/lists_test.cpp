@@ -68,7 +68,7 @@ TEST_F(ListsTest, SelectingARowShowsThatServersPlayers) {
         SCOPED_TRACE(step.name);
         ClickRow(IDC_SERVERS, step.row);
         EXPECT_EQ(ListRows(IDC_PLAYERS), step.players);
-        EXPECT_EQ(SelectedServer(), step.row);
+        EXPECT_EQ(SelectedIndex(), step.row);
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(ListsTest, RowThatCannotBeAllocatedIsReportedAndLaterRowsKeepTheirIndex) 
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers) << "the players of the top row, the one listed";
     ClickRow(IDC_SERVERS, 0);
-    EXPECT_EQ(SelectedServer(), 1);
+    EXPECT_EQ(SelectedIndex(), 1);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
 }
 
@@ -102,7 +102,7 @@ TEST_F(ListsTest, PlayerRowThatCannotBeAllocatedEndsTheList) {
     ClickRow(IDC_SERVERS, 0);
     EXPECT_EQ(Boxes().size(), 1u);
     EXPECT_TRUE(ListRows(IDC_PLAYERS).empty());
-    ShowPlayers(0);
+    ShowPlayers(ServerTable.At(0));
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
 }
 
@@ -289,13 +289,21 @@ TEST_F(SortedListsTest, GameColumnNamesTheGameAndSortsTheUnnamedLast) {
     EXPECT_EQ(Column(5), (std::vector<std::string>{"tourney", "ctf", "baseq2", "", "", ""}));
 }
 
-// The chosen order holds for rows that come later and for the next refresh.
+// The chosen order holds for rows that come later, for rows whose server
+// answers anew in a refresh, and after a refresh that starts over.
 TEST_F(SortedListsTest, LaterRowsAndRefreshesKeepTheOrder) {
     ClickTitle(IDC_SERVERS, 0);
     AddReply("\\hostname\\Gamma", "", 27914, 3);
     AddReply("\\hostname\\aardvark", "", 27915, 3);
     EXPECT_EQ(Column(0), (std::vector<std::string>{"aardvark", "Alpha", "beta", "Gamma", "OSP Tourney DM", "Unknow"}));
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    Pump(50);
+    EXPECT_EQ(ListRows(IDC_SERVERS).size(), 6u) << "a refresh keeps the rows";
+    AddReply("\\hostname\\Zulu", "", 27914, 3);  // Gamma's server, renamed
+    AddReply("\\hostname\\Echo", "", 27916, 3);
+    EXPECT_EQ(Column(0),
+              (std::vector<std::string>{"aardvark", "Alpha", "beta", "Echo", "OSP Tourney DM", "Zulu", "Unknow"}));
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
     AddReply("\\hostname\\Zulu", "", 27911, 3);
     AddReply("\\hostname\\Echo", "", 27912, 3);
@@ -393,7 +401,7 @@ TEST_F(ListsTest, NarrowingTakesWidthFromHostFirst) {
     ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
     QWidget* window = WinWidget(MainWindow);
-    window->resize(window->minimumSize() + QSize(150, 0));
+    window->resize(window->minimumSize() + QSize(80, 0));  // whole on the test's screen, 800 wide
     Pump(50);
     const int wide = HostWidth();
     ASSERT_EQ(client.Close(), 0);

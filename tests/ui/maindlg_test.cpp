@@ -28,6 +28,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -76,13 +77,13 @@ TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
 TEST_F(MainWindowTest, RefreshButtonEmptiesBothListsAndListsTheServerAgain) {
     StartListed();
     ClickRow(IDC_SERVERS, 0);
-    ASSERT_EQ(SelectedServer(), 0);
+    ASSERT_EQ(SelectedIndex(), 0);
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
-    ASSERT_TRUE(PumpUntil([] { return SelectedServer() == 0; }));
+    ASSERT_TRUE(PumpUntil([] { return SelectedIndex() == 0; }));
     EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
-    EXPECT_EQ(SelectedServer(), 0);
+    EXPECT_EQ(SelectedIndex(), 0);
 }
 
 TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
@@ -447,15 +448,86 @@ TEST_F(MainWindowTest, NoRowIsSelectedAfterARefreshWhenNoneWas) {
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
     ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 2 && ListRows(IDC_SERVERS).size() == 1; }));
     Pump(100);
-    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(SelectedIndex(), INT_MAX);
     EXPECT_EQ(SelectedRows(IDC_SERVERS), 0);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);  // the first server's players, as always
 }
 
-// A server selected far down the list is selected again when its answer
-// comes back after a refresh, with its players, and the list stays scrolled
-// where it was.
-TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefresh) {
+// A refresh keeps the rows: each answer updates its server's row in place,
+// the order by the chosen column, the selection and the scroll position
+// stay, and the selected server's new players are shown. A server that does
+// not answer is greyed with "no answer" and stays selected; silent for a
+// second refresh it goes, and the player list follows the top row.
+TEST_F(MainWindowTest, ARefreshUpdatesTheRowsInPlaceAndTakesAwayWhatFellSilent) {
+    StartListed();
+    std::vector<std::unique_ptr<testsupport::Udp>> others;
+    for (int i = 0; i < 40; i++) others.push_back(std::make_unique<testsupport::Udp>());
+    auto answerAll = [&](const std::string& map) {
+        for (size_t i = 0; i < others.size(); i++)
+            SendReply(*others[i], "\\hostname\\Server " + std::to_string(i) + "\\mapname\\" + map,
+                      std::to_string(i) + " 9 \"" + map + std::to_string(i) + "\"\n");
+    };
+    answerAll("q2dm1");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 41; }));
+    ClickTitle(IDC_SERVERS, 0);  // Host
+    auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
+    view->scrollTo(view->model()->index(30, 0), QAbstractItemView::PositionAtTop);
+    ClickRow(IDC_SERVERS, 30);
+    const std::string chosen = ListRows(IDC_SERVERS)[30][0];
+    const std::vector<std::string> hosts = [] {
+        std::vector<std::string> column;
+        for (const auto& row : ListRows(IDC_SERVERS)) column.push_back(row[0]);
+        return column;
+    }();
+    const int scrolled = view->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    auto selectedRow = [&] {
+        QModelIndexList rows = view->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows[0].row() : -1;
+    };
+    auto mapsAre = [](const std::string& map) {
+        Rows rows = ListRows(IDC_SERVERS);
+        return std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row[1] == map; }) == 40;
+    };
+
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    EXPECT_EQ(ListRows(IDC_SERVERS).size(), 41u) << "the rows stay while the refresh asks";
+    EXPECT_EQ(selectedRow(), 30);
+    answerAll("q2dm2");
+    ASSERT_TRUE(PumpUntil([&] { return mapsAre("q2dm2"); }));
+    Rows rows = ListRows(IDC_SERVERS);
+    for (size_t i = 0; i < rows.size(); i++) EXPECT_EQ(rows[i][0], hosts[i]) << i;
+    EXPECT_EQ(selectedRow(), 30);
+    EXPECT_EQ(rows[30][0], chosen);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+    const std::string number = chosen.substr(chosen.find(' ') + 1);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"q2dm2" + number, number, "9"}}));
+
+    // No answer from the forty: greyed at the refresh's end, still selected.
+    Pump(1500);  // the refresh above has ended
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    ASSERT_TRUE(PumpUntil([&] { return RowGreyed(selectedRow()); }));
+    rows = ListRows(IDC_SERVERS);
+    ASSERT_EQ(rows.size(), 41u);
+    EXPECT_EQ(rows[selectedRow()][0], chosen);
+    EXPECT_EQ(rows[selectedRow()][4], "no answer");
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+    EXPECT_FALSE(RowGreyed(0)) << "decoyd answered";
+    EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"q2dm2" + number, number, "9"}})) << "its last players";
+
+    // Silent for a second refresh: gone.
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    EXPECT_EQ(ServerTable.Count(), 1) << "their records went with their rows";
+    EXPECT_EQ(selectedRow(), -1);
+    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Ctrl+F5 empties the list and starts over: a server selected far down the
+// list is selected again when its answer comes back, with its players, and
+// the list is scrolled back where it was.
+TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefreshThatStartsOver) {
     StartListed();
     std::vector<std::unique_ptr<testsupport::Udp>> others;
     auto answerAll = [&] {
@@ -472,22 +544,23 @@ TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefresh) {
     const int scrolled = view->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
 
-    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    QTest::keyClick(Control(IDC_SERVERS), Qt::Key_F5, Qt::ControlModifier);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
-    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(SelectedIndex(), INT_MAX);
     answerAll();
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 41; }));
-    ASSERT_NE(SelectedServer(), INT_MAX);
-    EXPECT_EQ(ntohs(ServerTable.At(SelectedServer())->address.port), others[29]->Port());
+    ASSERT_NE(SelectedIndex(), INT_MAX);
+    EXPECT_EQ(ntohs(ServerTable.At(SelectedIndex())->address.port), others[29]->Port());
     EXPECT_EQ(SelectedRows(IDC_SERVERS), 1);
     EXPECT_EQ(ListRows(IDC_PLAYERS), (Rows{{"p29", "29", "9"}}));
     EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
 }
 
-// The selected server falls silent: once the refresh has ended, its
-// selection is given up (its late answer is listed, not selected again),
-// and the player list holds the top row's players.
-TEST_F(MainWindowTest, ASelectedServerThatFallsSilentIsSelectedNoMore) {
+// The selected server falls silent after a refresh that started over: once
+// the refresh has ended, its selection is given up (its late answer is
+// listed, not selected again), and the player list holds the top row's
+// players.
+TEST_F(MainWindowTest, ASelectedServerThatFallsSilentIsSelectedNoMoreAfterARefreshThatStartsOver) {
     testsupport::Udp quiet;
     StartListed("0", 1, "Port " + std::to_string(quiet.Port()) + "\n");
     std::string request;
@@ -497,7 +570,7 @@ TEST_F(MainWindowTest, ASelectedServerThatFallsSilentIsSelectedNoMore) {
     ClickRow(IDC_SERVERS, 1);
     ASSERT_EQ(ListRows(IDC_PLAYERS), (Rows{{"q", "16", "20"}}));
 
-    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
     // Its requests go unanswered until no more come: the last one's wait
     // is over, and the refresh has ended.
     int requests = 0;
@@ -514,7 +587,7 @@ TEST_F(MainWindowTest, ASelectedServerThatFallsSilentIsSelectedNoMore) {
     SendReply(quiet, "\\hostname\\Quiet", "16 20 \"q\"\n");
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
     Pump(50);
-    EXPECT_EQ(SelectedServer(), INT_MAX);
+    EXPECT_EQ(SelectedIndex(), INT_MAX);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
 }
 
@@ -535,7 +608,8 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     QWidget* window = WinWidget(MainWindow);
     const QSize firstSize = window->size(), smallest = window->minimumSize();
     const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
-    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(100, 100)));
+    // Whole on the test's screen (800 wide), or it would not come back.
+    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(60, 100)));
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
     Pump(50);  // the layer fits the columns to the new size first
     // Map's width dragged as a person drags it: set from the program, the
@@ -611,8 +685,9 @@ TEST_F(MainWindowTest, FullInfoTextFillsItsWindow) {
 }
 
 // Connect, Info, Copy Address and Add to Favourites can act only on a selected server: the
-// menu shows them disabled until one is selected, and again while a refresh has emptied
-// the list, until the selected server's answer selects its row again.
+// menu shows them disabled until one is selected. A refresh keeps the selection; one that
+// starts over empties the list, and they are disabled until the selected server's answer
+// selects its row again.
 TEST_F(MainWindowTest, ServerCommandsAreDisabledWhileNoServerIsSelected) {
     StartListed();
     auto openMenu = [] {
@@ -636,6 +711,8 @@ TEST_F(MainWindowTest, ServerCommandsAreDisabledWhileNoServerIsSelected) {
     ClickRow(IDC_SERVERS, 0);
     EXPECT_EQ(enabled(menu), "++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    EXPECT_EQ(enabled(menu), "++++++");
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
     EXPECT_EQ(enabled(menu), "----++");
     EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "++++++"; }));
     EXPECT_FALSE(WindowShown("Full Info about Q2 Server"));

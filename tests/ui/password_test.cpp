@@ -94,7 +94,7 @@ protected:
         Rows rows = ListRows(IDC_SERVERS, 4);
         for (size_t row = 0; row < rows.size(); row++)
             if (rows[row][3] == Address()) ClickRow(IDC_SERVERS, (int)row);
-        ASSERT_NE(SelectedServer(), INT_MAX);
+        ASSERT_NE(SelectedIndex(), INT_MAX);
     }
 
     static void Connect() {
@@ -261,15 +261,16 @@ TEST_F(PasswordTest, PasswordsTheCommandLineCannotCarryAreRefusedWithTheirReason
     EXPECT_EQ(client.Close(), 0);
 }
 
-// A refresh while the dialog is open takes the server's row away (it was
-// never asked, it answered on its own): OK then starts nothing and says so,
+// A refresh that starts over while the dialog is open takes the server's
+// row away (it was never asked, it answered on its own): OK then starts
+// nothing and says so,
 // rather than giving the password to whichever server is selected by then,
 // or to none.
 TEST_F(PasswordTest, APasswordGoesOnlyToTheServerItWasAskedFor) {
     StartWithServer("\\hostname\\Locked\\needpass\\1");
     EXPECT_TRUE(WithModal(Title, Connect, [&](QWidget* dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit*>(), "pw");
-        WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
         PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; });
         Click(dialog, "OK");
     }));
