@@ -552,10 +552,15 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // not once per row. Records inserted with fInvalidateRecord TRUE are shown
 // at once. mp1: null (or a count of 0) for every record, else the address
 // of an array of record pointers; mp2: low word their count. Records named
-// that are shown have their cells read again and go through the filter
-// and the sort again (a record whose data changed moves to its new place,
-// keeping its selection); mp1 null only redraws the shown records. Answers
-// TRUE, FALSE for a record that is not inserted.
+// that are shown or filtered have their cells read again and go through the
+// filter and the sort again, all named in one message together (one change
+// of the view's layout for more than a few): each goes to its new place
+// among the records not named, as near its old place as its ties allow,
+// keeping its selection; one that no longer passes is hidden, and a
+// selected one loses CRA_SELECTED with a CN_EMPHASIS once every record has
+// its place; a record may be named twice. mp1 null only redraws the shown
+// records. Answers TRUE, FALSE (nothing done) for a record that is not
+// inserted.
 #define CM_INVALIDATERECORD 0x034D
 
 // The layer's own: the detail columns fit their texts while the container
