@@ -449,10 +449,9 @@ void GreyRow(ListRow* row, bool grey) {
 }
 
 // Notes a row updated in place, to be re-read at the turn's end. Without
-// memory for the note it is re-read at once.
+// memory for the note it is re-read at once. A row named twice (greyed and
+// updated in one turn) is re-read once.
 void NoteChangedRow(ListRow* row) {
-    for (ULONG i = ChangedCount; i-- > 0;)
-        if (ChangedRows[i] == &row->core) return;  // the few updated twice in a turn are most often the latest
     if (ChangedCount == ChangedRoom) {
         ULONG room = ChangedRoom ? ChangedRoom * 2 : 64;
         PRECORDCORE* grown = (PRECORDCORE*)realloc(ChangedRows, room * sizeof *grown);
