@@ -629,9 +629,10 @@ void EndListsRefresh() {
     }
     if (playersGone) ShowPlayers(nullptr);
     if (goneCount) RemoveServerRows(gone, goneCount);
-    free(gone);
     // Without memory for the list of rows no record goes: each keeps its row.
-    if (gone)
+    bool rowsWent = gone != nullptr;
+    free(gone);
+    if (rowsWent)
         ServerTable.Retain([](ServerRecord* server) { return !SilenceRemoves(server) || FindServerRow(server->address); });
     ListSilentFavourites();
     ShowListedRows();
