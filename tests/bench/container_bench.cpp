@@ -98,13 +98,25 @@ void SetupColumns(HWND list, PFNCNRSORT compare) {
     WinSendMsg(list, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_FLWINDOWATTR | CMA_PSORTRECORD));
 }
 
-// One way in this process: prints "kilobytes-per-row milliseconds".
-int RunWay(const std::string& way, int count) {
+// The main window's server list in this process, for one way; closed
+// with it.
+struct OpenedList {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, IDD_MAIN, nullptr);
-    if (dialog == nullptr) return 1;
-    HWND list = WinWindowFromID(dialog, IDC_SERVERS);
+    HWND list = dialog ? WinWindowFromID(dialog, IDC_SERVERS) : NULLHANDLE;
+    ~OpenedList() {
+        if (dialog) WinDestroyWindow(dialog);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+};
+
+// One way in this process: prints "kilobytes-per-row milliseconds".
+int RunWay(const std::string& way, int count) {
+    OpenedList opened;
+    if (opened.dialog == nullptr) return 1;
+    HWND list = opened.list;
     bool sorted = way.rfind("sorted", 0) == 0;
     SetupColumns(list, sorted ? ByText : nullptr);
     if (sorted) {
@@ -145,9 +157,6 @@ int RunWay(const std::string& way, int count) {
     long after = ResidentKb();
     std::printf("%.3f %.1f %d\n", double(after - before) / count, ms, QAccessible::isActive() ? 1 : 0);
     for (Row* r : hand) std::free(r);
-    WinDestroyWindow(dialog);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
     return 0;
 }
 
@@ -155,11 +164,9 @@ int RunWay(const std::string& way, int count) {
 // their own Ping texts, shown once, then changed. Prints "0 milliseconds
 // bridge" like RunWay.
 int RunUpdate(const std::string& way, int count) {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, IDD_MAIN, nullptr);
-    if (dialog == nullptr) return 1;
-    HWND list = WinWindowFromID(dialog, IDC_SERVERS);
+    OpenedList opened;
+    if (opened.dialog == nullptr) return 1;
+    HWND list = opened.list;
     bool sorted = way.find("insertion order") == std::string::npos;
     SetupColumns(list, ByNumber);
     if (sorted) {
@@ -214,9 +221,6 @@ int RunUpdate(const std::string& way, int count) {
     WinPumpUntil(nullptr, nullptr, 0);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("0 %.1f %d\n", ms, QAccessible::isActive() ? 1 : 0);
-    WinDestroyWindow(dialog);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
     return 0;
 }
 

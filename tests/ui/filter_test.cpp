@@ -63,6 +63,18 @@ void DecoyIsAFavourite(const testsupport::TempDir& home, unsigned short port) {
 // The pause after typing has passed and its timer has run.
 void AfterThePause() { Pump(400); }
 
+// The window made the active one and the focus put in the server list, then
+// Ctrl+F pressed there: the list, or null when the window did not become active.
+QWidget* CtrlFFromTheList() {
+    QWidget* window = WinWidget(MainWindow);
+    QApplication::setActiveWindow(window);
+    if (!PumpUntil([&] { return QApplication::activeWindow() == window; })) return nullptr;
+    QWidget* list = Control(IDC_SERVERS);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    return list;
+}
+
 // The servers of these tests: decoyd (q4dm25, Tervo and Lucky, 255 places,
 // measured ping) and six of the test's own that answer without being asked
 // (no ping).
@@ -254,12 +266,8 @@ TEST_F(FilterTest, LockedAndFullServersAreMarkedAndSaidSo) {
 
 TEST_F(FilterTest, CtrlFGoesToTheWordsAndEscapeEmptiesThem) {
     StartWithServers();
-    QWidget* window = WinWidget(MainWindow);
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
-    QWidget* list = Control(IDC_SERVERS);
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    QWidget* list = CtrlFFromTheList();
+    ASSERT_NE(list, nullptr);
     EXPECT_TRUE(PumpUntil([] { return Entry(IDC_FILTER)->hasFocus(); }));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(MainWindow, IDC_FILTER));
     QTest::keyClicks(Entry(IDC_FILTER), "base1");
@@ -401,12 +409,8 @@ TEST_F(FilterTest, FavouritesOnlyStandsInTheRowAndNothingOverlaps) {
 // it alone. With no favourite kept, it hides every server.
 TEST_F(FilterTest, AltFIsFavouritesOnlyAndCtrlFTheWords) {
     StartWithServers();
-    QWidget* window = WinWidget(MainWindow);
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }));
-    QWidget* list = Control(IDC_SERVERS);
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    QWidget* list = CtrlFFromTheList();
+    ASSERT_NE(list, nullptr);
     EXPECT_TRUE(PumpUntil([] { return Entry(IDC_FILTER)->hasFocus(); }));
     Pump(50);
     EXPECT_FALSE(Box(IDC_FAVOURITESONLY)->isChecked());
