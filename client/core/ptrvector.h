@@ -84,6 +84,13 @@ public:
         reserved = count;
     }
 
+    // Forgets every element without releasing it, for elements that live in
+    // a block their owner frees, then frees the slot array as Clear does.
+    void Abandon() {
+        count = 0;
+        Clear();
+    }
+
     // Puts element at index in place of the one there and gives that one
     // back, the caller's to release; null (and nothing put) for an index
     // not below Count.

@@ -146,6 +146,68 @@ const char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* m
     return UnknownText;
 }
 
+// Room for one element of head bytes and its texts in a pool, kept at the
+// alignment of a pointer.
+size_t PooledSize(size_t head, const char* const texts[], int count) {
+    size_t bytes = head;
+    for (int i = 0; i < count; i++) bytes += strlen(texts[i]) + 1;
+    return (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1);
+}
+
+// Copies an element and its texts to at (PooledSize bytes); copies name
+// the copy's text pointers, which are set to the texts' copies.
+template <typename T> void PoolCopy(char* at, const T& element, const char* const texts[], char** copies[], int count) {
+    new (at) T(element);
+    char* text = at + sizeof(T);
+    for (int i = 0; i < count; i++) {
+        size_t length = strlen(texts[i]) + 1;
+        memcpy(text, texts[i], length);
+        *copies[i] = text;
+        text += length;
+    }
+}
+
+// Moves a complete record's pairs and entries into one block of its own: a
+// server's twenty-odd variables took a heap block each, with a header and
+// rounding each. Without memory for the block they stay where they are.
+void PoolElements(ServerRecord* record) {
+    size_t bytes = 0;
+    for (int32_t i = 0; i < record->info->Count(); i++) {
+        const InfoPair* pair = record->info->At(i);
+        const char* texts[] = {pair->key, pair->value};
+        bytes += PooledSize(sizeof *pair, texts, 2);
+    }
+    for (int32_t i = 0; i < record->players->Count(); i++) {
+        const PlayerEntry* entry = record->players->At(i);
+        const char* texts[] = {entry->name, entry->frags, entry->ping};
+        bytes += PooledSize(sizeof *entry, texts, 3);
+    }
+    char* pool = bytes ? static_cast<char*>(malloc(bytes)) : nullptr;
+    if (!pool) return;
+    char* at = pool;
+    for (int32_t i = 0; i < record->info->Count(); i++) {
+        const InfoPair* pair = record->info->At(i);
+        const char* texts[] = {pair->key, pair->value};
+        size_t size = PooledSize(sizeof *pair, texts, 2);
+        InfoPair* copy = reinterpret_cast<InfoPair*>(at);
+        char** copies[] = {&copy->key, &copy->value};
+        PoolCopy(at, *pair, texts, copies, 2);
+        ReleaseElement(record->info->Exchange(i, copy));
+        at += size;
+    }
+    for (int32_t i = 0; i < record->players->Count(); i++) {
+        const PlayerEntry* entry = record->players->At(i);
+        const char* texts[] = {entry->name, entry->frags, entry->ping};
+        size_t size = PooledSize(sizeof *entry, texts, 3);
+        PlayerEntry* copy = reinterpret_cast<PlayerEntry*>(at);
+        char** copies[] = {&copy->name, &copy->frags, &copy->ping};
+        PoolCopy(at, *entry, texts, copies, 3);
+        ReleaseElement(record->players->Exchange(i, copy));
+        at += size;
+    }
+    record->pool = pool;
+}
+
 size_t HomeSlot(uint64_t key, size_t count) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (count - 1); }
 
 }  // namespace
@@ -235,12 +297,18 @@ void ReleaseElement(InfoPair* pair) { free(pair); }
 void ReleaseElement(PlayerEntry* entry) { free(entry); }
 
 void ReleaseElement(ServerRecord* record) {
+    if (record->pool) {
+        // The elements lie in the pool, not in blocks of their own.
+        if (record->info) record->info->Abandon();
+        if (record->players) record->players->Abandon();
+    }
     delete record->info;
     delete record->players;
     free(record->host);
     free(record->map);
     free(record->users);
     free(record->pingText);
+    free(record->pool);
     delete record;
 }
 
@@ -304,6 +372,7 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
     // stay unused for as long as it is listed.
     record->info->Compact();
     record->players->Compact();
+    PoolElements(record);
 
     record->host = DupString(ValueOr(record->info, "hostname", &record->missing, MISSING_HOST));
     record->map = DupString(ValueOr(record->info, "mapname", &record->missing, MISSING_MAP));

@@ -48,7 +48,10 @@ struct ServerFacts {
 // once the record has its row; a record whose texts could not be allocated
 // stays in the table (owned, released by Clear) without a row.
 // `missing`, `missed` and `heard` sit beside `ping`, in the padding before
-// the next pointer: one record is then 88 bytes, a malloc step smaller.
+// the next pointer. Once its reply is read, a record's pairs and player
+// entries move into one block of its own (`pool`) when there is memory for
+// it: the vectors then point into the block, and releasing the record
+// frees the block, never the elements one by one.
 struct ServerRecord {
     PtrVector<InfoPair>* info;        // "ip-address" first, then the server-info pairs in line order
     PtrVector<PlayerEntry>* players;  // one entry per player line
@@ -62,6 +65,7 @@ struct ServerRecord {
     uint8_t heard;                    // 1 once it answered the refresh under way
     char* pingText;                   // the Ping column: ping in decimal, empty when unknown
     ServerFacts facts;                // the numbers the filter and the marks read, and the Game text
+    void* pool;                       // the block holding every pair and entry of the vectors, or null
 };
 void ReleaseElement(ServerRecord* record);
 

@@ -219,6 +219,14 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
         ASSERT_EQ(ServerTable.Count(), 1);
         ExpectRecord(ServerTable.At(0), c);
         EXPECT_EQ(ServerTable.At(0)->address, Source);
+        // Its pairs and entries lie in the record's one block.
+        const ServerRecord* record = ServerTable.At(0);
+        const char* pool = static_cast<const char*>(record->pool);
+        ASSERT_NE(pool, nullptr);
+        for (int32_t i = 0; i < record->info->Count(); i++) {
+            const char* at = reinterpret_cast<const char*>(record->info->At(i));
+            EXPECT_TRUE(at >= pool && record->info->At(i)->value > at) << i;
+        }
     }
 }
 

@@ -361,7 +361,9 @@ TEST_F(FavouritesTest, BadFilesCostNothingButTheirBadLines) {
         SCOPED_TRACE(c.name);
         WriteFile(c.text);
         Start();
-        if (c.listed) EXPECT_TRUE(DecoyListed());
+        if (c.listed) {
+            EXPECT_TRUE(DecoyListed());
+        }
         EXPECT_NE(StatusText().find(c.status), std::string::npos) << StatusText();
         EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(client->Close(), 0);
