@@ -73,8 +73,8 @@ TEST(LanFigures, FiveRefreshesAtLossAndWithout) {
             std::vector<int> before = lanbox::Requests(lan, GamePort);
             if (refresh == 0)
                 ASSERT_EQ(client.Start(lanbox::Config(targets, {GamePort}, extra)), 0);
-            else
-                WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            else  // a refresh that starts over: what is listed is what this refresh heard
+                WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
             Pump(SettleMs);
             std::vector<int> after = lanbox::Requests(lan, GamePort);
             std::vector<std::string> listed = lanbox::Listed();

@@ -101,8 +101,8 @@ TEST(WanFigures, FiveRefreshesAtLossAndWithout) {
             clock.start();
             if (refresh == 0)
                 ASSERT_EQ(client.Start(config), 0);
-            else
-                WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            else  // a refresh that starts over, so that what is listed is what this one heard
+                WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
             // The table is emptied as a refresh starts; each new record is a
             // row come in.
             int32_t rows = 0;
