@@ -215,6 +215,16 @@ bool WriteAll(int fd, const std::string& text) {
     return !fail;
 }
 
+// Says on standard error why name was not written (how: what could not be
+// done to it, then: what became of the file) and gives false, with errno
+// the reason.
+bool RefuseWrite(int error, const std::string& name, const char* how, const std::string& then) {
+    fprintf(stderr, "%s: %s %s (%s): %s\n", ProgramName(), name.c_str(), how, strerror(error), then.c_str());
+    SetError(PMERR_REFUSED);
+    errno = error;
+    return false;
+}
+
 // Writes text to path whole, so that a crash at any moment leaves the old
 // file or the new one: a temporary file in the same folder, written,
 // flushed, then renamed over the old one. A link is followed and its target
@@ -243,38 +253,21 @@ bool WriteWhole(const std::string& path, const std::string& text, const char* wh
     }
     size_t slash = target.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    if (!folder.empty() && !MakeFolders(folder)) {
-        int error = errno;
-        fprintf(stderr, "%s: %s can't be made (%s): %s not kept\n", ProgramName(), folder.c_str(),
-                strerror(error), what);
-        SetError(PMERR_REFUSED);
-        errno = error;
-        return false;
-    }
+    if (!folder.empty() && !MakeFolders(folder))
+        return RefuseWrite(errno, folder, "can't be made", std::string(what) + " not kept");
     std::string temporary = folder + "/." + target.substr(slash + 1) + ".XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        fprintf(stderr, "%s: %s can't be written (%s): %s not kept\n", ProgramName(), target.c_str(),
-                strerror(error), what);
-        SetError(PMERR_REFUSED);
-        errno = error;
-        return false;
-    }
+    if (fd < 0) return RefuseWrite(errno, target, "can't be written", std::string(what) + " not kept");
     bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
     int error = errno;
     written = close(fd) == 0 && written;
     if (written && rename(name.data(), target.c_str()) == 0) return true;
     if (!written) errno = error;
     error = errno;
-    fprintf(stderr, "%s: %s can't be written (%s): it is kept as it was\n", ProgramName(), target.c_str(),
-            strerror(error));
     unlink(name.data());
-    SetError(PMERR_REFUSED);
-    errno = error;
-    return false;
+    return RefuseWrite(error, target, "can't be written", "it is kept as it was");
 }
 
 bool StoreProfile(const Profile& profile, const std::vector<Group>& groups) {
