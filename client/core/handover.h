@@ -19,6 +19,7 @@ struct Arrival {
     uint32_t length;        // bytes received, at most CLIENT_RECEIVE_BUFFER
     ServerAddress source;   // the sender's address and port, network order
     int64_t arrivedNs;      // monotonic clock when the receive returned it
+    int socket;             // the query socket it came to (its number, core/querysocket.h)
 };
 
 // Receive thread: puts count arrivals in the ring, which then owns them;

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The query socket's life: opened once as the main window opens, closed
-// once as it closes, after the receive thread has ended.
+// The query sockets' life: the first opened as the main window opens, more
+// as rounds need them, all closed once as it closes, after the receive
+// thread has ended (so that it never waits on a socket that is gone, and a
+// number is never reused under it).
 #include "core/querysocket.h"
 
 #include "core/handover.h"
 #include "core/messages.h"
 #include "core/refresh.h"
+#include "core/requests.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
 
+#include <atomic>
 #include <cstdio>
 
 int QuerySocket = -1;
+int QueryWaitSet = -1;
 int32_t InFlightWindow = 32;
 
 namespace {
@@ -26,51 +31,151 @@ const int BytesPerAnswer = 1536;
 const int32_t SmallestWindow = 32;
 const int32_t LargestWindow = 4096;
 
-}  // namespace
+struct QuerySocketSlot {
+    int descriptor;     // -1: not opened
+    bool taken;         // given to a round at least once
+    int64_t lastSendNs; // its round's latest request
+};
+QuerySocketSlot Slots[QUERY_SOCKET_LIMIT + 1];  // [0] unused: 0 means none
 
-int OpenQuerySocket() {
-    sock_init();
-    ResetDropped();
-    QuerySocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (QuerySocket < 0) {
-        ReportMessage(MSG_SOCKET_FAILED, sock_errno());
-        return 0;
+// The descriptors again, for the receive thread, which reads them as the
+// main thread adds sockets: each is set before its socket joins the wait.
+std::atomic<int> Descriptors[QUERY_SOCKET_LIMIT + 1];
+int SlotCount = 0;                             // slots opened, 1 to SlotCount
+
+// A socket as every query socket is made. With report, a failure shows the
+// call's box (the first socket's, at start); later sockets fail quietly, as
+// a round then takes a socket that is open. The descriptor, or -1 (a
+// socket that was made stays open in *made for the close).
+int MakeQuerySocket(bool report, int* made) {
+    int s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    *made = s;
+    if (s < 0) {
+        if (report) ReportMessage(MSG_SOCKET_FAILED, sock_errno());
+        return -1;
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = 0;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(QuerySocket, (sockaddr*)&local, sizeof local) < 0) {
-        ReportMessage(MSG_BIND_FAILED, sock_errno());
-        return 0;
+    if (bind(s, (sockaddr*)&local, sizeof local) < 0) {
+        if (report) ReportMessage(MSG_BIND_FAILED, sock_errno());
+        return -1;
     }
     int broadcast = 1;
-    if (setsockopt(QuerySocket, SOL_SOCKET, SO_BROADCAST, &broadcast, sizeof broadcast) < 0) {
-        ReportMessage(MSG_BROADCAST_FAILED, sock_errno());
-        return 0;
+    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, &broadcast, sizeof broadcast) < 0) {
+        if (report) ReportMessage(MSG_BROADCAST_FAILED, sock_errno());
+        return -1;
     }
     // The system grants what its limit allows; any answer is fine, and the
     // pacing follows what was granted.
     int asked = AskedReceiveBuffer;
-    setsockopt(QuerySocket, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
+    return s;
+}
+
+// Puts a made socket in the next slot and in the wait set: its number, or
+// 0 (the socket then closed) when the set refuses it.
+int AddSlot(int s) {
+    int number = SlotCount + 1;
+    Descriptors[number].store(s, std::memory_order_release);
+    if (so_waitadd(QueryWaitSet, s, (unsigned)number) < 0) {
+        Descriptors[number].store(-1, std::memory_order_release);
+        soclose(s);
+        return 0;
+    }
+    Slots[number] = {s, false, 0};
+    SlotCount = number;
+    return number;
+}
+
+void SizeWindow(int s) {
     int granted = 0;
     socklen_t length = sizeof granted;
-    if (getsockopt(QuerySocket, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0) granted = 0;
+    if (getsockopt(s, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0) granted = 0;
     InFlightWindow = granted / BytesPerAnswer;
     if (InFlightWindow < SmallestWindow) InFlightWindow = SmallestWindow;
     if (InFlightWindow > LargestWindow) InFlightWindow = LargestWindow;
+}
+
+}  // namespace
+
+int OpenQuerySocket() {
+    sock_init();
+    ResetDropped();
+    for (int n = 0; n <= QUERY_SOCKET_LIMIT; n++) {
+        Slots[n] = {-1, false, 0};
+        Descriptors[n].store(-1, std::memory_order_release);
+    }
+    SlotCount = 0;
+    QueryWaitSet = so_waitset();
+    if (QueryWaitSet < 0) {
+        ReportMessage(MSG_SOCKET_FAILED, sock_errno());
+        return 0;
+    }
+    int made = -1;
+    int s = MakeQuerySocket(true, &made);
+    QuerySocket = made;  // open even when an option failed, for the close
+    if (s < 0) return 0;
+    if (!AddSlot(s)) {
+        QuerySocket = -1;
+        ReportMessage(MSG_SOCKET_FAILED, sock_errno());
+        return 0;
+    }
+    SizeWindow(s);
     return 1;
 }
 
 int CloseQuerySocket() {
     CancelRefresh();
     DetachRefreshWindow();
-    if (QuerySocket >= 0) {
-        soclose(QuerySocket);
-        if (DroppedDatagrams() > 0)
-            fprintf(stderr, "brisvue: %u answers dropped: they came faster than the window could list them\n",
-                    (unsigned)DroppedDatagrams());
+    ForgetAllRequests();
+    bool wasOpen = QuerySocket >= 0;
+    if (wasOpen && SlotCount == 0) soclose(QuerySocket);  // made, but never put in the set
+    for (int number = 1; number <= SlotCount; number++) {
+        if (Slots[number].descriptor >= 0) soclose(Slots[number].descriptor);
+        Slots[number] = {-1, false, 0};
+        Descriptors[number].store(-1, std::memory_order_release);
     }
-    QuerySocket = -1;  // the descriptor number may be reused; never close it twice
+    SlotCount = 0;
+    if (QueryWaitSet >= 0) soclose(QueryWaitSet);
+    QueryWaitSet = -1;
+    if (wasOpen && DroppedDatagrams() > 0)
+        fprintf(stderr, "brisvue: %u answers dropped: they came faster than the window could list them\n",
+                (unsigned)DroppedDatagrams());
+    QuerySocket = -1;  // the descriptor numbers may be reused; never close them twice
     return 1;
+}
+
+int TakeQuerySocket(int64_t now) {
+    if (QuerySocket < 0 || SlotCount == 0) return 0;
+    int number = 0;
+    for (int n = 1; n <= SlotCount && !number; n++)
+        if (!Slots[n].taken || now - Slots[n].lastSendNs >= QUERY_SOCKET_QUIET_NS) number = n;
+    if (!number && SlotCount < QUERY_SOCKET_LIMIT) {
+        int made = -1;
+        int s = MakeQuerySocket(false, &made);
+        if (s >= 0) number = AddSlot(s);
+        else if (made >= 0) soclose(made);
+    }
+    if (!number) {
+        // Every socket is held (rounds begun faster than answers can come)
+        // or no more can be made: the one quiet longest is given early.
+        number = 1;
+        for (int n = 2; n <= SlotCount; n++)
+            if (Slots[n].lastSendNs < Slots[number].lastSendNs) number = n;
+    }
+    Slots[number].taken = true;
+    Slots[number].lastSendNs = now;
+    ForgetRequests(number, now);
+    return number;
+}
+
+int QuerySocketDescriptor(int number) {
+    if (number < 1 || number > QUERY_SOCKET_LIMIT) return -1;
+    return Descriptors[number].load(std::memory_order_acquire);
+}
+
+void NoteQuerySend(int number, int64_t now) {
+    if (number >= 1 && number <= SlotCount && now > Slots[number].lastSendNs) Slots[number].lastSendNs = now;
 }

@@ -1,24 +1,51 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The client's one UDP socket: its opening with broadcasts allowed and a
-// large receive buffer, and its close.
+// The client's query sockets: one for each round of requests, so that an
+// answer is known by the socket it comes to, kept from other rounds while
+// answers to their own may still come; the set the receive thread waits on.
 #pragma once
 
 #include <cstdint>
 
-// Negative until OpenQuerySocket has created it, and again once it is closed.
+// The first socket, negative until OpenQuerySocket has created it and
+// again once CloseQuerySocket has closed them all: while it is open, the
+// transport runs.
 extern int QuerySocket;
 
+// The set of every query socket, which the receive thread waits on.
+extern int QueryWaitSet;
+
 // Answers the window may expect at once, sized by the receive buffer the
-// system granted when the socket opened; the refresh paces its requests by it.
+// system granted when the first socket opened; the refresh paces its
+// requests by it.
 extern int32_t InFlightWindow;
 
-// Creates QuerySocket on port 0 of every local address with broadcasting
-// allowed and a receive buffer asked large (the system may grant less).
-// 1 when it is ready; 0 after showing why not (the socket stays open after
-// a failed bind or option; CloseQuerySocket closes it).
+// Sockets at most; a round that finds them all held takes the one quiet longest.
+#define QUERY_SOCKET_LIMIT 128
+
+// A socket is given to no other round for this long after its round's last
+// request, so that a late answer is never taken for another's.
+#define QUERY_SOCKET_QUIET_NS (2000LL * 1000 * 1000)
+
+// Creates the wait set and the first socket (port 0 of every local
+// address, broadcasting allowed, a receive buffer asked large: the system
+// may grant less). 1 when it is ready; 0 after showing why not (a socket
+// stays open after a failed bind or option; CloseQuerySocket closes it).
 int OpenQuerySocket();
 
-// Cancels what the refresh has still to send and closes QuerySocket; the
-// count of dropped answers, when there were any, goes to standard error.
-// Always 1. Call only once the receive thread is stopped.
+// Cancels what the refresh has still to send, closes every socket and the
+// set, and forgets their requests; the count of dropped answers, when there
+// were any, goes to standard error. Always 1. Call only once the receive
+// thread is stopped.
 int CloseQuerySocket();
+
+// A socket for a new round, taken at now: one quiet for
+// QUERY_SOCKET_QUIET_NS (its requests are forgotten), else a new one, else
+// the one quiet longest. Its number, 1 to QUERY_SOCKET_LIMIT; 0 when the
+// transport is closed.
+int TakeQuerySocket(int64_t now);
+
+// The descriptor of socket number, -1 when there is none.
+int QuerySocketDescriptor(int number);
+
+// A request went out on socket number at now: it stays its round's a while longer.
+void NoteQuerySend(int number, int64_t now);

@@ -32,7 +32,7 @@ const int ReceiveBatch = 64;
 char ReceiveBuffers[ReceiveBatch][CLIENT_RECEIVE_BUFFER];
 mmsghdr ReceiveHeaders[ReceiveBatch];
 iovec ReceiveVectors[ReceiveBatch];
-sockaddr_in ReceiveSenders[ReceiveBatch];
+sockaddr_storage ReceiveSenders[ReceiveBatch];
 
 // A heap copy of received bytes; one byte at least, so that an empty
 // datagram is an arrival too. Null when memory runs out.
@@ -40,6 +40,58 @@ char* CopyBytes(const char* received, size_t length) {
     char* bytes = static_cast<char*>(malloc(length ? length : 1));
     if (bytes && length) memcpy(bytes, received, length);
     return bytes;
+}
+
+// The sender as the one address type; false for a family no request goes to.
+bool SourceOf(const sockaddr_storage& sender, socklen_t length, ServerAddress* source) {
+    if (sender.ss_family != AF_INET || length < (socklen_t)sizeof(sockaddr_in)) return false;
+    const sockaddr_in& inet = reinterpret_cast<const sockaddr_in&>(sender);
+    *source = ServerAddress{inet.sin_addr.s_addr, inet.sin_port};
+    return true;
+}
+
+// Takes what waits on one socket, a batch at a time, into the hand-over.
+// Runs on the receive thread.
+void ReceiveFrom(HWND target, int number) {
+    int s = QuerySocketDescriptor(number);
+    if (s < 0) return;
+    for (;;) {
+        for (int i = 0; i < ReceiveBatch; i++) {
+            ReceiveVectors[i].iov_base = ReceiveBuffers[i];
+            ReceiveVectors[i].iov_len = CLIENT_RECEIVE_BUFFER;
+            ReceiveHeaders[i].msg_hdr = msghdr{};
+            ReceiveHeaders[i].msg_hdr.msg_name = &ReceiveSenders[i];
+            ReceiveHeaders[i].msg_hdr.msg_namelen = sizeof ReceiveSenders[i];
+            ReceiveHeaders[i].msg_hdr.msg_iov = &ReceiveVectors[i];
+            ReceiveHeaders[i].msg_hdr.msg_iovlen = 1;
+            ReceiveHeaders[i].msg_len = 0;
+        }
+        int received = recvmmsg(s, ReceiveHeaders, ReceiveBatch, MSG_DONTWAIT, nullptr);
+        if (received < 0) {
+            // After a failed receive there is no datagram and no sender to
+            // hand on: report it and wait for the next one.
+            if (sock_errno() != SOCEWOULDBLOCK) psock_errno("recvmmsg()");
+            return;
+        }
+        int64_t arrivedNs = MonotonicNs();
+        Arrival batch[ReceiveBatch];
+        int built = 0;
+        for (int i = 0; i < received; i++) {
+            // A longer datagram was cut by the receive to the buffer's size.
+            size_t length = ReceiveHeaders[i].msg_len;
+            if (length > CLIENT_RECEIVE_BUFFER) length = CLIENT_RECEIVE_BUFFER;
+            ServerAddress source;
+            if (!SourceOf(ReceiveSenders[i], ReceiveHeaders[i].msg_hdr.msg_namelen, &source)) continue;
+            char* bytes = CopyBytes(ReceiveBuffers[i], length);
+            if (!bytes) {
+                CountDropped();
+                continue;
+            }
+            batch[built++] = {bytes, (uint32_t)length, source, arrivedNs, number};
+        }
+        HandOverBatch(target, batch, built);
+        if (received < ReceiveBatch) return;
+    }
 }
 
 }  // namespace
@@ -66,43 +118,18 @@ int StopReceiver() {
 }
 
 // Runs on the receive thread: it may post to the main window, never touch it.
-// It is ended from outside while it waits in recvmmsg, the one place where
-// the kernel layer lets it end, so it never dies holding a copy.
+// It is ended from outside while it waits for any query socket to have a
+// datagram, the one place where the kernel layer lets it end, so it never
+// dies holding a copy. A socket a round opens later joins the wait at once.
 void ReceiveLoop(ULONG window) {
     HWND target = (HWND)(uintptr_t)window;
+    unsigned ready[QUERY_SOCKET_LIMIT];
     for (;;) {
-        for (int i = 0; i < ReceiveBatch; i++) {
-            ReceiveVectors[i].iov_base = ReceiveBuffers[i];
-            ReceiveVectors[i].iov_len = CLIENT_RECEIVE_BUFFER;
-            ReceiveHeaders[i].msg_hdr = msghdr{};
-            ReceiveHeaders[i].msg_hdr.msg_name = &ReceiveSenders[i];
-            ReceiveHeaders[i].msg_hdr.msg_namelen = sizeof ReceiveSenders[i];
-            ReceiveHeaders[i].msg_hdr.msg_iov = &ReceiveVectors[i];
-            ReceiveHeaders[i].msg_hdr.msg_iovlen = 1;
-            ReceiveHeaders[i].msg_len = 0;
-        }
-        int received = recvmmsg(QuerySocket, ReceiveHeaders, ReceiveBatch, MSG_WAITFORONE, nullptr);
-        if (received < 0) {
-            // After a failed receive there is no datagram and no sender to
-            // hand on: report it and wait for the next one.
-            if (sock_errno() != SOCEWOULDBLOCK) psock_errno("recvmmsg()");
+        int count = so_waitany(QueryWaitSet, ready, QUERY_SOCKET_LIMIT);
+        if (count < 0) {
+            if (sock_errno() != SOCEINTR) psock_errno("epoll_wait()");
             continue;
         }
-        int64_t arrivedNs = MonotonicNs();
-        Arrival batch[ReceiveBatch];
-        int built = 0;
-        for (int i = 0; i < received; i++) {
-            // A longer datagram was cut by the receive to the buffer's size.
-            size_t length = ReceiveHeaders[i].msg_len;
-            if (length > CLIENT_RECEIVE_BUFFER) length = CLIENT_RECEIVE_BUFFER;
-            char* bytes = CopyBytes(ReceiveBuffers[i], length);
-            if (!bytes) {
-                CountDropped();
-                continue;
-            }
-            ServerAddress source{ReceiveSenders[i].sin_addr.s_addr, ReceiveSenders[i].sin_port};
-            batch[built++] = {bytes, (uint32_t)length, source, arrivedNs};
-        }
-        HandOverBatch(target, batch, built);
+        for (int i = 0; i < count; i++) ReceiveFrom(target, (int)ready[i]);
     }
 }

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A refresh's targets, slots, repeats and round trips. Every address and
-// port the refresh knows (asked, or only heard from) is one Target record,
-// found through one open-addressing map; the requests go out in the order
-// the targets were named, paced so that the answers never outrun the
-// receive side.
+// A refresh's targets, slots, repeats and round trips, and the servers
+// asked one at a time outside a refresh. Every address and port the refresh
+// knows (asked, or only heard from) is one Target record, found through one
+// open-addressing map; the requests go out in the order the targets were
+// named, each round from a socket of its own and each kept in the request
+// table, paced so that the answers never outrun the receive side.
 #include "core/refresh.h"
 
 #include "core/config.h"
 #include "core/handover.h"
 #include "core/messages.h"
 #include "core/querysocket.h"
+#include "core/requests.h"
 #include "core/servertable.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
@@ -48,38 +50,45 @@ const ULONG SendTimerMs = 5;
 const ULONG NextTurnMs = 1;
 const ULONG EndCheckMs = 50;
 
-// The most send times a target keeps (for the round trip): the first
-// request and the most repeats there can be.
-const int KeptSends = 6;
+// The most repeats of an unanswered request.
 const int32_t MostRetries = 5;
 
 // A request that has not been answered is sent again this long after it
-// went out (counted per target, as the first round goes out in slices), or
-// half as long again as the longest round trip the refresh has seen, when
-// that is longer: a server far away has its answer on the way before it is
-// asked again, while on a LAN a lost answer is asked for again soon. The
-// last request of a refresh is waited for as long.
+// went out (counted per target, as the first round goes out in slices).
+// Each round goes out from a socket of its own, so an answer to the
+// request before that comes after the repeat is still known for what it
+// answers: a far server's repeat costs a request, never a wrong Ping.
 const int64_t RepeatAfterNs = 300 * 1000 * 1000;
-const int64_t LongestRepeatAfterNs = 1500 * 1000 * 1000;
 
-// An answer never comes later than this after its request: past it, an
-// answer is counted from the latest request before it.
-const int64_t LongestRoundTripNs = 1200 * 1000 * 1000;
+// The last request of a refresh is waited for as long, or half as long
+// again as the longest round trip the refresh has seen, within a bound: a
+// far server's answer has its time before the silent ones are greyed.
+const int64_t LongestEndWaitNs = 1500 * 1000 * 1000;
 
 // One address and port of the refresh: a target it asks, or a source that
 // answered without being asked (through a broadcast), or both.
 struct Target {
     ServerAddress address;
     bool asked;        // in the send order
+    bool configured;   // an address and port of the configuration's: a failed send shows its box
     bool broadcast;    // a broadcast address: asked again in every round, answered by many
-    bool answered;     // an answer from it was taken: no repeats, its slot is free
-    bool listed;       // an answer from it made a record
+    bool answered;     // an answer to one of its requests of this refresh was taken: no repeats, its slot is free
     bool failed;       // its first request could not be sent: no repeats
     bool holding;      // a request to it holds a slot
     uint8_t rounds;    // rounds gone by, the first request included
-    int32_t sends;     // requests sent
     int64_t roundNs;   // when its latest round went out
-    int64_t sentNs[KeptSends];
+    int64_t lastSentNs;  // when its latest request went out: that one holds its slot
+};
+
+// A server asked outside a refresh (QueryServer): asked again as a
+// refresh's target would be, until it answers or its rounds are over.
+struct Lone {
+    ServerAddress address;
+    uint8_t rounds;    // requests sent
+    bool answered;
+    bool failed;       // its first request could not be sent
+    bool over;         // no more to send; its end is told once its wait is over
+    int64_t roundNs;   // when its latest request went out
 };
 
 // A request that may still hold a slot, in the order they went out.
@@ -102,9 +111,6 @@ struct Refresh {
     int32_t* order = nullptr;        // the asked targets, in the order they were named
     int32_t orderCount = 0;
     int32_t orderRoom = 0;
-    int32_t* broadcasts = nullptr;   // the asked broadcast targets
-    int32_t broadcastCount = 0;
-    int32_t broadcastRoom = 0;
     int32_t next = 0;                // first target in order not yet asked
     int32_t repeatNext[MostRetries + 1] = {};  // per repeat round: the next target in order it looks at
     Sent* sent = nullptr;            // ring of requests that may still hold a slot
@@ -113,8 +119,9 @@ struct Refresh {
     int32_t sentCount = 0;
     int32_t holding = 0;             // slots held
     int64_t longestRoundTripNs = 0;  // of the answers so far, from the receive's stamp
-    int64_t shortestRoundTripNs = 0; // of the answers so far; 0 before the first
     bool answered = false;           // an answer to one of its requests has been taken
+    int roundSockets[MostRetries + 1] = {};  // the query socket of each round, 0 until its first request
+    int32_t unreachable = 0;         // targets of no configured address whose request could not be sent
     in_addr_t localBroadcasts[32];   // the local networks' broadcast addresses
     int localBroadcastCount = 0;
 };
@@ -126,6 +133,23 @@ ULONG RefreshNumber = 0;
 
 // A "Bad host lookup." box is open: no slice goes out until it is closed.
 bool BoxOpen = false;
+
+// The servers asked outside a refresh, in the order they were asked; a
+// refresh that begins takes over those still unanswered.
+Lone* Lones = nullptr;
+int32_t LoneCount = 0;
+int32_t LoneRoom = 0;
+
+// Lone queries ended without an answer, until the window takes them
+// (TakeQueryEnd); a UM_QUERYDONE is on its way while any waits.
+struct LoneEnd {
+    ServerAddress address;
+    bool failed;
+};
+LoneEnd* LoneEnds = nullptr;
+int32_t LoneEndCount = 0;
+int32_t LoneEndRoom = 0;
+bool LoneEndPosted = false;
 
 // The window of the send timer and of the end's message.
 HWND RefreshWindow = NULLHANDLE;
@@ -227,10 +251,6 @@ bool AskTarget(const ServerAddress& address) {
     if (Current.targets[index].asked) return true;
     bool broadcast = IsBroadcast(address.ip);
     if (!AppendIndex(&Current.order, &Current.orderCount, &Current.orderRoom, index)) return false;
-    if (broadcast && !AppendIndex(&Current.broadcasts, &Current.broadcastCount, &Current.broadcastRoom, index)) {
-        Current.orderCount--;
-        return false;
-    }
     Target& target = Current.targets[index];
     target.asked = true;
     target.broadcast = broadcast;
@@ -251,10 +271,12 @@ bool PlanRefresh() {
         for (int32_t a = 0; a < AddressList->Count(); a++) {
             const AddressEntry* entry = AddressList->At(a);
             if (!entry) continue;
-            if (!AskTarget(ServerAddress{entry->ip, htons(*port)})) {
+            ServerAddress server{entry->ip, htons(*port)};
+            if (!AskTarget(server)) {
                 CancelRefresh();
                 return false;
             }
+            Current.targets[FindTarget(server)].configured = true;
         }
     }
     Current.running = true;
@@ -282,7 +304,7 @@ void ExpireSlots(int64_t now) {
         if (now - oldest.sentNs < timeout) break;
         Target& target = Current.targets[oldest.target];
         // A later request to the same address and port holds the slot now.
-        if (target.sentNs[(target.sends - 1) % KeptSends] <= oldest.sentNs) ReleaseSlot(target);
+        if (target.lastSentNs <= oldest.sentNs) ReleaseSlot(target);
         Current.sentHead = (Current.sentHead + 1) % Current.sentRoom;
         Current.sentCount--;
     }
@@ -307,21 +329,41 @@ void NoteSent(int32_t index, int64_t now) {
     Current.sentCount++;
 }
 
-// Sends the status request to one target: false when sendto failed.
-bool SendRequest(int32_t index) {
+// Sends the status request to server from query socket number and keeps
+// it in the request table: false when sendto failed. *sentNs is when it went.
+bool SendStatus(int socket, const ServerAddress& server, uint32_t refresh, int32_t round, bool broadcast,
+                int64_t* sentNs) {
     static const char query[] = STATUS_REQUEST;
-    Target& target = Current.targets[index];
+    int descriptor = QuerySocketDescriptor(socket);
+    if (descriptor < 0) return false;
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
-    destination.sin_port = target.address.port;
-    destination.sin_addr.s_addr = target.address.ip;
+    destination.sin_port = server.port;
+    destination.sin_addr.s_addr = server.ip;
     // Stamped before the send, so that no answer can seem to come first.
     int64_t now = MonotonicNs();
-    Current.lastRequestNs = now;
-    if (sendto(QuerySocket, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination, sizeof destination) < 0)
+    if (sendto(descriptor, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination, sizeof destination) < 0)
         return false;
-    target.sentNs[target.sends % KeptSends] = now;
-    target.sends++;
+    NoteQuerySend(socket, now);
+    NoteRequest(socket, Request{server, refresh, now, REQUEST_STATUS, (uint8_t)round, (uint8_t)broadcast, 0});
+    *sentNs = now;
+    return true;
+}
+
+// The socket of the refresh's round, taken as its first request goes out.
+int RoundSocket(int32_t round) {
+    int& socket = Current.roundSockets[round];
+    if (!socket) socket = TakeQuerySocket(MonotonicNs());
+    return socket;
+}
+
+// Sends the status request of round to one target: false when sendto failed.
+bool SendRequest(int32_t index, int32_t round) {
+    Target& target = Current.targets[index];
+    int64_t now = 0;
+    if (!SendStatus(RoundSocket(round), target.address, RefreshNumber, round, target.broadcast, &now)) return false;
+    Current.lastRequestNs = now;
+    target.lastSentNs = now;
     if (!target.holding) {
         target.holding = true;
         Current.holding++;
@@ -330,10 +372,10 @@ bool SendRequest(int32_t index) {
     return true;
 }
 
-int64_t RepeatAfter() {
+int64_t EndWait() {
     int64_t wait = Current.longestRoundTripNs / 2 * 3;
     if (wait < RepeatAfterNs) return RepeatAfterNs;
-    return wait > LongestRepeatAfterNs ? LongestRepeatAfterNs : wait;
+    return wait > LongestEndWaitNs ? LongestEndWaitNs : wait;
 }
 
 // Sends the repeats that are due, round by round, while slots are free:
@@ -342,7 +384,7 @@ int64_t RepeatAfter() {
 // request of that target went out). *sentNow counts the slice.
 void SendRepeats(int32_t* sentNow) {
     int64_t now = MonotonicNs();
-    int64_t repeatAfter = RepeatAfter();
+    const int64_t repeatAfter = RepeatAfterNs;
     for (int32_t round = 1; round <= Current.retries; round++) {
         int32_t& cursor = Current.repeatNext[round];
         while (cursor < Current.next && Current.holding < InFlightWindow && *sentNow < SliceLimit) {
@@ -352,7 +394,7 @@ void SendRepeats(int32_t* sentNow) {
             if (now - target.roundNs < repeatAfter) break;       // later ones went out later
             if (!target.failed && (target.broadcast || !target.answered)) {
                 (*sentNow)++;
-                if (SendRequest(index)) Current.targets[index].roundNs = now;
+                if (SendRequest(index, round)) Current.targets[index].roundNs = now;
             }
             Current.targets[index].rounds = (uint8_t)(round + 1);
             cursor++;
@@ -379,8 +421,10 @@ bool SlotsAndRequestsLeft() {
 bool AwaitingFirstAnswer() { return Current.next > 0 && !Current.answered && Current.holding > 0; }
 
 // Sends the next requests while slots are free, at most one slice. A
-// failed one shows "Bad host lookup."; while that box is open no slice
-// goes out. Its loop may run the window's close (then nothing more goes
+// failed one to a configured address shows "Bad host lookup."; while that
+// box is open no slice goes out. One to a server a source or the user named
+// is counted, for the status line, and greys a favourite: a host without a
+// route is no reason to stop the others. Its loop may run the window's close (then nothing more goes
 // out) or a new refresh (whose requests then follow), so no target is
 // held across it.
 void SendSlice(int32_t limit = SliceLimit) {
@@ -395,8 +439,12 @@ void SendSlice(int32_t limit = SliceLimit) {
         sentNow++;
         Current.targets[index].rounds = 1;
         Current.targets[index].roundNs = MonotonicNs();
-        if (SendRequest(index)) continue;
+        if (SendRequest(index, 0)) continue;
         Current.targets[index].failed = true;
+        if (!Current.targets[index].configured) {
+            Current.unreachable++;
+            continue;
+        }
         BoxOpen = true;
         ShowMessage(MSG_BAD_HOST);
         BoxOpen = false;
@@ -404,77 +452,74 @@ void SendSlice(int32_t limit = SliceLimit) {
     }
 }
 
-// A round trip like those the refresh has seen: within a quarter and 5 ms
-// of its shortest and longest. False before the first.
-bool LikeThoseSeen(int64_t roundTrip) {
-    if (Current.shortestRoundTripNs == 0) return false;
-    const int64_t slackNs = 5 * 1000 * 1000;
-    return roundTrip >= Current.shortestRoundTripNs - Current.shortestRoundTripNs / 4 - slackNs &&
-           roundTrip <= Current.longestRoundTripNs + Current.longestRoundTripNs / 4 + slackNs;
-}
-
-// The request an answer from a target belongs to, of those sent before it
-// came: the answer carries nothing that tells. The latest, unless it is a
-// repeat whose round trip is unlike any the refresh has seen (a far
-// server's answer to the request before, on its way when the repeat went
-// out); then the one before, by the same rule, down to the first, which is
-// taken when its round trip is not beyond any answer's. 0 when none.
-int64_t RequestAnswered(const Target& target, int64_t arrivedNs) {
-    int64_t before[KeptSends];  // latest first
-    int count = 0;
-    int kept = target.sends < KeptSends ? target.sends : KeptSends;
-    for (int i = 0; i < kept; i++) {
-        int64_t sentNs = target.sentNs[i];
-        if (sentNs > arrivedNs) continue;
-        int at = count++;
-        while (at > 0 && before[at - 1] < sentNs) {
-            before[at] = before[at - 1];
-            at--;
-        }
-        before[at] = sentNs;
-    }
-    if (count == 0) return 0;
-    for (int i = 0; i + 1 < count; i++)
-        if (LikeThoseSeen(arrivedNs - before[i])) return before[i];
-    return arrivedNs - before[count - 1] <= LongestRoundTripNs ? before[count - 1] : before[0];
-}
-
-// Notes an answer from source: the target it came from has answered and
-// its slot is free. Its round trip from the request it answered (above),
-// or from the latest broadcast on that port sent before it came; -1 when
-// it matches no request of this refresh.
-int32_t NoteAnswer(const ServerAddress& source, int64_t arrivedNs) {
-    int64_t best = 0;
+// Notes an answer of the refresh under way, tied to its request with
+// roundTrip: the target it came from has answered and its slot is free.
+void NoteRefreshAnswer(const ServerAddress& source, int64_t roundTrip) {
     int32_t index = FindTarget(source);
     if (index >= 0 && Current.targets[index].asked) {
         Target& target = Current.targets[index];
         target.answered = true;
         ReleaseSlot(target);
-        best = RequestAnswered(target, arrivedNs);
-    } else {
-        for (int32_t i = 0; i < Current.broadcastCount; i++) {
-            const Target& broadcast = Current.targets[Current.broadcasts[i]];
-            if (broadcast.address.port != source.port) continue;
-            int kept = broadcast.sends < KeptSends ? broadcast.sends : KeptSends;
-            for (int k = 0; k < kept; k++)
-                if (broadcast.sentNs[k] <= arrivedNs && broadcast.sentNs[k] > best) best = broadcast.sentNs[k];
-        }
     }
-    if (best == 0) return -1;
     Current.answered = true;
-    int64_t roundTrip = arrivedNs - best;
     if (roundTrip > Current.longestRoundTripNs) Current.longestRoundTripNs = roundTrip;
-    // At least 1 ns, so that 0 still means none seen.
-    if (Current.shortestRoundTripNs == 0 || roundTrip < Current.shortestRoundTripNs)
-        Current.shortestRoundTripNs = roundTrip > 0 ? roundTrip : 1;
-    return (int32_t)(roundTrip / 1000000);
+}
+
+void NoteLoneAnswer(const ServerAddress& source) {
+    for (int32_t i = 0; i < LoneCount; i++)
+        if (Lones[i].address == source) Lones[i].answered = true;
+}
+
+// Room for one more lone query in Lones: false when memory runs out.
+bool LoneRoomForOne() {
+    void* storage = Lones;
+    if (!MakeRoom(&storage, &LoneRoom, LoneCount, sizeof(Lone))) return false;
+    Lones = static_cast<Lone*>(storage);
+    return true;
+}
+
+int32_t LoneRetries() { return Retries < 0 ? 0 : (Retries > MostRetries ? MostRetries : Retries); }
+
+// Sends the lone queries' repeats that are due, each from a socket of its
+// own round, and ends those whose rounds and wait are over: an answered one
+// goes at once, a silent one once its last request has had the end's wait,
+// its end kept for the window (TakeQueryEnd; without memory for that, it
+// goes untold). True while any is left.
+bool TendLones() {
+    int64_t now = MonotonicNs();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < LoneCount; i++) {
+        Lone lone = Lones[i];
+        if (lone.answered) continue;
+        if (!lone.over && now - lone.roundNs >= RepeatAfterNs) {
+            if (lone.rounds > LoneRetries()) {
+                lone.over = true;
+            } else {
+                int64_t sentNs = 0;
+                if (SendStatus(TakeQuerySocket(now), lone.address, 0, lone.rounds, false, &sentNs))
+                    lone.roundNs = sentNs;
+                lone.rounds++;
+            }
+        }
+        if (lone.over && (lone.failed || now - lone.roundNs >= EndWait())) {
+            void* storage = LoneEnds;
+            if (MakeRoom(&storage, &LoneEndRoom, LoneEndCount, sizeof(LoneEnd))) {
+                LoneEnds = static_cast<LoneEnd*>(storage);
+                LoneEnds[LoneEndCount++] = {lone.address, lone.failed};
+            }
+            continue;
+        }
+        Lones[kept++] = lone;
+    }
+    LoneCount = kept;
+    return LoneCount > 0;
 }
 
 // The refresh has ended when nothing is left to send, the last request
 // has had its wait, no box is open and no source holds it.
 bool RefreshEnded() {
     if (!Current.running || Current.endTold || BoxOpen || Current.holds > 0 || SendingLeft()) return false;
-    return Current.orderCount == 0 || MonotonicNs() - Current.lastRequestNs >= RepeatAfter();
+    return Current.orderCount == 0 || MonotonicNs() - Current.lastRequestNs >= EndWait();
 }
 
 }  // namespace
@@ -496,22 +541,51 @@ void CancelRefresh() {
     free(Current.targets);
     free(Current.map);
     free(Current.order);
-    free(Current.broadcasts);
     free(Current.sent);
     Current = Refresh{};
     RunSendTimer(0);
+}
+
+void ForgetQueries() {
+    free(Lones);
+    free(LoneEnds);
+    Lones = nullptr;
+    LoneEnds = nullptr;
+    LoneCount = LoneRoom = LoneEndCount = LoneEndRoom = 0;
+    LoneEndPosted = false;
 }
 
 ULONG CurrentRefresh() { return RefreshNumber; }
 
 int32_t RefreshTargetCount() { return Current.running ? Current.orderCount : 0; }
 
+bool RefreshUnderWay() { return Current.running && !Current.endTold; }
+
+int32_t RefreshUnreachableCount() { return Current.running ? Current.unreachable : 0; }
+
+bool ServerUnreachable(const ServerAddress& server) {
+    int32_t index = FindTarget(server);
+    if (index >= 0 && Current.targets[index].failed) return true;
+    for (int32_t i = 0; i < LoneEndCount; i++)
+        if (LoneEnds[i].address == server && LoneEnds[i].failed) return true;
+    return false;
+}
+
 void RefreshServers() {
+    // The lone queries still unanswered become the new refresh's targets
+    // (their requests out stay in the table, so a late answer still lists).
+    Lone* lones = Lones;
+    int32_t loneCount = LoneCount;
+    Lones = nullptr;
+    LoneCount = LoneRoom = 0;
     CancelRefresh();
     RefreshNumber++;
     BeginServerRefresh();
-    if (!PortList || !AddressList || QuerySocket < 0) return;
-    if (!PlanRefresh()) return;
+    bool planned = PortList && AddressList && QuerySocket >= 0 && PlanRefresh();
+    for (int32_t i = 0; planned && i < loneCount; i++)
+        if (!lones[i].answered) AskTarget(lones[i].address);
+    free(lones);
+    if (!planned) return;
     RunSendTimer(SendTimerMs);
     SendSlice(FirstSliceLimit);
     WakeWindow(RefreshWindow);  // the next slice follows once the window has had its turn
@@ -521,6 +595,38 @@ int AddRefreshTarget(ServerAddress server) {
     if (!Current.running || Current.endTold) return 0;
     if (!AskTarget(server)) return 0;
     RunSendTimer(SendTimerMs);  // its request goes out at the next slice
+    return 1;
+}
+
+int QueryServer(ServerAddress server) {
+    if (RefreshUnderWay()) return AddRefreshTarget(server);
+    if (QuerySocket < 0) return 0;
+    for (int32_t i = 0; i < LoneCount; i++)
+        if (Lones[i].address == server && !Lones[i].answered) return 1;  // asked already
+    if (!LoneRoomForOne()) return 0;
+    int64_t now = MonotonicNs();
+    Lone lone{server, 1, false, false, false, now};
+    int64_t sentNs = 0;
+    if (SendStatus(TakeQuerySocket(now), server, 0, 0, false, &sentNs)) {
+        lone.roundNs = sentNs;
+    } else {
+        lone.failed = true;
+        lone.over = true;
+    }
+    Lones[LoneCount++] = lone;
+    RunSendTimer(EndCheckMs);
+    return 1;
+}
+
+int TakeQueryEnd(ServerAddress* server, bool* unreachable) {
+    if (LoneEndCount == 0) {
+        LoneEndPosted = false;
+        return 0;
+    }
+    *server = LoneEnds[0].address;
+    if (unreachable) *unreachable = LoneEnds[0].failed;
+    // Few at a time: a shift keeps them in the order they ended.
+    memmove(LoneEnds, LoneEnds + 1, (size_t)--LoneEndCount * sizeof(LoneEnd));
     return 1;
 }
 
@@ -535,7 +641,18 @@ void ReleaseRefreshEnd() {
 int TakeAnswer(Answer* answer) {
     Arrival arrival;
     if (!TakeArrival(&arrival)) return 0;
-    *answer = {arrival.bytes, arrival.length, arrival.source, NoteAnswer(arrival.source, arrival.arrivedNs)};
+    *answer = {arrival.bytes, arrival.length, arrival.source, -1, 0, false, false};
+    Request request;
+    REPLYTIE tie = TieReply(arrival.socket, arrival.source, arrival.arrivedNs, &request);
+    if (tie == TIE_AGAIN) answer->again = true;
+    if (tie != TIE_FIRST) return 1;
+    int64_t roundTrip = arrival.arrivedNs - request.sentNs;
+    if (roundTrip < 0) roundTrip = 0;
+    answer->kind = request.kind;
+    answer->pingMs = (int32_t)(roundTrip / 1000000);
+    answer->outside = request.refresh == 0;
+    if (request.refresh == 0) NoteLoneAnswer(arrival.source);
+    else if (request.refresh == RefreshNumber && Current.running) NoteRefreshAnswer(arrival.source, roundTrip);
     return 1;
 }
 
@@ -562,6 +679,9 @@ int NextAnswer(ListingTurn* turn, Answer* answer) {
 void EndListing(ListingTurn*) {
     SendSlice();
     if (QuerySocket < 0) return;
+    bool lonesLeft = TendLones();
+    if (LoneEndCount > 0 && !LoneEndPosted && RefreshWindow)
+        LoneEndPosted = WinPostMsg(RefreshWindow, UM_QUERYDONE, MPVOID, MPVOID);
     if (AnswersLeftForNextTurn()) {
         RunSendTimer(NextTurnMs);
         return;
@@ -572,23 +692,5 @@ void EndListing(ListingTurn*) {
         if (RefreshWindow) WinPostMsg(RefreshWindow, UM_REFRESHDONE, MPFROMLONG(RefreshNumber), MPVOID);
     }
     bool endPending = Current.running && !Current.endTold;
-    RunSendTimer(SendingLeft() ? SendTimerMs : (endPending ? EndCheckMs : 0));
-}
-
-int32_t AddServerAnswer(const Answer& answer, ServerRecord** replaced) {
-    if (replaced) *replaced = nullptr;
-    int32_t index = FindTarget(answer.source);
-    if (index >= 0 && Current.targets[index].listed) return INT_MAX;  // one row per address and port
-    if (ServerTable.Count() >= REFRESH_ROW_LIMIT && ServerTable.IndexOf(answer.source) == INT_MAX) {
-        CountDropped();
-        return INT_MAX;
-    }
-    int32_t serverIndex = AddServer(answer.bytes, answer.length, answer.source, answer.pingMs, replaced);
-    if (serverIndex == INT_MAX) return INT_MAX;
-    // A source heard from only through a broadcast gets a record too, so
-    // that its later answers are known; without memory for it they would
-    // make rows of their own.
-    if (index < 0) index = TargetOf(answer.source);
-    if (index >= 0) Current.targets[index].listed = true;
-    return serverIndex;
+    RunSendTimer(SendingLeft() ? SendTimerMs : (endPending || lonesLeft ? EndCheckMs : 0));
 }

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A refresh: its targets (one record per address and port, in one hash map
 // that also knows who answered), the slots that pace the requests, the
-// repeats, the round trips, and the end of the refresh. Main thread only.
+// repeats, the round trips, and the end of the refresh; and one server
+// asked now, outside a refresh. Main thread only.
 #pragma once
 
 #include "core/serveraddress.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
-
-// Records of the server list, its own limit: answers of new servers past
-// it are dropped and counted (the servers listed still update).
-#define REFRESH_ROW_LIMIT 65535
 
 // The monotonic clock in nanoseconds, as arrivals and requests are stamped.
 int64_t MonotonicNs();
@@ -42,6 +39,21 @@ ULONG CurrentRefresh();
 // Forgets the refresh under way: nothing more is sent, no end is told.
 void CancelRefresh();
 
+// Forgets the servers asked outside a refresh and their ends (the close).
+void ForgetQueries();
+
+// True from the start of a refresh until its end is told: the refresh
+// timer lets it end rather than start another over it.
+bool RefreshUnderWay();
+
+// Servers of the refresh under way (named by a source, the favourites or
+// the user, not by the configuration) whose request could not be sent.
+int32_t RefreshUnreachableCount();
+
+// True when the request to server could not be sent, in the refresh under
+// way or the latest (or as a lone query that ended so).
+bool ServerUnreachable(const ServerAddress& server);
+
 // The targets of the refresh under way so far (configured and named by
 // sources, broadcast addresses included); 0 when none runs.
 int32_t RefreshTargetCount();
@@ -52,20 +64,37 @@ int32_t RefreshTargetCount();
 // already); 0 when no refresh runs, its end was told, or memory ran out.
 int AddRefreshTarget(ServerAddress server);
 
+// Asks server now, outside a refresh: while one runs it joins its targets
+// (AddRefreshTarget); otherwise its status request goes out at once,
+// repeated as a refresh repeats, and its answer becomes an Answer like any
+// (outside set). A refresh that begins meanwhile takes it over as one of
+// its targets. One that stays silent ends once its last request has had
+// the refresh's end wait: UM_QUERYDONE goes to the window, which takes the
+// ends with TakeQueryEnd. 1 when it is asked; 0 when the transport is
+// closed or memory ran out.
+int QueryServer(ServerAddress server);
+
+// The next lone query that ended silent: 1 with *server (and *unreachable
+// when its request could not be sent); 0 when none is left.
+int TakeQueryEnd(ServerAddress* server, bool* unreachable);
+
 // A source that may still name targets holds the refresh's end, and lets
 // go once it has named them all or given up. A new refresh forgets the
 // holds of the one before.
 void HoldRefreshEnd();
 void ReleaseRefreshEnd();
 
-// An answer taken from the hand-over, with its round trip in whole
-// milliseconds (-1 when it matches no request of this refresh). The caller
-// owns bytes and frees them.
+// An answer taken from the hand-over, tied to the request it answers (by
+// the socket it came to and its source), with that request's round trip in
+// whole milliseconds. The caller owns bytes and frees them.
 struct Answer {
     char* bytes;
     uint32_t length;
     ServerAddress source;
-    int32_t pingMs;
+    int32_t pingMs;   // -1 when it answers no request (a server answering from another of its addresses)
+    uint8_t kind;     // the request's kind (core/requests.h); 0 when it answers none
+    bool again;       // its request was answered already: never a second row, never a Ping
+    bool outside;     // it answers a lone query (QueryServer), not a refresh's request
 };
 
 // One turn of the window's listing: answers are taken for a few
@@ -89,12 +118,3 @@ void EndListing(ListingTurn* turn);
 // The next waiting answer with its round trip noted, outside a turn: 1
 // with *answer; 0 when none waits.
 int TakeAnswer(Answer* answer);
-
-// A server's status reply into ServerTable: the first answer from its
-// address and port in this refresh becomes its record (a new one, or in
-// place of the record of an earlier refresh, which goes to *replaced as
-// AddServer says), whose position is returned; a later one is passed over,
-// and a new server past REFRESH_ROW_LIMIT records is dropped and counted:
-// INT_MAX for both (and when memory runs out).
-struct ServerRecord;
-int32_t AddServerAnswer(const Answer& answer, ServerRecord** replaced = nullptr);

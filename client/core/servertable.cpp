@@ -7,6 +7,7 @@
 
 #include "protocol/casefold.h"
 #include "core/config.h"
+#include "core/handover.h"
 #include "core/serverfacts.h"
 #include "protocol/protocol.h"
 
@@ -19,6 +20,7 @@ ServerSet ServerTable(10);
 
 const char UnknownText[] = "Unknow";
 const char NoAnswerText[] = "no answer";
+const char UnreachableText[] = "can't be reached";
 
 namespace {
 
@@ -414,12 +416,25 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
     return complete ? serverIndex : INT_MAX;
 }
 
+int32_t AddServerAnswer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs, bool always,
+                        ServerRecord** replaced) {
+    if (replaced) *replaced = nullptr;
+    int32_t known = ServerTable.IndexOf(source);
+    if (known != INT_MAX && ServerTable.At(known)->heard && !always) return INT_MAX;  // one answer per refresh
+    if (known == INT_MAX && ServerTable.Count() >= REFRESH_ROW_LIMIT) {
+        CountDropped();
+        return INT_MAX;
+    }
+    return AddServer(bytes, length, source, pingMs, replaced);
+}
+
 void BeginServerRefresh() {
     for (int32_t i = 0; i < ServerTable.Count(); i++) ServerTable.At(i)->heard = 0;
 }
 
-void MarkServerSilent(ServerRecord* server) {
+void MarkServerSilent(ServerRecord* server, bool unreachable) {
     if (server->missed < UINT8_MAX) server->missed++;
+    server->unreachable = unreachable ? 1 : 0;
     server->ping = -1;
     server->facts.ping = -1;
     server->missing |= MISSING_PING;

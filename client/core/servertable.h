@@ -63,6 +63,7 @@ struct ServerRecord {
     uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING, MISSING_GAME: what the reply lacked
     uint8_t missed;                   // refreshes ended in a row without an answer (at most 255); 0: answered the last
     uint8_t heard;                    // 1 once it answered the refresh under way
+    uint8_t unreachable;              // 1 while silent because no request to it could be sent
     char* pingText;                   // the Ping column: ping in decimal, empty when unknown
     ServerFacts facts;                // the numbers the filter and the marks read, and the Game text
     void* pool;                       // the block holding every pair and entry of the vectors, or null
@@ -75,10 +76,15 @@ extern const char UnknownText[];  // "Unknow"
 // The Ping cell of a server that did not answer the last refresh.
 extern const char NoAnswerText[];  // "no answer"
 
+// The Ping cell of a silent server that no request could reach.
+extern const char UnreachableText[];  // "can't be reached"
+
 // What the Ping cell of server shows: its round trip, empty when unknown,
-// "no answer" while it is silent.
+// "no answer" while it is silent ("can't be reached" when no request to it
+// could be sent).
 inline const char* PingCellText(const ServerRecord* server) {
-    return server->missed ? NoAnswerText : server->pingText;
+    if (server->missed) return server->unreachable ? UnreachableText : NoAnswerText;
+    return server->pingText;
 }
 
 // The values a record's cells show that the reply lacked (the cell reads
@@ -141,13 +147,27 @@ extern ServerSet ServerTable;
 int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs,
                   ServerRecord** replaced = nullptr);
 
+// Records of the server list, its own limit: answers of new servers past
+// it are dropped and counted (the servers listed still update).
+#define REFRESH_ROW_LIMIT 65535
+
+// A server's status reply into ServerTable: the first answer from its
+// address and port in this refresh (or any answer to a lone query, with
+// always) becomes its record (a new one, or in place of its earlier
+// record, which goes to *replaced as AddServer says), whose position is
+// returned; a later one is passed over (its record was heard already), and
+// a new server past REFRESH_ROW_LIMIT records is dropped and counted:
+// INT_MAX for both (and when memory runs out).
+int32_t AddServerAnswer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs, bool always,
+                        ServerRecord** replaced = nullptr);
+
 // A refresh that keeps the records begins: none has been heard in it yet.
 void BeginServerRefresh();
 
 // That refresh has ended and server was not heard in it: it has missed one
 // more refresh and has no round trip now (its Ping is unknown and sorts
 // last, the filter's Ping under hides it).
-void MarkServerSilent(ServerRecord* server);
+void MarkServerSilent(ServerRecord* server, bool unreachable = false);
 
 // Splits text (cut apart in place) into the "ip-address" pair, the
 // server-info pairs and the player entries. 1 when the server-info line was

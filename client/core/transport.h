@@ -7,3 +7,4 @@
 #include "core/querysocket.h"
 #include "core/receiver.h"
 #include "core/refresh.h"
+#include "core/requests.h"

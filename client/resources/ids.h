@@ -48,6 +48,8 @@
 #define UM_REFRESHDONE 0x1003  // WM_USER + 3: the refresh has ended, once per refresh (mp1 its number, mp2 0)
 #define UM_ADDSERVERFOUND 0x1005  // WM_USER + 5, to the Add Server dialog: a name lookup ended (mp1 its
                                   // number, mp2 0); the answer waits in the dialog's own slot
+#define UM_QUERYDONE 0x1006    // WM_USER + 6: a server asked outside a refresh stayed silent (TakeQueryEnd
+                               // in core/refresh.h gives which; mp1, mp2 0)
 #define UM_SOURCES 0x1004      // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it
                                // with FreeSourceResult), mp2 0
 

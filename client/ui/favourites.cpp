@@ -243,7 +243,7 @@ int32_t AddSilentRecord(ServerAddress server) {
         return INT_MAX;  // the record stays unlisted, as any that memory could not complete
     record->missing = (uint8_t)((record->missing & ~MISSING_HOST) | MISSING_MAP);
     record->heard = 0;
-    MarkServerSilent(record);
+    MarkServerSilent(record, ServerUnreachable(server));
     return index;
 }
 

@@ -11,6 +11,7 @@
 #include "core/serverfacts.h"
 #include "core/serverfilter.h"
 #include "core/servertable.h"
+#include "core/refresh.h"
 #include "resources/ids.h"
 #include "ui/filterrow.h"
 #include "ui/favourites.h"
@@ -616,7 +617,7 @@ void EndListsRefresh() {
         if (server->heard) continue;
         ListRow* row = FindServerRow(server->address);
         if (row) CountRow(server, -1);
-        MarkServerSilent(server);
+        MarkServerSilent(server, ServerUnreachable(server->address));
         if (!row) continue;
         if (gone && SilenceRemoves(server)) {
             gone[goneCount++] = &row->core;

@@ -81,27 +81,49 @@ void StartRefreshTimer(HWND dialog) {
     WinStartTimer(AppAnchor, dialog, ID_REFRESH_TIMER, (ULONG)RefreshInterval * 1000UL);
 }
 
-// The one place an answer's reply word is read. A status reply (and an
-// info reply, and whatever reads as neither, as it always has) goes to the
-// server table and becomes a row. A master's list never becomes a row: on
-// this socket nobody asked for it (the sources ask masters on sockets of
-// their own), so it is dropped.
+// A status request's answer becomes its server's record and row. A
+// master's list never does: nobody asks a master on these sockets (the
+// sources ask masters on sockets of their own), so it is dropped. An info
+// reply, and whatever reads as neither, is read as a status reply, as it
+// always has been.
+void ListStatusAnswer(const Answer& answer) {
+    if (ReadReplyWord(answer.bytes, answer.length) == REPLY_SERVERS) return;
+    // The server's row points at the texts of the record an earlier
+    // refresh made: it is pointed at the new one before the old is freed.
+    ServerRecord* replaced = nullptr;
+    int32_t index =
+        AddServerAnswer(answer.bytes, answer.length, answer.source, answer.pingMs, answer.outside, &replaced);
+    if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
+    if (replaced) ReleaseElement(replaced);
+}
+
+// The one place an answer is sent on, by the request it answers, never by
+// its word alone. A second reply to one request is passed over; one that
+// answers no request of its socket (a server answering from another of its
+// addresses) is listed as a status reply with no round trip.
 void ListAnswer(const Answer& answer) {
-    switch (ReadReplyWord(answer.bytes, answer.length)) {
-    case REPLY_SERVERS:
+    if (answer.again) return;
+    switch (answer.kind) {
+    case REQUEST_STATUS:
+    case 0:
+        ListStatusAnswer(answer);
         return;
-    case REPLY_STATUS:
-    case REPLY_INFO:
-    case REPLY_UNKNOWN: {
-        // The server's row points at the texts of the record an earlier
-        // refresh made: it is pointed at the new one before the old is freed.
-        ServerRecord* replaced = nullptr;
-        int32_t index = AddServerAnswer(answer, &replaced);
-        if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
-        if (replaced) ReleaseElement(replaced);
+    default:
         return;
     }
+}
+
+// Servers asked outside a refresh that stayed silent: a favourite among
+// them is listed greyed, as a refresh's end lists it.
+void QueriesEnded() {
+    if (Closing) return;
+    ListSilentFavourites();
+    ServerAddress server;
+    bool unreachable = false;
+    while (TakeQueryEnd(&server, &unreachable)) {
     }
+    ShowListedRows();
+    UpdateStatusLine();
 }
 
 // The answers waiting in the hand-over, for one turn of the window's loop.
@@ -201,8 +223,9 @@ void EnableServerCommands() {
     ShowFavouriteMenuText(PopupMenu);
 }
 
-// Add Server: the server becomes a favourite and is listed at once, asked
-// by the refresh under way, or by a new one when none runs.
+// Add Server: the server becomes a favourite and is asked at once, alone
+// (or by the refresh under way); its answer lists it, its silence lists it
+// greyed.
 void AddServerCommand() {
     ServerAddress server;
     if (!AskServerToAdd(&server) || Closing || !AddFavourite(server)) return;
@@ -210,7 +233,7 @@ void AddServerCommand() {
         RemarkServerRow(server);
         return;
     }
-    if (!AddRefreshTarget(server)) Refresh(MainWindow, true);  // as the timer does: the masters are not asked again for it
+    QueryServer(server);
     EnableServerCommands();
 }
 
@@ -382,7 +405,8 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Command(hwnd, SHORT1FROMMP(mp1));
         return MRFROMLONG(0);
     case WM_TIMER:
-        if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing) {
+        // A refresh still under way is let end: the next tick starts the next.
+        if (SHORT1FROMMP(mp1) == ID_REFRESH_TIMER && !Closing && !RefreshUnderWay()) {
             Refresh(hwnd, true);
             EnableServerCommands();
         }
@@ -413,6 +437,9 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             EndListsRefresh();
             NoteRefreshRunning(false);
         }
+        return MRFROMLONG(0);
+    case UM_QUERYDONE:
+        QueriesEnded();
         return MRFROMLONG(0);
     case UM_SOURCES:
         SourcesReport(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));

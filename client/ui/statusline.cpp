@@ -55,6 +55,14 @@ void UpdateStatusLine() {
         for (int s = 0; s < SourceCount(); s++)
             if (SourceReason(s)[0]) AppendClause(line, sizeof line, SourceReason(s));
     }
+    // Servers that no request could reach (no route to them) are said once
+    // here, not in a box for each.
+    int32_t unreachable = RefreshUnreachableCount();
+    if (unreachable > 0) {
+        char clause[64];
+        snprintf(clause, sizeof clause, "%d server%s can't be reached", (int)unreachable, unreachable == 1 ? "" : "s");
+        AppendClause(line, sizeof line, clause);
+    }
     // What was refused of the user's own input says why here too, not by a
     // colour alone: a Ping under that is not a number, lines of the
     // favourites file that name no server.

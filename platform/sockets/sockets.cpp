@@ -16,6 +16,7 @@
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <pthread.h>
 #include <vector>
 #include <unistd.h>
@@ -284,4 +285,35 @@ int so_recvmmsg(int s, struct mmsghdr* messages, unsigned int count, int flags, 
         if (result < 0 && errno == EAGAIN && asked != flags) continue;
         return Track(result);
     }
+}
+
+int so_waitset() { return Track(epoll_create1(EPOLL_CLOEXEC)); }
+
+int so_waitadd(int set, int s, unsigned int tag) {
+    epoll_event wanted{};
+    wanted.events = EPOLLIN;
+    wanted.data.u32 = tag;
+    return Track(epoll_ctl(set, EPOLL_CTL_ADD, s, &wanted));
+}
+
+// Cancellable only while it waits, as WaitToReceive; what the wait fills
+// is kept off the stack for the same reason.
+int so_waitany(int set, unsigned int* tags, int room) {
+    const int Most = 64;
+    static thread_local epoll_event ready[Most];
+    static thread_local int previous = 0;
+    if (room > Most) room = Most;
+    if (room <= 0) {
+        errno = EINVAL;
+        return Track(-1);
+    }
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
+    int count;
+    do count = epoll_wait(set, ready, room, -1);
+    while (count < 0 && errno == EINTR);
+    int saved = errno;
+    pthread_setcancelstate(previous, nullptr);
+    errno = saved;
+    for (int i = 0; i < count; i++) tags[i] = ready[i].data.u32;
+    return Track(count);
 }

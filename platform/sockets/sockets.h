@@ -48,6 +48,18 @@ ssize_t so_recvfrom(int s, void* buffer, size_t length, int flags, struct sockad
 // The number received, or -1 with the socket error set.
 int so_recvmmsg(int s, struct mmsghdr* messages, unsigned int count, int flags, struct timespec* timeout);
 
+// A set of sockets that one thread waits on together (the host's epoll),
+// for a receive side with a socket per round of requests. so_waitset gives
+// a close-on-exec set, or -1 with the socket error set. so_waitadd puts s
+// in the set with a tag that the wait hands back; any thread may add while
+// another waits, and the waiter sees it at once. so_waitany waits until at
+// least one socket of the set has a datagram and fills tags with those
+// that have (at most room): their number, or -1 with the socket error set.
+// Like the receives, it may be ended from outside only while it waits.
+int so_waitset();
+int so_waitadd(int set, int s, unsigned int tag);
+int so_waitany(int set, unsigned int* tags, int room);
+
 #define socket(d, t, p) so_socket((d), (t), (p))
 #define bind(s, a, l) so_bind((s), (a), (l))
 #define setsockopt(s, lv, o, v, l) so_setsockopt((s), (lv), (o), (v), (l))

@@ -46,13 +46,13 @@ TEST_F(Transport, ARefreshAsksEveryAddressAndPortOncePortsFirst) {
         EXPECT_EQ(sent.address, INADDR_LOOPBACK);
         EXPECT_EQ(sent.port, expectedPorts[i]);
         ASSERT_EQ(sent.length, 11);
-        EXPECT_EQ(std::string((const char*)sent.bytes, 11), Request);
+        EXPECT_EQ(std::string((const char*)sent.bytes, 11), StatusRequest);
     }
     for (Udp* responder : {&first, &second, &third}) {
         std::string bytes;
         unsigned short from = 0;
         ASSERT_TRUE(responder->Receive(bytes, 5000, &from));
-        EXPECT_EQ(bytes, Request);
+        EXPECT_EQ(bytes, StatusRequest);
         EXPECT_EQ(from, LocalPort(QuerySocket));
         EXPECT_FALSE(responder->Receive(bytes, 20)) << "asked once";
     }
@@ -412,7 +412,7 @@ TEST_F(Repeats, ATargetAddedLateGetsTheSameRequestsRepeatsAndPing) {
     EXPECT_EQ(AddRefreshTarget({htonl(INADDR_LOOPBACK), htons(lateSilent.Port())}), 1);
     Pump(50);  // their requests go out at the window's next turn
     ASSERT_TRUE(late.Receive(bytes, 1000));
-    EXPECT_EQ(bytes, Request);
+    EXPECT_EQ(bytes, StatusRequest);
     ASSERT_TRUE(late.SendTo(clientPort, StatusReply));
     wanted = 2;
     ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 5000));

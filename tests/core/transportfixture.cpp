@@ -24,7 +24,7 @@ std::function<void()> OnRow;
 std::vector<int64_t> RefreshDone;
 std::vector<std::string> Boxes;
 
-const std::string Request("\xff\xff\xff\xffstatus\0", 11);
+const std::string StatusRequest("\xff\xff\xff\xffstatus\0", 11);
 const std::string StatusReply = "\xff\xff\xff\xffprint\n\\hostname\\Arena\n1 2 \"p\"\n";
 
 namespace {
@@ -34,7 +34,9 @@ void ListAsTheMainWindowDoes() {
     BeginListing(&turn);
     Answer answer;
     while (NextAnswer(&turn, &answer)) {
-        int32_t index = AddServerAnswer(answer);
+        int32_t index = answer.again ? INT_MAX
+                                     : AddServerAnswer(answer.bytes, answer.length, answer.source, answer.pingMs,
+                                                       answer.outside);
         free(answer.bytes);
         if (index == INT_MAX) continue;
         Rows.push_back(index);

@@ -46,7 +46,7 @@ BOOL RecordBox(PCSZ title, PCSZ text, ULONG);
 unsigned short LocalPort(int s);
 int Pending(int s);  // bytes waiting in a socket's receive queue
 
-extern const std::string Request;      // the 11-byte status request
+extern const std::string StatusRequest;      // the 11-byte status request
 extern const std::string StatusReply;  // a short status reply
 
 bool TableHolds(void* wanted);  // ServerTable has at least *(int*)wanted records

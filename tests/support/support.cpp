@@ -252,7 +252,8 @@ bool Udp::Receive(std::string& bytes, int timeoutMs, unsigned short* fromPort) {
     ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, (sockaddr*)&from, &len);
     if (n < 0) return false;
     bytes.assign(buf.data(), (size_t)n);
-    if (fromPort) *fromPort = ntohs(from.sin_port);
+    lastFrom = ntohs(from.sin_port);
+    if (fromPort) *fromPort = lastFrom;
     return true;
 }
 

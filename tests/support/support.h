@@ -90,10 +90,15 @@ public:
     bool SendTo(unsigned short toPort, const std::string& bytes);
     // One datagram within timeoutMs, or false. fromPort gets its source port.
     bool Receive(std::string& bytes, int timeoutMs, unsigned short* fromPort = nullptr);
+    // The source port of the latest datagram received, 0 before the first:
+    // a reply to it answers that request (the client asks each round from
+    // a socket of its own).
+    unsigned short LastFrom() const { return lastFrom; }
 
 private:
     int fd = -1;
     unsigned short port = 0;
+    unsigned short lastFrom = 0;
 };
 
 // True when got holds some of wanted's elements, in wanted's order: for the

@@ -226,7 +226,8 @@ unsigned short ClientPort() {
 
 void SendReply(testsupport::Udp& from, const std::string& infoLine, const std::string& playerLines) {
     std::string reply = std::string("\xff\xff\xff\xffprint\n") + infoLine + "\n" + playerLines;
-    from.SendTo(ClientPort(), reply + std::string(1, '\0'));
+    // To the socket of the latest request it received: the reply answers that one.
+    from.SendTo(from.LastFrom() ? from.LastFrom() : ClientPort(), reply + std::string(1, '\0'));
 }
 
 bool WithModal(const std::string& title, const std::function<void()>& trigger,
