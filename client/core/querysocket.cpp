@@ -128,6 +128,7 @@ int OpenQuerySocket() {
 
 int CloseQuerySocket() {
     CancelRefresh();
+    ForgetQueries();
     DetachRefreshWindow();
     ForgetAllRequests();
     bool wasOpen = QuerySocket >= 0;

@@ -460,4 +460,120 @@ TEST_F(Repeats, TheEndOfARefreshIsToldOnceAfterTheLastRepeatsWait) {
     EXPECT_EQ(RefreshDone.size(), 1u) << "once per refresh";
 }
 
+// A refresh begun while an answer to the one before is on its way: that
+// answer is counted from the request it answers, never from the new
+// refresh's, whether the table was kept or emptied (Ctrl+F5) and however
+// soon the second refresh came.
+TEST_F(Repeats, AnAnswerToTheRefreshBeforeKeepsItsOwnRoundTrip) {
+    testsupport::Responder far;
+    ASSERT_TRUE(far.Start(1, {"--delay", "400"}));
+    struct Case {
+        const char* name;
+        int gapMs;
+        bool startOver;
+    } cases[] = {
+        {"again after 100 ms", 100, false}, {"again after 200 ms", 200, false},
+        {"again after 300 ms", 300, false}, {"again after 350 ms", 350, false},
+        {"again after 500 ms", 500, false}, {"started over right after", 10, true},
+    };
+    Configure(far.ports, {"127.0.0.1"}, 2);
+    Listing = true;
+    OpenAndReceive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerTable.Clear();
+        RefreshServers();
+        Pump(c.gapMs);
+        if (c.startOver) ServerTable.Clear();
+        RefreshServers();
+        int wanted = 1;
+        ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 3000));
+        Pump(600);  // every answer of both refreshes has come
+        ASSERT_EQ(ServerTable.Count(), 1);
+        EXPECT_NEAR(ServerTable.At(0)->ping, 400, 40);
+    }
+}
+
+// One server asked alone, outside a refresh: its answer makes its record
+// with its round trip; a silent one is asked again as a refresh would and
+// its end is told once; while a refresh runs, or when one begins, it is
+// one of that refresh's targets.
+TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
+    Udp configured, answering, silent, takenOver;
+    Configure({configured.Port()}, {"127.0.0.1"}, 1);
+    Listing = true;
+    OpenAndReceive();
+    std::string bytes;
+    unsigned short from = 0;
+    ServerAddress answeringAddress = {htonl(INADDR_LOOPBACK), htons(answering.Port())};
+    ServerAddress silentAddress = {htonl(INADDR_LOOPBACK), htons(silent.Port())};
+    ASSERT_EQ(QueryServer(answeringAddress), 1);
+    ASSERT_EQ(QueryServer(silentAddress), 1);
+    EXPECT_EQ(QueryServer(silentAddress), 1) << "asked already";
+    ASSERT_TRUE(answering.Receive(bytes, 1000, &from));
+    EXPECT_EQ(bytes, StatusRequest);
+    ASSERT_TRUE(answering.SendTo(from, StatusReply));
+    int wanted = 1;
+    ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 3000));
+    EXPECT_EQ(ServerTable.At(0)->address, answeringAddress);
+    EXPECT_GE(ServerTable.At(0)->ping, 0);
+    EXPECT_LT(ServerTable.At(0)->ping, 250);
+    auto ended = [](void*) { return !QueryEnds.empty(); };
+    ASSERT_TRUE(WinPumpUntil(ended, nullptr, 3000));
+    ASSERT_EQ(QueryEnds.size(), 1u);
+    EXPECT_EQ(QueryEnds[0], silentAddress);
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(silent.Receive(bytes, 100)) << "request " << i;
+    EXPECT_FALSE(silent.Receive(bytes, 50)) << "one repeat, as configured";
+    EXPECT_FALSE(answering.Receive(bytes, 20)) << "no repeat once it answered";
+    Pump(400);
+    EXPECT_EQ(QueryEnds.size(), 1u) << "told once";
+
+    // A refresh that begins takes over a lone query still unanswered.
+    ASSERT_EQ(QueryServer({htonl(INADDR_LOOPBACK), htons(takenOver.Port())}), 1);
+    ASSERT_TRUE(takenOver.Receive(bytes, 1000));
+    RefreshServers();
+    EXPECT_TRUE(configured.Receive(bytes, 1000));
+    ASSERT_TRUE(takenOver.Receive(bytes, 1000, &from)) << "asked as the refresh's target";
+    ASSERT_TRUE(takenOver.SendTo(from, StatusReply));
+    wanted = 2;
+    ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 3000));
+    // While it runs, a query joins the refresh's targets.
+    Udp joining;
+    ASSERT_EQ(QueryServer({htonl(INADDR_LOOPBACK), htons(joining.Port())}), 1);
+    EXPECT_EQ(RefreshTargetCount(), 3);
+    Pump(100);  // its request goes out at the window's next turn
+    EXPECT_TRUE(joining.Receive(bytes, 1000));
+    EXPECT_TRUE(QueryEnds.size() == 1u) << "the taken-over query ends with the refresh, not alone";
+}
+
+// A request to a server a source or the user named that can't be sent
+// (no route) shows no box and holds nothing up: it is counted and known
+// as unreachable, while the configured ones' failures still have theirs.
+TEST_F(Transport, AServerThatCantBeSentToIsCountedWithoutABox) {
+    Udp configured;
+    Configure({configured.Port()}, {"127.0.0.1"});
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    RefreshServers();
+    std::string bytes;
+    ASSERT_TRUE(configured.Receive(bytes, 1000));
+    std::vector<Udp> named(3);
+    for (Udp& server : named) ASSERT_EQ(AddRefreshTarget({htonl(INADDR_LOOPBACK), htons(server.Port())}), 1);
+    SockFailNext(SOCKSEAM_SENDTO, 51 /* ENETUNREACH */, 2);
+    Pump(50);  // the configured one's slot times out: the next slice may go
+    ListingTurn turn;
+    BeginListing(&turn);
+    EndListing(&turn);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(RefreshUnreachableCount(), 2);
+    EXPECT_TRUE(ServerUnreachable({htonl(INADDR_LOOPBACK), htons(named[0].Port())}));
+    EXPECT_TRUE(ServerUnreachable({htonl(INADDR_LOOPBACK), htons(named[1].Port())}));
+    EXPECT_FALSE(ServerUnreachable({htonl(INADDR_LOOPBACK), htons(named[2].Port())}));
+    EXPECT_TRUE(named[2].Receive(bytes, 1000)) << "the others still go out";
+
+    SockFailNext(SOCKSEAM_SENDTO, 51, 1);
+    RefreshServers();
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Error: Bad host lookup."}) << "a configured address keeps its box";
+    EXPECT_EQ(RefreshUnreachableCount(), 0);
+}
+
 }  // namespace

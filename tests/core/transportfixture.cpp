@@ -23,6 +23,7 @@ std::vector<int32_t> Rows;
 std::function<void()> OnRow;
 std::vector<int64_t> RefreshDone;
 std::vector<std::string> Boxes;
+std::vector<ServerAddress> QueryEnds;
 
 const std::string StatusRequest("\xff\xff\xff\xffstatus\0", 11);
 const std::string StatusReply = "\xff\xff\xff\xffprint\n\\hostname\\Arena\n1 2 \"p\"\n";
@@ -49,6 +50,11 @@ MRESULT ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     bool sendTimer = msg == WM_TIMER && SHORT1FROMMP(mp1) == ID_SEND_TIMER;
     if (msg == UM_REFRESHDONE) {
         RefreshDone.push_back(MonotonicNs());
+        return 0;
+    }
+    if (msg == UM_QUERYDONE) {
+        ServerAddress server;
+        while (TakeQueryEnd(&server, nullptr)) QueryEnds.push_back(server);
         return 0;
     }
     if (Listing && (msg == UM_DATAGRAM || sendTimer)) {
@@ -113,6 +119,7 @@ void Transport::SetUp() {
     Rows.clear();
     OnRow = nullptr;
     RefreshDone.clear();
+    QueryEnds.clear();
     WinSetMessageBoxHook(RecordBox);
     window = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ReceiverProc, 0, IDD_ABOUT, nullptr);
     ASSERT_NE(window, nullptr);

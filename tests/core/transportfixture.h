@@ -40,6 +40,9 @@ extern std::function<void()> OnRow;
 // When UM_REFRESHDONE came (MonotonicNs), one entry per message.
 extern std::vector<int64_t> RefreshDone;
 
+// The servers asked alone that ended silent, as UM_QUERYDONE gave them.
+extern std::vector<ServerAddress> QueryEnds;
+
 extern std::vector<std::string> Boxes;
 BOOL RecordBox(PCSZ title, PCSZ text, ULONG);
 

@@ -9,6 +9,7 @@
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
 
+#include <QLabel>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -204,6 +205,11 @@ void AddReply(const std::string& infoLine, const std::string& playerLines, unsig
 int32_t SelectedIndex() {
     const ServerRecord* server = SelectedRecord();
     return server ? ServerTable.IndexOf(server->address) : INT_MAX;
+}
+
+std::string StatusText() {
+    auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS));
+    return status ? status->text().toStdString() : "(no status line)";
 }
 
 bool RowGreyed(int row) {

@@ -102,6 +102,9 @@ int32_t SelectedIndex();
 // Whether a row of the server list, as the view shows it, is drawn in the
 // disabled text colour: its server did not answer the last refresh.
 bool RowGreyed(int row);
+
+// The status line's text as shown.
+std::string StatusText();
 // Adds a server straight through AddServer and lists its row, as the main
 // window does with a datagram from 127.0.0.1 at sourcePort with the round
 // trip pingMs.

@@ -59,11 +59,6 @@ qint64 HostIcon(int row) {
     return qvariant_cast<QIcon>(view->model()->data(view->model()->index(row, 0), Qt::DecorationRole)).cacheKey();
 }
 
-std::string StatusText() {
-    auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS));
-    return status ? status->text().toStdString() : "(no status line)";
-}
-
 void Command(USHORT id) { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
 
 int FoundAsLoopback(const char* host, uint32_t* ip) {

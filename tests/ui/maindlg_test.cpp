@@ -524,6 +524,50 @@ TEST_F(MainWindowTest, ARefreshUpdatesTheRowsInPlaceAndTakesAwayWhatFellSilent) 
     EXPECT_TRUE(Boxes().empty());
 }
 
+// With a timer shorter than a refresh takes (a far server, repeats), a
+// tick lets the refresh under way end rather than start another over it:
+// every refresh ends, the far server keeps its round trip, and a server
+// that falls silent is greyed after one refresh and gone after two.
+TEST_F(MainWindowTest, ATimerShorterThanARefreshLetsEveryRefreshEnd) {
+    testsupport::Responder far;
+    ASSERT_TRUE(far.Start(1, {"--delay", "450"}));
+    testsupport::Udp quiet;
+    StartListed("1", 1, "Port " + std::to_string(far.ports[0]) + "\nPort " + std::to_string(quiet.Port()) +
+                             "\nRetries 2\n");
+    std::string request;
+    ASSERT_TRUE(quiet.Receive(request, 2000));
+    SendReply(quiet, "\\hostname\\Quiet", "");
+    auto quietRow = [] {
+        Rows rows = ListRows(IDC_SERVERS);
+        for (size_t i = 0; i < rows.size(); i++)
+            if (rows[i][0] == "Quiet") return (int)i;
+        return -1;
+    };
+    auto farRow = [&] {
+        Rows rows = ListRows(IDC_SERVERS);
+        for (size_t i = 0; i < rows.size(); i++)
+            if (rows[i][3] == "127.0.0.1:" + std::to_string(far.ports[0])) return (int)i;
+        return -1;
+    };
+    // The ends, as the status line tells them: greyed after the second
+    // refresh, gone after the third.
+    std::vector<std::string> afterEnds;
+    bool querying = true;
+    ASSERT_TRUE(PumpUntil([&] {
+        bool now = StatusText().rfind("Querying", 0) == 0;
+        if (querying && !now) {
+            int row = quietRow();
+            afterEnds.push_back(row < 0 ? "gone" : (RowGreyed(row) ? "greyed" : "listed"));
+        }
+        querying = now;
+        return afterEnds.size() == 3;
+    }, 9000)) << afterEnds.size() << " ends";
+    EXPECT_EQ(afterEnds, (std::vector<std::string>{"listed", "greyed", "gone"}));
+    ASSERT_GE(farRow(), 0);
+    EXPECT_NEAR(atoi(ListRows(IDC_SERVERS)[farRow()][4].c_str()), 450, 45);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // Ctrl+F5 empties the list and starts over: a server selected far down the
 // list is selected again when its answer comes back, with its players, and
 // the list is scrolled back where it was.

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The request table: a reply is tied to the request of its socket and
+// source, or to that socket's broadcast on its port, once; a reply from a
+// socket's round before the present one, or from nobody asked, is tied to
+// nothing.
+#include "core/requests.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+namespace {
+
+ServerAddress At(uint32_t host, uint16_t port) { return {htonl(host), htons(port)}; }
+
+const uint32_t Here = 0x7F000001, Near = 0x0A000002, Lan = 0x0A0000FF;
+
+TEST(Requests, AReplyIsTiedToTheRequestOfItsSocketAndSourceOnce) {
+    ForgetAllRequests();
+    ForgetRequests(1, 100);
+    ForgetRequests(2, 100);
+    ASSERT_EQ(NoteRequest(1, {At(Here, 27910), 7, 1000, REQUEST_STATUS, 0, 0, 0}), 1);
+    ASSERT_EQ(NoteRequest(2, {At(Here, 27910), 7, 5000, REQUEST_STATUS, 1, 0, 0}), 1);
+    ASSERT_EQ(NoteRequest(1, {At(Lan, 27910), 7, 2000, REQUEST_STATUS, 0, 1, 0}), 1);
+    struct Case {
+        const char* name;
+        int socket;
+        ServerAddress source;
+        int64_t arrivedNs;
+        REPLYTIE tie;
+        int64_t sentNs;
+        uint8_t round;
+    } cases[] = {
+        {"the first round's answer after the repeat went", 1, At(Here, 27910), 6000, TIE_FIRST, 1000, 0},
+        {"the repeat's answer", 2, At(Here, 27910), 6100, TIE_FIRST, 5000, 1},
+        {"the repeat answered twice", 2, At(Here, 27910), 6200, TIE_AGAIN, 0, 0},
+        {"another port of an asked address", 2, At(Here, 27911), 6300, TIE_NONE, 0, 0},
+        {"a server answering the broadcast", 1, At(Near, 27910), 2500, TIE_FIRST, 2000, 0},
+        {"that server again", 1, At(Near, 27910), 2600, TIE_AGAIN, 0, 0},
+        {"a broadcast answer from another port", 1, At(Near + 1, 27920), 2700, TIE_NONE, 0, 0},
+        {"a socket with no requests", 3, At(Here, 27910), 6000, TIE_NONE, 0, 0},
+        {"no socket", 0, At(Here, 27910), 6000, TIE_NONE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request request{};
+        EXPECT_EQ(TieReply(c.socket, c.source, c.arrivedNs, &request), c.tie);
+        if (c.tie != TIE_FIRST) continue;
+        EXPECT_EQ(request.server, c.source);
+        EXPECT_EQ(request.sentNs, c.sentNs);
+        EXPECT_EQ(request.round, c.round);
+        EXPECT_EQ(request.refresh, 7u);
+        EXPECT_EQ(request.kind, REQUEST_STATUS);
+    }
+
+    // Given to a new round, a socket forgets its requests: what came before
+    // that belongs to none of them, and the new round's answer to its own.
+    ForgetRequests(1, 10000);
+    Request request{};
+    EXPECT_EQ(TieReply(1, At(Near + 2, 27910), 10500, &request), TIE_NONE) << "the broadcast is forgotten";
+    ASSERT_EQ(NoteRequest(1, {At(Here, 27910), 8, 10000, REQUEST_STATUS, 0, 0, 0}), 1);
+    EXPECT_EQ(TieReply(1, At(Here, 27910), 9999, &request), TIE_NONE) << "received before the round began";
+    EXPECT_EQ(TieReply(1, At(Here, 27910), 10400, &request), TIE_FIRST);
+    EXPECT_EQ(request.refresh, 8u);
+    ForgetAllRequests();
+}
+
+// Thousands of requests on one socket are each found.
+TEST(Requests, ManyRequestsOnOneSocketAreEachFound) {
+    ForgetAllRequests();
+    ForgetRequests(5, 0);
+    for (uint32_t i = 0; i < 20000; i++)
+        ASSERT_EQ(NoteRequest(5, {At(0x0B000000 + i / 7, (uint16_t)(27910 + i % 7)), 1, i, REQUEST_STATUS, 0, 0, 0}), 1);
+    for (uint32_t i = 0; i < 20000; i++) {
+        Request request{};
+        ASSERT_EQ(TieReply(5, At(0x0B000000 + i / 7, (uint16_t)(27910 + i % 7)), 30000, &request), TIE_FIRST) << i;
+        ASSERT_EQ(request.sentNs, (int64_t)i);
+    }
+    ForgetAllRequests();
+}
+
+}  // namespace
