@@ -80,6 +80,6 @@ const char* SourceName(SOURCEKIND kind, int index);
 // Main thread, at close: tells every running source to stop and waits for
 // them up to 600 ms on the kernel's clock (DosMonotonicNs). A source still
 // running then (a name lookup that can't be stopped) is left to finish on
-// its own: it posts nothing more and frees what is its own. Afterwards no UM_SOURCES is posted; StartSources may be
-// called again.
+// its own: it posts nothing more and frees what is its own. Afterwards no
+// UM_SOURCES is posted; StartSources may be called again.
 void StopSources();
