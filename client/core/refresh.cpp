@@ -13,6 +13,7 @@
 #include "core/querysocket.h"
 #include "core/requests.h"
 #include "core/servertable.h"
+#include "kernel/doscalls.h"
 #include "protocol/protocol.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
@@ -524,11 +525,7 @@ bool RefreshEnded() {
 
 }  // namespace
 
-int64_t MonotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
-}
+int64_t MonotonicNs() { return DosMonotonicNs(); }
 
 void AttachRefreshWindow(HWND window) {
     RefreshWindow = window;

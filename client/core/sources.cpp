@@ -14,6 +14,7 @@
 #include "sockets/sockets.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +22,16 @@
 #include <mutex>
 #include <new>
 #include <poll.h>
-#include <time.h>
 
 namespace {
 
 const int64_t RepeatAfterMs = 300;  // as the servers' repeats
 const int MostRetries = 5;
-const int StopWaitMs = 600;         // a close ends brisvue within a second, the window's own end included
-const int64_t SliceMs = 100;        // how often a waiting master looks at the stop flag
+const int64_t StopWaitMs = 600;     // a close ends brisvue within a second, the window's own end included
+// The longest a worker or the close sleeps before it reads the clock again:
+// a waiting master sees its stop flag that often, and a test that moves the
+// clock on (clockseam.h) is seen within it.
+const int64_t SliceMs = 100;
 const int MasterReceiveBuffer = 256 * 1024;  // several answer datagrams of the largest size
 const int BroadcastRoom = 64;
 
@@ -70,10 +73,14 @@ Job** Jobs = nullptr;
 int JobCount = 0;
 unsigned Generation = 0;
 
-int64_t NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+// Every deadline of the sources is a time on the kernel's one clock.
+int64_t NowMs() { return DosMonotonicNs() / 1000000; }
+
+// Milliseconds to sleep at now before the clock is read again, for a wait
+// until untilMs: what is left of it, at most a slice.
+int64_t SleepMs(int64_t now, int64_t untilMs) {
+    int64_t left = untilMs - now;
+    return left < 0 ? 0 : (left < SliceMs ? left : SliceMs);
 }
 
 void Release(Job* job) {
@@ -256,9 +263,8 @@ bool RunMaster(Job* job) {
             nextAsk = now + RepeatAfterMs;
         }
         int64_t until = (!answered && asked <= retries && nextAsk < deadline) ? nextAsk : deadline;
-        int64_t wait = until - now < SliceMs ? until - now : SliceMs;
         pollfd readable{s, POLLIN, 0};
-        if (poll(&readable, 1, (int)(wait > 0 ? wait : 0)) <= 0) continue;
+        if (poll(&readable, 1, (int)SleepMs(now, until)) <= 0) continue;
         for (;;) {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
@@ -468,10 +474,11 @@ void StopSources() {
         Jobs[i]->stop = true;
         Jobs[i]->stopFlag = true;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopWaitMs);
+    int64_t deadline = NowMs() + StopWaitMs;
     for (int i = 0; i < JobCount; i++) {
         std::unique_lock<std::mutex> guard(Jobs[i]->lock);
-        Jobs[i]->ended.wait_until(guard, deadline, [&] { return !Jobs[i]->running; });
+        for (int64_t now = NowMs(); Jobs[i]->running && now < deadline; now = NowMs())
+            Jobs[i]->ended.wait_for(guard, std::chrono::milliseconds(SleepMs(now, deadline)));
     }
     for (int i = 0; i < JobCount; i++) Release(Jobs[i]);
     free(Jobs);

@@ -23,7 +23,8 @@ struct SOURCESREQUEST {
     int masterCount;
     const char* const* lists;  // URLs: http://, https:// or file://
     int listCount;
-    int timeoutSeconds;        // how long a master or a list is waited for
+    int timeoutSeconds;        // how long a master or a list is waited for (on DosMonotonicNs;
+                               // a fetch's own time-out is libcurl's, in real time)
     int retries;               // times an unanswered master is asked again, about 300 ms apart
 };
 
@@ -77,8 +78,8 @@ unsigned SourceLatestRun(SOURCEKIND kind, int index, bool* running);
 const char* SourceName(SOURCEKIND kind, int index);
 
 // Main thread, at close: tells every running source to stop and waits for
-// them up to 600 ms. A source still running then (a name lookup that can't
-// be stopped) is left to finish on its own: it posts nothing more and frees
-// what is its own. Afterwards no UM_SOURCES is posted; StartSources may be
-// called again.
+// them up to 600 ms on the kernel's clock (DosMonotonicNs). A source still
+// running then (a name lookup that can't be stopped) is left to finish on
+// its own: it posts nothing more and frees what is its own. Afterwards no
+// UM_SOURCES is posted; StartSources may be called again.
 void StopSources();

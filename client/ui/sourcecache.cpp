@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/refresh.h"
+#include "kernel/doscalls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +107,7 @@ void KeepPending(SourceState* state, const SOURCERESULT& result) {
 
 void AskSources(HWND window, bool fromTimer) {
     if (!HaveStates()) return;
-    int64_t now = MonotonicNs();
+    int64_t now = DosMonotonicNs();
     bool due = !fromTimer || !Asked || now - AskedNs >= AskEveryNs;
     unsigned generation = 0;
     if (due) {
@@ -157,7 +158,7 @@ void TakeSourceResult(SOURCERESULT* result) {
 void ExpireSourceHolds() {
     // A second more than the workers' own time, so that a last report made
     // right at its end still comes first.
-    if (!States || MonotonicNs() - HeldSinceNs < ((int64_t)MasterTimeout + 1) * 1000000000LL) return;
+    if (!States || DosMonotonicNs() - HeldSinceNs < ((int64_t)MasterTimeout + 1) * 1000000000LL) return;
     for (int s = 0; s < MasterCount + ListCount; s++) {
         SourceState& state = States[s];
         if (!state.held) continue;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The kernel's thread, program-start and library-path calls, on POSIX
-// threads and posix_spawn. Only what the client calls is offered.
+// The kernel's thread, program-start, library-path and clock calls, on
+// POSIX threads, posix_spawn and CLOCK_MONOTONIC. Only what the client
+// calls is offered.
 #pragma once
+
+#include <cstdint>
 
 typedef unsigned long ULONG;
 typedef unsigned long APIRET;
@@ -54,3 +57,8 @@ APIRET DosSetExtLIBPATH(const char* text, ULONG flags);
 // was started. ERROR_BAD_LENGTH (24) when it does not fit the buffer.
 #define ERROR_BAD_LENGTH 24UL
 APIRET DosQueryModuleName(ULONG module, ULONG bufferLength, char* buffer);
+
+// The one monotonic clock, in nanoseconds from an arbitrary start: every
+// deadline and time stamp of the client is taken on it, so that a test can
+// hold it (clockseam.h). Any thread may call it.
+int64_t DosMonotonicNs();

@@ -12,6 +12,7 @@
 // added, over them (only for the run's first N; 0 for the others).
 #include "core/config.h"
 #include "core/servertable.h"
+#include "core/sourcesseam.h"
 #include "core/transport.h"
 #include "resources/ids.h"
 #include "sockets/sockseam.h"
@@ -230,9 +231,10 @@ void Settle(int expected, int settleMs) {
     }
 }
 
-// One request to each server, so that no repeat hides a loss.
-bool StartClient(const std::string& folder, const std::vector<unsigned short>& ports) {
-    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\nRetries 0\n";
+// One request to each server, so that no repeat hides a loss. extra: more
+// lines of the configuration.
+bool StartClient(const std::string& folder, const std::vector<unsigned short>& ports, const std::string& extra = "") {
+    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\nRetries 0\n" + extra;
     for (unsigned short port : ports) config += "Port " + std::to_string(port) + "\n";
     std::string path = folder + "/brisvue.cfg";
     FILE* file = fopen(path.c_str(), "w");
@@ -442,22 +444,78 @@ const int CloseRuns = 7;
 
 struct CloseFigures {
     std::vector<double> ms;
-    long flooded = 0;  // answers sent during the last close's run, 0 without a flood
+    std::vector<double> refreshMs;  // the Refresh command before each close in the process
+    long flooded = 0;               // answers sent during the last close's run, 0 without a flood
+};
+
+// What a close's run has besides its ten servers.
+enum CloseWhile { TEN_LISTED, UNDER_A_FLOOD, SOURCES_WAITING };
+
+// Name lookups of the sources in the process, held until the benchmark
+// lets go, as a lookup the system can't interrupt.
+std::atomic<bool> LookupsHeld{false};
+
+int HeldLookup(const char*, uint32_t*) {
+    while (LookupsHeld) usleep(5000);
+    return 0;
+}
+
+// Sources that wait for ever: a master that never answers and a server
+// list whose web server never answers (sockets of the benchmark's own on
+// 127.0.0.1 that nobody reads), and in the process a master whose name
+// lookup hangs. Their configuration lines, or "" when a socket could not
+// be had.
+struct WaitingSources {
+    int master = socket(AF_INET, SOCK_DGRAM, 0);
+    int web = socket(AF_INET, SOCK_STREAM, 0);
+
+    static unsigned short Bound(int s) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof local;
+        if (s < 0 || bind(s, (sockaddr*)&local, sizeof local) != 0 ||
+            getsockname(s, (sockaddr*)&local, &length) != 0)
+            return 0;
+        return ntohs(local.sin_port);
+    }
+    std::string Config(bool hungLookup) {
+        unsigned short masterPort = Bound(master), webPort = Bound(web);
+        if (!masterPort || !webPort || listen(web, 16) != 0) return "";
+        std::string lines = "MasterTimeout 60\nMaster 127.0.0.1:" + std::to_string(masterPort) +
+                            "\nServerList http://127.0.0.1:" + std::to_string(webPort) + "/list\n";
+        if (hungLookup) lines += "Master master.invalid\n";
+        return lines;
+    }
+    ~WaitingSources() {
+        if (master >= 0) close(master);
+        if (web >= 0) close(web);
+    }
 };
 
 // The close button's way (Alt+F4 and the window list's Close too): the
 // frame is asked to close, as the window system asks it, and the loop runs
-// until the program would return from main. In the benchmark's process.
-double CloseFrameInProcess(const std::vector<unsigned short>& ports, bool flood, long* flooded) {
+// until the program would return from main. In the benchmark's process;
+// before the close, the Refresh button's command is timed (*refreshMs).
+double CloseFrameInProcess(const std::vector<unsigned short>& ports, CloseWhile during, long* flooded,
+                           double* refreshMs) {
     std::string folder = TempFolder();
     double ms = -1;
-    if (StartClient(folder, ports)) {
+    WaitingSources sources;
+    std::string extra = during == SOURCES_WAITING ? sources.Config(true) : "";
+    if (during == SOURCES_WAITING && extra.empty()) return -1;
+    LookupsHeld = true;
+    SourcesSetResolver(HeldLookup);
+    if (StartClient(folder, ports, extra)) {
         Settle((int)ports.size(), 500);
         sockaddr_in local{};
         socklen_t length = sizeof local;
         getsockname(QuerySocket, (sockaddr*)&local, &length);
-        Flood* flooding = flood ? new Flood(local.sin_port) : nullptr;
+        Flood* flooding = during == UNDER_A_FLOOD ? new Flood(local.sin_port) : nullptr;
         if (flooding) WinPumpUntil(nullptr, nullptr, 500);
+        Clock::time_point refresh = Clock::now();
+        WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);
+        *refreshMs = Ms(Clock::now() - refresh);
         Clock::time_point asked = Clock::now();
         if (QWidget* window = WinWidget(MainWindow)) window->close();
         RunBrisvue();
@@ -465,6 +523,9 @@ double CloseFrameInProcess(const std::vector<unsigned short>& ports, bool flood,
         if (flooding) *flooded = flooding->sent.load();
         delete flooding;
     }
+    // The lookup left behind by the close ends on its own.
+    LookupsHeld = false;
+    SourcesSetResolver(nullptr);
     std::string remove = "rm -rf '" + folder + "'";
     if (system(remove.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
     return ms;
@@ -474,10 +535,16 @@ double CloseFrameInProcess(const std::vector<unsigned short>& ports, bool flood,
 // beside its configuration, timed until the process has ended and been
 // reaped: all of the close and the end of the process.
 double CloseProgramBySignal(const std::string& program, const std::vector<unsigned short>& ports, Responder& servers,
-                            bool flood, long* flooded) {
+                            CloseWhile during, long* flooded) {
+    bool flood = during == UNDER_A_FLOOD;
+    WaitingSources sources;
+    // No name lookup hangs in a process of its own: that would take a name
+    // service of the benchmark's.
+    std::string extra = during == SOURCES_WAITING ? sources.Config(false) : "";
+    if (during == SOURCES_WAITING && extra.empty()) return -1;
     std::string folder = TempFolder();
     std::string copy = "cp '" + program + "' '" + folder + "/brisvue'";
-    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\nRetries 0\n";
+    std::string config = "Address 127.0.0.1\nIntervalBroadcast 0\nRetries 0\n" + extra;
     for (unsigned short port : ports) config += "Port " + std::to_string(port) + "\n";
     FILE* file = fopen((folder + "/brisvue.cfg").c_str(), "w");
     double ms = -1;
@@ -519,39 +586,65 @@ double CloseProgramBySignal(const std::string& program, const std::vector<unsign
 }
 
 // The close times, as a table: the close button's way in this process and
-// SIGTERM to the program, with ten servers listed and under a flood of
-// answers.
+// SIGTERM to the program, with ten servers listed, under a flood of
+// answers and while sources wait for ever; each beside the close with ten
+// listed of the same kind, in the same run. Then the Refresh command's
+// times of the in-process runs.
 void CloseTimes() {
     Responder ten;
     if (!ten.Start(10)) {
         printf("\nclose times: the responder could not open its sockets\n");
         return;
     }
-    printf("\nClose with ten servers listed and under a flood of answers (3 threads sending to the query\n"
-           "socket), %d closes each; ms from the request to the end of the loop (in the process) or of the\n"
-           "process (the program). Aims: 300 ms with ten servers, 1000 ms under the flood.\n\n",
+    printf("\nClose with ten servers listed, under a flood of answers (3 threads sending to the query\n"
+           "socket) and while sources wait (a silent master, a list whose server never answers and, in\n"
+           "the process, a master whose name lookup hangs), %d closes each; ms from the request to the\n"
+           "end of the loop (in the process) or of the process (the program). Aims: 300 ms with ten\n"
+           "servers, 1000 ms under the flood and while sources wait.\n\n",
            CloseRuns);
-    printf("%-38s | %-16s | %8s %8s | %s\n", "close", "while", "median", "longest", "answers sent, last close");
+    printf("%-38s | %-16s | %8s %8s | %9s | %s\n", "close", "while", "median", "longest", "/ ten", "answers sent, last close");
     const char* program = BRISVUE_PROGRAM;
+    const char* names[] = {"ten listed", "under a flood", "sources waiting"};
+    std::string refreshTable;
     for (int kind = 0; kind < 2; kind++) {
-        for (bool flood : {false, true}) {
+        double tenListed = 0, tenListedRefresh = 0;
+        for (CloseWhile during : {TEN_LISTED, UNDER_A_FLOOD, SOURCES_WAITING}) {
             CloseFigures figures;
             for (int run = 0; run < CloseRuns; run++) {
-                double ms = kind == 0 ? CloseFrameInProcess(ten.ports, flood, &figures.flooded)
-                                      : CloseProgramBySignal(program, ten.ports, ten, flood, &figures.flooded);
+                double refreshMs = -1;
+                double ms = kind == 0 ? CloseFrameInProcess(ten.ports, during, &figures.flooded, &refreshMs)
+                                      : CloseProgramBySignal(program, ten.ports, ten, during, &figures.flooded);
                 if (ms >= 0) figures.ms.push_back(ms);
+                if (ms >= 0 && refreshMs >= 0) figures.refreshMs.push_back(refreshMs);
             }
             double longest = figures.ms.empty() ? 0 : *std::max_element(figures.ms.begin(), figures.ms.end());
+            double median = Median(figures.ms);
+            if (during == TEN_LISTED) tenListed = median;
             char flooded[32] = "-";
-            if (flood) snprintf(flooded, sizeof flooded, "%ld", figures.flooded);
-            printf("%-38s | %-16s | %8.1f %8.1f | %s%s\n",
+            if (during == UNDER_A_FLOOD) snprintf(flooded, sizeof flooded, "%ld", figures.flooded);
+            printf("%-38s | %-16s | %8.1f %8.1f | %9.2f | %s%s\n",
                    kind == 0 ? "close button, WM_CLOSE (in process)" : "SIGTERM to the program (process end)",
-                   flood ? "under a flood" : "ten listed", Median(figures.ms), longest, flooded,
+                   names[during], median, longest, tenListed > 0 ? median / tenListed : 0, flooded,
                    (int)figures.ms.size() < CloseRuns ? "  (some closes failed)" : "");
             fflush(stdout);
+            if (kind != 0) continue;
+            double refreshMedian = Median(figures.refreshMs);
+            double refreshLongest =
+                figures.refreshMs.empty() ? 0 : *std::max_element(figures.refreshMs.begin(), figures.refreshMs.end());
+            if (during == TEN_LISTED) tenListedRefresh = refreshMedian;
+            char line[160];
+            snprintf(line, sizeof line, "%-38s | %-16s | %8.2f %8.2f | %9.2f\n", "Refresh button's command",
+                     names[during], refreshMedian, refreshLongest,
+                     tenListedRefresh > 0 ? refreshMedian / tenListedRefresh : 0);
+            refreshTable += line;
         }
     }
     printf("answers dropped by the hand-over in the last in-process close: %u\n", DroppedDatagrams());
+    printf("\nThe Refresh button's command (WM_COMMAND, in the process) before each of those closes: ms\n"
+           "until it returns, and / the same with ten listed.\n\n");
+    printf("%-38s | %-16s | %8s %8s | %9s\n", "command", "while", "median", "longest", "/ ten");
+    printf("%s", refreshTable.c_str());
+    usleep(100 * 1000);  // the lookups left behind end before the process does
 }
 
 }  // namespace

@@ -4,20 +4,26 @@
 // window's queue. What a master names in one or several answers, what it
 // does not (an answer from another port), a silent master and its repeats,
 // the last good servers kept when a source fails, lists by http and file,
-// reasons with masked URLs, a run not started twice, and a close that ends
-// within a second while a fetch waits or a lookup hangs.
+// reasons with masked URLs, a run not started twice, and a close that stops
+// a fetch that waits and gives up on a lookup that hangs. Every deadline is
+// driven by the held test clock: no test sleeps for one.
 #include "core/sources.h"
 #include "core/sourcesseam.h"
 
 #include "http/httpseam.h"
+#include "kernel/clockseam.h"
+#include "protocol/masterwire.h"
 #include "resources/ids.h"
 #include "support/httpserver.h"
+#include "support/testclock.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,8 +33,6 @@ using testsupport::FakeMaster;
 using testsupport::HttpServer;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Report {
     SOURCEKIND kind;
@@ -62,21 +66,48 @@ BOOL TakeReport(HWND, ULONG message, MPARAM mp1, MPARAM) {
     return TRUE;
 }
 
-// Waits for `finals` last reports in all; every report so far.
-std::vector<Report> WaitForFinals(size_t finals, int timeoutMs = 10000) {
-    std::unique_lock<std::mutex> guard(ReportsLock);
-    ReportsCame.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
-        size_t n = 0;
-        for (const Report& r : Reports) n += r.final;
-        return n >= finals;
-    });
-    return Reports;
-}
-
 std::vector<std::string> AllServers(const std::vector<Report>& reports) {
     std::vector<std::string> all;
     for (const Report& r : reports) all.insert(all.end(), r.servers.begin(), r.servers.end());
     return all;
+}
+
+// Waits until the reports so far satisfy done, or timeoutMs pass; every
+// report so far.
+std::vector<Report> WaitForReports(const std::function<bool(const std::vector<Report>&)>& done,
+                                   int timeoutMs = 10000) {
+    std::unique_lock<std::mutex> guard(ReportsLock);
+    ReportsCame.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return done(Reports); });
+    return Reports;
+}
+
+// Waits for `finals` last reports in all.
+std::vector<Report> WaitForFinals(size_t finals, int timeoutMs = 10000) {
+    return WaitForReports(
+        [finals](const std::vector<Report>& reports) {
+            size_t n = 0;
+            for (const Report& r : reports) n += r.final;
+            return n >= finals;
+        },
+        timeoutMs);
+}
+
+// Waits for the reports to name `count` servers in all.
+std::vector<Report> WaitForServers(size_t count) {
+    return WaitForReports([count](const std::vector<Report>& reports) { return AllServers(reports).size() >= count; });
+}
+
+void ClearReports() {
+    std::lock_guard<std::mutex> guard(ReportsLock);
+    Reports.clear();
+}
+
+// Waits until the fake master has taken `count` queries (Queries waits
+// 20 ms for its output): whether it took that many.
+bool WaitForQueries(FakeMaster& master, int count) {
+    for (int i = 0; i < 500 && master.Queries() < count; i++) {
+    }
+    return master.Queries() == count;
 }
 
 const Report* FinalOf(const std::vector<Report>& reports) {
@@ -85,13 +116,18 @@ const Report* FinalOf(const std::vector<Report>& reports) {
     return nullptr;
 }
 
-std::atomic<int> LookupMs{0};
+std::atomic<bool> LookupsHeld{false};  // every lookup hangs until the test lets go
+std::atomic<int> LookupTakesMs{0};     // the clock time each lookup takes
+std::atomic<int> LookupsStarted{0};
 std::atomic<int> LookupsEnded{0};
 
-// Names of the tests' own: "lan-box" is 10.1.1.1, "loop-name" 127.0.0.1;
-// every lookup takes LookupMs and can't be interrupted.
+// Names of the tests' own: "lan-box" is 10.1.1.1, "loop-name" 127.0.0.1.
+// A lookup can't be interrupted: it hangs while LookupsHeld, and moves the
+// held clock on by LookupTakesMs.
 int TableResolve(const char* host, uint32_t* ip) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(LookupMs.load()));
+    LookupsStarted++;
+    while (LookupsHeld) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    DosAdvanceTestClock((int64_t)LookupTakesMs.load() * 1000000);
     const char* dotted = strcmp(host, "lan-box") == 0      ? "10.1.1.1"
                          : strcmp(host, "loop-name") == 0  ? "127.0.0.1"
                          : inet_addr(host) != INADDR_NONE  ? host
@@ -108,13 +144,15 @@ protected:
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"}) unsetenv(name);
         SourcesSetPostHook(TakeReport);
         SourcesSetResolver(TableResolve);
-        LookupMs = 0;
+        LookupsHeld = false;
+        LookupTakesMs = 0;
+        LookupsStarted = 0;
         LookupsEnded = 0;
-        std::lock_guard<std::mutex> guard(ReportsLock);
-        Reports.clear();
+        ClearReports();
     }
     void TearDown() override {
-        StopSources();
+        LookupsHeld = false;
+        testsupport::AdvanceWhile(StopSources);
         SourcesSetPostHook(nullptr);
         SourcesSetResolver(nullptr);
         HttpTrustCaBundle(nullptr);
@@ -129,13 +167,29 @@ protected:
         StartSources(nullptr, &request, &started);
         return started;
     }
+
+    testsupport::HeldClock clock;
 };
+
+// StopSources with the clock held, so that it can only return once every
+// worker has ended (its wait can't run out): whether it did within 10 s.
+bool StopsWithTheClockHeld() {
+    std::future<void> stopped = std::async(std::launch::async, StopSources);
+    if (stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+    DosAdvanceTestClock(1000000000);  // lets it give up, so the test can end
+    stopped.wait();
+    return false;
+}
 
 TEST_F(Sources, MasterNamesItsServersInSeveralAnswers) {
     FakeMaster master;
-    ASSERT_TRUE(master.Start({"--per-datagram", "2", "--decoy", "10.6.6.6:27910", "127.0.0.1:27910",
-                              "10.0.0.1:27910", "10.0.0.2:27911", "224.0.0.1:27910", "10.0.0.2:0"}));
+    // The refused entries go first, so that the datagram naming the last
+    // server is the last the master sends.
+    ASSERT_TRUE(master.Start({"--per-datagram", "2", "--decoy", "10.6.6.6:27910", "224.0.0.1:27910", "10.0.0.2:0",
+                              "127.0.0.1:27910", "10.0.0.1:27910", "10.0.0.2:27911"}));
     ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 1), 1);
+    EXPECT_EQ(FinalOf(WaitForServers(3)), nullptr);  // the master is listened to until its time is up
+    clock.Advance(1000);
     std::vector<Report> reports = WaitForFinals(1);
     // Loopback is taken from a master that is itself on loopback; the
     // decoy from another port of its host is not read.
@@ -156,18 +210,21 @@ TEST_F(Sources, SilentMasterIsAskedAgainAndKeepsItsLastServers) {
     FakeMaster master;
     ASSERT_TRUE(master.Start({"--answer", "1", "10.0.0.1:27910"}));
     ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 1, 2), 1);
+    WaitForServers(1);
+    clock.Advance(1000);
     std::vector<Report> first = WaitForFinals(1);
     EXPECT_EQ(AllServers(first), std::vector<std::string>{"10.0.0.1:27910"});
 
-    // The second run goes unanswered: three queries, then its last servers.
-    {
-        std::lock_guard<std::mutex> guard(ReportsLock);
-        Reports.clear();
-    }
-    Clock::time_point start = Clock::now();
+    // The second run goes unanswered: asked again 300 ms apart on the
+    // clock, twice, then its last servers when its time is up.
+    ClearReports();
     ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 1, 2), 1);
+    for (int query = 2; query <= 4; query++) {
+        SCOPED_TRACE(query);
+        ASSERT_TRUE(WaitForQueries(master, query));
+        clock.Advance(query < 4 ? 300 : 400);
+    }
     std::vector<Report> second = WaitForFinals(1);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
     ASSERT_EQ(second.size(), 1u);
     EXPECT_TRUE(second[0].failed);
     EXPECT_TRUE(second[0].stale);
@@ -180,9 +237,37 @@ TEST_F(Sources, MasterAnswersARepeat) {
     FakeMaster master;
     ASSERT_TRUE(master.Start({"--ignore", "1", "--no-marker", "10.0.0.1:27910"}));
     ASSERT_EQ(Run({{"127.0.0.1", master.port}}, {}, 2, 1), 1);
+    ASSERT_TRUE(WaitForQueries(master, 1));
+    clock.Advance(300);
+    WaitForServers(1);
+    clock.Advance(2000);
     std::vector<Report> reports = WaitForFinals(1);
     EXPECT_EQ(AllServers(reports), std::vector<std::string>{"10.0.0.1:27910"});
     EXPECT_EQ(master.Queries(), 2);
+}
+
+// An answer that comes at the last moment of the master's time still
+// counts; the end comes when the time is up, not before and not in real
+// time (30 s here, which the test never waits).
+TEST_F(Sources, MasterIsHeardUntilItsTimeIsUp) {
+    testsupport::Udp master;
+    ASSERT_EQ(Run({{"127.0.0.1", master.Port()}}, {}, 30, 0), 1);
+    std::string query;
+    unsigned short worker = 0;
+    ASSERT_TRUE(master.Receive(query, 10000, &worker));
+    clock.Advance(30000 - 1);
+    uint32_t ip = inet_addr("10.0.0.1");
+    std::string entry(reinterpret_cast<const char*>(&ip), 4);
+    entry += std::string("\x6d\x06", 2);
+    ASSERT_TRUE(master.SendTo(worker, std::string(MASTER_ANSWER, MASTER_ANSWER_LENGTH) + entry));
+    std::vector<Report> reports = WaitForServers(1);
+    EXPECT_EQ(FinalOf(reports), nullptr);
+    clock.Advance(1);
+    reports = WaitForFinals(1);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_FALSE(reports[1].failed);
+    EXPECT_EQ(AllServers(reports), std::vector<std::string>{"10.0.0.1:27910"});
+    EXPECT_FALSE(master.Receive(query, 0));  // retries 0: asked once
 }
 
 TEST_F(Sources, MasterNotFound) {
@@ -227,10 +312,7 @@ TEST_F(Sources, Lists) {
     HttpTrustCaBundle(web.ca.c_str());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::lock_guard<std::mutex> guard(ReportsLock);
-            Reports.clear();
-        }
+        ClearReports();
         ASSERT_EQ(Run({}, {c.url}), 1);
         std::vector<Report> reports = WaitForFinals(1);
         ASSERT_EQ(reports.size(), 1u);
@@ -240,6 +322,21 @@ TEST_F(Sources, Lists) {
         EXPECT_EQ(reports[0].reason, c.reason.empty() ? "" : c.shown + ": " + c.reason);
         EXPECT_EQ(reports[0].failed, c.failed);
     }
+}
+
+// Each lookup takes 600 ms of the list's 1 s: the third name is not
+// looked up, as the time is up.
+TEST_F(Sources, AListsNamesAreLookedUpUntilItsTimeIsUp) {
+    HttpServer web;
+    ASSERT_TRUE(web.Start());
+    web.Put("names", "lan-box:27911\nloop-name:27912\nlan-box:27913\n");
+    LookupTakesMs = 600;
+    ASSERT_EQ(Run({}, {web.Url("/files/names")}, 1), 1);
+    std::vector<Report> reports = WaitForFinals(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].servers, (std::vector<std::string>{"10.1.1.1:27911", "127.0.0.1:27912"}));
+    EXPECT_EQ(reports[0].reason, web.Url("/files/names") + ": 1 refused (host not found 1)");
+    EXPECT_EQ(LookupsEnded.load(), 2);
 }
 
 TEST_F(Sources, ListNamingNothingSaysSo) {
@@ -260,28 +357,34 @@ TEST_F(Sources, ARunningFetchIsNotStartedTwiceAndCloseStopsIt) {
     ASSERT_TRUE(master.Start({"--silent"}));
     std::vector<MASTERSOURCE> masters = {{"127.0.0.1", master.port}};
     ASSERT_EQ(Run(masters, {web.Url("/never"), web.Url("/trickle")}, 30), 3);
+    // Nothing tells when a fetch has reached the server: a moment for the
+    // stop to find them under way rather than connecting.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Run(masters, {web.Url("/never"), web.Url("/trickle")}, 30), 0);
     EXPECT_EQ(SourcesRunning(), 3);
 
-    Clock::time_point start = Clock::now();
-    StopSources();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_EQ(WaitForFinals(1, 300).size(), 0u);  // a stopped source reports nothing
+    // Each one sees its stop flag and ends: the close's wait never runs out.
+    EXPECT_TRUE(StopsWithTheClockHeld());
+    EXPECT_EQ(WaitForFinals(1, 0).size(), 0u);  // a stopped source reports nothing
 }
 
+// The close waits its 600 ms on the clock for a lookup that hangs, then
+// gives up on it.
 TEST_F(Sources, CloseDuringAHungLookupLeavesItToFinish) {
-    LookupMs = 2500;
+    LookupsHeld = true;
     ASSERT_EQ(Run({{"lan-box", 27900}}, {}, 5), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Clock::time_point start = Clock::now();
-    StopSources();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    for (int i = 0; i < 10000 && LookupsStarted.load() == 0; i++) std::this_thread::yield();
+    ASSERT_EQ(LookupsStarted.load(), 1);
+    int64_t before = clock.Moved();
+    testsupport::AdvanceWhile(StopSources);
+    EXPECT_GE(clock.Moved() - before, 600);
+    EXPECT_EQ(LookupsEnded.load(), 0);
     // The lookup returns later, to a source that was stopped: it reports
     // nothing and frees its own (the sanitizers watch it).
-    for (int i = 0; i < 50 && LookupsEnded.load() == 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    LookupsHeld = false;
+    for (int i = 0; i < 1000 && LookupsEnded.load() == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(LookupsEnded.load(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its last steps after the lookup show nowhere
     EXPECT_EQ(WaitForFinals(1, 0).size(), 0u);
 }
 

@@ -128,9 +128,10 @@ TEST(RealProgram, RefreshesAThousandServersAndClosesOnSigtermWithNothingReported
     EXPECT_TRUE(std::filesystem::exists(folder.File("user/brisvue/windowpos.ini")));
 }
 
-// A silent master and a list that never comes hold the close no more than
-// a second, and the program still ends with 0.
-TEST(RealProgram, ASigtermWhileSourcesWaitEndsTheProgramWithinASecond) {
+// A silent master and a list that never comes hold the close no longer
+// than its wait, and the program still ends with 0. (How long it takes:
+// refresh_bench --close-only.)
+TEST(RealProgram, ASigtermWhileSourcesWaitEndsTheProgram) {
     testsupport::Responder servers;
     ASSERT_TRUE(servers.Start(1));
     testsupport::FakeMaster master;
@@ -149,10 +150,8 @@ TEST(RealProgram, ASigtermWhileSourcesWaitEndsTheProgramWithinASecond) {
     ASSERT_GE(master.Queries(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fetch is under way
     ASSERT_EQ(brisvue.Wait(0), -1) << brisvue.Stderr();
-    auto start = std::chrono::steady_clock::now();
     kill(brisvue.Pid(), SIGTERM);
     EXPECT_EQ(brisvue.Wait(10000), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     std::string reports = brisvue.Stderr(100);
     EXPECT_EQ(reports.find("Sanitizer"), std::string::npos) << reports;
 }

@@ -3,16 +3,20 @@
 // servers named by the tests' fake master and web server on 127.0.0.1, one
 // row per server whoever names it, the servers of a source that failed kept,
 // the timer's refresh that asks the sources only now and then, the status
-// line's texts, and a window that answers and closes at once while a source
-// hangs.
+// line's texts, and a window that answers and closes while a source hangs.
+// The sources' deadlines (MasterTimeout, the hold's second more, the
+// close's wait, the ten minutes between askings) come on the held clock.
 #include "clientharness.h"
 
+#include "core/servertable.h"
 #include "core/sources.h"
 #include "core/sourcesseam.h"
 #include "http/httpseam.h"
 #include "protocol/masterwire.h"
 #include "resources/ids.h"
 #include "support/httpserver.h"
+#include "support/testclock.h"
+#include "ui/sourcecache.h"
 
 #include <QLabel>
 #include <QTest>
@@ -22,6 +26,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -31,11 +36,10 @@
 
 using namespace uitest;
 using testsupport::FakeMaster;
+using testsupport::HeldClock;
 using testsupport::HttpServer;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string StatusText() {
     QLabel* label = qobject_cast<QLabel*>(Control(IDC_STATUS));
@@ -69,7 +73,28 @@ void HangLookups() {
 
 void EndHungLookups() {
     LookupsReleased = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its worker's end shows nowhere
+}
+
+// Reports of the sources posted to the window so far: the hook passes each
+// on as the worker would.
+std::atomic<int> ReportsPosted{0};
+
+void CountReports() {
+    ReportsPosted = 0;
+    SourcesSetPostHook([](HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
+        ReportsPosted++;
+        return WinPostMsg(window, message, mp1, mp2);
+    });
+}
+
+// Whether every record has been heard in the refresh under way: no repeat
+// is due for any of them, whatever the clock says.
+bool AllHeard(size_t count) {
+    if ((size_t)ServerTable.Count() != count) return false;
+    for (int32_t i = 0; i < ServerTable.Count(); i++)
+        if (!ServerTable.At(i)->heard) return false;
+    return true;
 }
 
 // The Address cells of the server list.
@@ -109,6 +134,7 @@ protected:
     }
     void TearDown() override {
         SourcesSetResolver(nullptr);
+        SourcesSetPostHook(nullptr);
         HttpTrustCaBundle(nullptr);
     }
 
@@ -124,12 +150,15 @@ TEST_F(SourcesWindowTest, AMasterAloneListsEveryServerItNamesOnceWithPing) {
     std::vector<std::string> arguments = {"--per-datagram", "2"};
     arguments.insert(arguments.end(), entries.begin(), entries.end());
     ASSERT_TRUE(master.Start(arguments));
+    HeldClock clock;
     ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\n")), 0);
     ASSERT_TRUE(AllListed());
     for (const auto& row : ListRows(IDC_SERVERS)) {
         EXPECT_EQ(row.at(0), "OSP Tourney DM");
         EXPECT_FALSE(row.at(4).empty()) << row.at(3);  // a Ping of its own, from the request
     }
+    EXPECT_EQ(StatusText(), "Querying 3 servers...");  // the master still holds the end
+    clock.Advance(2000);                               // its MasterTimeout
     ASSERT_TRUE(RefreshEnded());
     EXPECT_EQ(StatusText(), "3 servers, 6 players");
     EXPECT_TRUE(Boxes().empty());
@@ -167,12 +196,18 @@ TEST_F(SourcesWindowTest, AMasterGoneSilentLeavesItsLastServersListed) {
     auto arguments = DecoyEntries();
     arguments.insert(arguments.begin(), {"--answer", "1"});
     ASSERT_TRUE(master.Start(arguments));
+    HeldClock clock;
     ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\nMasterTimeout 1\n")), 0);
     ASSERT_TRUE(AllListed());
+    clock.Advance(1000);
     ASSERT_TRUE(RefreshEnded());
-    int received = decoys[0]->Received();
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return decoys[0]->Received() > received; }));
+    ASSERT_TRUE(PumpUntil([&] { return master.Queries() >= 2; }));
+    // No answer in its time: its last servers are asked, and the refresh
+    // ends once their requests have had their wait.
+    clock.Advance(1000);
+    ASSERT_TRUE(PumpUntil([&] { return AllHeard(decoys.size()); }));
+    clock.Advance(300);
     ASSERT_TRUE(RefreshEnded());
     EXPECT_EQ(Addresses(), DecoyAddresses());
     EXPECT_EQ(StatusText(), "2 servers, 4 players; " + Entry(master.port) + ": no answer");
@@ -185,8 +220,12 @@ TEST_F(SourcesWindowTest, AServerNamedByAMasterAndByAddressAndPortIsOneRow) {
     FakeMaster master;
     ASSERT_TRUE(master.Start({Entry(decoys[0]->Port())}));
     std::string sources = "Master " + Entry(master.port) + "\nMasterTimeout 1\n";
+    CountReports();
+    HeldClock clock;
     ASSERT_EQ(client.Start(Config(decoys[0]->Port(), 1, "0", sources)), 0);
-    ASSERT_TRUE(PumpUntil([&] { return master.Queries() >= 1; }));
+    // The master's answer came and is queued before its last report.
+    ASSERT_TRUE(PumpUntil([&] { return ReportsPosted.load() >= 1 && AllHeard(1); }));
+    clock.Advance(1000);
     ASSERT_TRUE(RefreshEnded());
     Pump(300);
     EXPECT_EQ(Addresses(), DecoyAddresses());
@@ -200,16 +239,24 @@ TEST_F(SourcesWindowTest, TheTimersRefreshAsksTheServersAgainButNotTheMaster) {
     StartDecoys(1);
     FakeMaster master;
     ASSERT_TRUE(master.Start({Entry(decoys[0]->Port())}));
+    HeldClock clock;
     ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\nMasterTimeout 1\n", "1")), 0);
     ASSERT_TRUE(AllListed());
+    // The timer's refreshes every second (the window's timer: real time).
     ASSERT_TRUE(PumpUntil([&] { return decoys[0]->Received() >= 3; }, 6000));
     EXPECT_EQ(master.Queries(), 1);
     EXPECT_TRUE(AllListed());
-    // Refresh asks it again, once its first run is over (a run still
-    // going is not started twice).
+    clock.Advance(1000);  // the master's run is over
+    ASSERT_TRUE(PumpUntil([&] { return SourcesRunning() == 0; }));
+    // Ten minutes after it was asked, the timer's refresh asks it again.
+    clock.Advance(600 * 1000 - 1000);
+    EXPECT_TRUE(PumpUntil([&] { return master.Queries() == 2; }, 3000));
+    clock.Advance(1000);
+    // Refresh asks it again, once its run is over (a run still going is
+    // not started twice).
     ASSERT_TRUE(PumpUntil([&] { return SourcesRunning() == 0; }));
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
-    EXPECT_TRUE(PumpUntil([&] { return master.Queries() == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return master.Queries() == 3; }));
     EXPECT_EQ(client.Close(), 0);
 }
 
@@ -249,8 +296,10 @@ TEST_F(SourcesWindowTest, RefusedEntriesAndBadListsAreSaidInTheStatusLine) {
     std::string lists;
     for (const char* path : {"/files/junk", "/big", "/loop"}) lists += "ServerList " + web.Url(path) + "\n";
     lists += "ServerList http://player:secret@" + host + "/status/404\n";
+    HeldClock clock;
     ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\n" + lists)), 0);
     ASSERT_TRUE(AllListed());
+    clock.Advance(2000);  // the master's MasterTimeout; the lists end on their own
     ASSERT_TRUE(RefreshEnded());
     EXPECT_EQ(StatusText(), "1 server, 2 players; " + Entry(master.port) +
                                 ": 3 refused (port 0 1, broadcast 1, multicast 1); " + junk +
@@ -271,36 +320,34 @@ TEST_F(SourcesWindowTest, WhileARefreshRunsTheLineSaysHowManyServersAreQueried) 
                                       web.Url("/never") + "\nMasterTimeout 60\n")),
               0);
     ASSERT_TRUE(AllListed());
-    Pump(400);
+    Pump(400);  // past the last request's wait: only the list holds the end
     EXPECT_EQ(StatusText(), "Querying 2 servers...");
-    auto start = Clock::now();
     EXPECT_EQ(client.Close(), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
 // A master's name that takes for ever to look up, and a list that comes a
-// byte a second: the window answers a click at once all the same, and a
-// close ends within a second.
+// byte a second: the window answers a click all the same, and a close
+// gives up on the lookup after its wait. (How long the click and the close
+// take: refresh_bench --close-only.)
 TEST_F(SourcesWindowTest, TheWindowAnswersAndClosesAtOnceWhileSourcesHang) {
     StartDecoys(1);
     HangLookups();
     HttpServer web;
     ASSERT_TRUE(web.Start());
+    HeldClock clock;
     ASSERT_EQ(client.Start(Config(decoys[0]->Port(), 1, "0",
                                   "Master master.invalid\nServerList " + web.Url("/trickle") +
                                       "\nMasterTimeout 60\n")),
               0);
     ASSERT_TRUE(PumpUntil([&] { return ListRows(IDC_SERVERS).size() == 1; }));
     int received = decoys[0]->Received();
-    auto clicked = Clock::now();
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
-    EXPECT_LT(Clock::now() - clicked, std::chrono::milliseconds(500));
     EXPECT_TRUE(PumpUntil([&] { return decoys[0]->Received() > received; }, 2000));
     EXPECT_TRUE(PumpUntil([&] { return ListRows(IDC_SERVERS).size() == 1; }, 2000));
     EXPECT_EQ(StatusText(), "Querying 1 server...");
-    auto start = Clock::now();
-    EXPECT_EQ(client.Close(), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    int64_t moved = clock.Moved();
+    testsupport::AdvanceWhile([&] { EXPECT_EQ(client.Close(), 0); });
+    EXPECT_GE(clock.Moved() - moved, 600);  // the close's wait, on the clock
     EndHungLookups();  // the lookup left behind ends on its own, touching nothing freed
 }
 
@@ -309,11 +356,18 @@ TEST_F(SourcesWindowTest, TheWindowAnswersAndClosesAtOnceWhileSourcesHang) {
 TEST_F(SourcesWindowTest, ARefreshEndsAfterMasterTimeoutWhileALookupHangs) {
     StartDecoys(1);
     HangLookups();
+    HeldClock clock;
     ASSERT_EQ(client.Start(Config(decoys[0]->Port(), 1, "0", "Master master.invalid\nMasterTimeout 1\n")), 0);
     ASSERT_TRUE(AllListed());
-    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "1 server, 2 players; master.invalid: no answer"; }, 6000))
+    // Held a second more than the worker's own time, then let go.
+    clock.Advance(2000 - 1);
+    ExpireSourceHolds();
+    EXPECT_EQ(std::string(SourceReason(0)), "");
+    EXPECT_EQ(StatusText(), "Querying 1 server...");
+    clock.Advance(1);
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "1 server, 2 players; master.invalid: no answer"; }))
         << StatusText();
-    EXPECT_EQ(client.Close(), 0);
+    testsupport::AdvanceWhile([&] { EXPECT_EQ(client.Close(), 0); });
     EndHungLookups();
 }
 
