@@ -242,12 +242,17 @@ TEST_F(SourcesWindowTest, TheTimersRefreshAsksTheServersAgainButNotTheMaster) {
     HeldClock clock;
     ASSERT_EQ(client.Start(Sources("Master " + Entry(master.port) + "\nMasterTimeout 1\n", "1")), 0);
     ASSERT_TRUE(AllListed());
-    // The timer's refreshes every second (the window's timer: real time).
-    ASSERT_TRUE(PumpUntil([&] { return decoys[0]->Received() >= 3; }, 6000));
+    clock.Advance(1000);  // the master's run is over: the first refresh may end
+    ASSERT_TRUE(PumpUntil([&] { return SourcesRunning() == 0; }));
+    // The timer's refreshes every second (the window's timer: real time);
+    // each is let end, once its last request's wait is over on the clock,
+    // before the next tick starts the next.
+    ASSERT_TRUE(PumpUntil([&] {
+        clock.Advance(1);
+        return decoys[0]->Received() >= 3;
+    }, 6000));
     EXPECT_EQ(master.Queries(), 1);
     EXPECT_TRUE(AllListed());
-    clock.Advance(1000);  // the master's run is over
-    ASSERT_TRUE(PumpUntil([&] { return SourcesRunning() == 0; }));
     // Ten minutes after it was asked, the timer's refresh asks it again.
     clock.Advance(600 * 1000 - 1000);
     EXPECT_TRUE(PumpUntil([&] { return master.Queries() == 2; }, 3000));
