@@ -373,7 +373,8 @@ TEST_F(Sources, ARunningFetchIsNotStartedTwiceAndCloseStopsIt) {
 TEST_F(Sources, CloseDuringAHungLookupLeavesItToFinish) {
     LookupsHeld = true;
     ASSERT_EQ(Run({{"lan-box", 27900}}, {}, 5), 1);
-    for (int i = 0; i < 10000 && LookupsStarted.load() == 0; i++) std::this_thread::yield();
+    // The worker may be slow to start on a busy machine: up to 5 s.
+    for (int i = 0; i < 5000 && LookupsStarted.load() == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(LookupsStarted.load(), 1);
     int64_t before = clock.Moved();
     testsupport::AdvanceWhile(StopSources);
