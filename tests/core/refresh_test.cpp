@@ -11,6 +11,7 @@
 #include "resources/ids.h"
 #include "sockets/sockets.h"
 #include "sockets/sockseam.h"
+#include "support/testclock.h"
 #include "window/pmtest.h"
 
 #include <atomic>
@@ -497,12 +498,14 @@ TEST_F(Repeats, AnAnswerToTheRefreshBeforeKeepsItsOwnRoundTrip) {
 // One server asked alone, outside a refresh: its answer makes its record
 // with its round trip; a silent one is asked again as a refresh would and
 // its end is told once; while a refresh runs, or when one begins, it is
-// one of that refresh's targets.
+// one of that refresh's targets. Its repeats and its end come on the
+// clock, which the test moves.
 TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
     Udp configured, answering, silent, takenOver;
     Configure({configured.Port()}, {"127.0.0.1"}, 1);
     Listing = true;
     OpenAndReceive();
+    testsupport::HeldClock clock;
     std::string bytes;
     unsigned short from = 0;
     ServerAddress answeringAddress = {htonl(INADDR_LOOPBACK), htons(answering.Port())};
@@ -512,20 +515,31 @@ TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
     EXPECT_EQ(QueryServer(silentAddress), 1) << "asked already";
     ASSERT_TRUE(answering.Receive(bytes, 1000, &from));
     EXPECT_EQ(bytes, StatusRequest);
+    ASSERT_TRUE(silent.Receive(bytes, 1000));
+    clock.Advance(40);
     ASSERT_TRUE(answering.SendTo(from, StatusReply));
     int wanted = 1;
     ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 3000));
     EXPECT_EQ(ServerTable.At(0)->address, answeringAddress);
-    EXPECT_GE(ServerTable.At(0)->ping, 0);
-    EXPECT_LT(ServerTable.At(0)->ping, 250);
+    EXPECT_EQ(ServerTable.At(0)->ping, 40) << "from its request, on the clock";
+
+    Pump(100);
+    EXPECT_FALSE(silent.Receive(bytes, 0)) << "no repeat before its time";
+    clock.Advance(300);
+    Pump(100);
+    EXPECT_TRUE(silent.Receive(bytes, 0)) << "the repeat, 300 ms on";
+    clock.Advance(299);
+    Pump(100);
+    EXPECT_TRUE(QueryEnds.empty()) << "its last request's wait is not over";
+    clock.Advance(301);
     auto ended = [](void*) { return !QueryEnds.empty(); };
     ASSERT_TRUE(WinPumpUntil(ended, nullptr, 3000));
     ASSERT_EQ(QueryEnds.size(), 1u);
     EXPECT_EQ(QueryEnds[0], silentAddress);
-    for (int i = 0; i < 2; i++) EXPECT_TRUE(silent.Receive(bytes, 100)) << "request " << i;
-    EXPECT_FALSE(silent.Receive(bytes, 50)) << "one repeat, as configured";
-    EXPECT_FALSE(answering.Receive(bytes, 20)) << "no repeat once it answered";
-    Pump(400);
+    clock.Advance(1000);
+    Pump(100);
+    EXPECT_FALSE(silent.Receive(bytes, 0)) << "one repeat, as configured";
+    EXPECT_FALSE(answering.Receive(bytes, 0)) << "no repeat once it answered";
     EXPECT_EQ(QueryEnds.size(), 1u) << "told once";
 
     // A refresh that begins takes over a lone query still unanswered.
@@ -533,6 +547,7 @@ TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
     ASSERT_TRUE(takenOver.Receive(bytes, 1000));
     RefreshServers();
     EXPECT_TRUE(configured.Receive(bytes, 1000));
+    Pump(50);
     ASSERT_TRUE(takenOver.Receive(bytes, 1000, &from)) << "asked as the refresh's target";
     ASSERT_TRUE(takenOver.SendTo(from, StatusReply));
     wanted = 2;
@@ -543,7 +558,9 @@ TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
     EXPECT_EQ(RefreshTargetCount(), 3);
     Pump(100);  // its request goes out at the window's next turn
     EXPECT_TRUE(joining.Receive(bytes, 1000));
-    EXPECT_TRUE(QueryEnds.size() == 1u) << "the taken-over query ends with the refresh, not alone";
+    clock.Advance(2000);
+    Pump(100);
+    EXPECT_EQ(QueryEnds.size(), 1u) << "the taken-over query ends with the refresh, not alone";
 }
 
 // A request to a server a source or the user named that can't be sent
