@@ -48,7 +48,7 @@ TEST(LanFigures, FiveRefreshesAtLossAndWithout) {
     lanbox::Lan lan;
     if (!lanbox::Inside(lan)) GTEST_SKIP() << "not inside a LAN in a box: run through tests/lan/lanbox.sh";
     testsupport::TempDir folders;
-    lanbox::OwnConfigFolders(folders.Path());
+    lanbox::OwnFolders(folders.Path());
     const char* retries = getenv("LAN_FIGURES_RETRIES");
     const std::string extra = retries ? "Retries " + std::string(retries) + "\n" : "";
     const int hosts = (int)lan.hosts.size();

@@ -36,7 +36,7 @@ class LanTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!lanbox::Inside(lan)) GTEST_SKIP() << "not inside a LAN in a box: run through tests/lan/lanbox.sh";
-        lanbox::OwnConfigFolders(folders.Path());
+        lanbox::OwnFolders(folders.Path());
     }
     void TearDown() override {
         std::string error;

@@ -174,12 +174,27 @@ std::vector<std::string> Everyone(const Lan& lan, const std::vector<unsigned sho
     return all;
 }
 
-void OwnConfigFolders(const std::string& dir) {
-    std::string home = dir + "/config-home", system = dir + "/config-dirs";
+void OwnFolders(const std::string& dir) {
+    std::string home = dir + "/config-home", system = dir + "/config-dirs", runtime = dir + "/runtime";
     mkdir(home.c_str(), 0700);
     mkdir(system.c_str(), 0700);
+    mkdir(runtime.c_str(), 0700);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", system.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir + "/no-bus").c_str(), 1);
+}
+
+double Tolerance(int rtt) { return rtt * 0.1 + 5; }
+
+bool Within(double ms, int rtt) { return ms >= rtt - Tolerance(rtt) && ms <= rtt + Tolerance(rtt); }
+
+std::string HostOf(const std::string& server) { return server.substr(0, server.rfind(':')); }
+
+int RttOf(const Lan& lan, const std::string& host) {
+    for (size_t h = 0; h < lan.hosts.size() && h < lan.rtts.size(); h++)
+        if (lan.hosts[h] == host) return lan.rtts[h];
+    return -1;
 }
 
 }  // namespace lanbox

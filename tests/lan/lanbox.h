@@ -56,8 +56,20 @@ std::vector<std::string> Listed();
 // "address:port" of every host on every port.
 std::vector<std::string> Everyone(const Lan& lan, const std::vector<unsigned short>& ports);
 
-// Points XDG_CONFIG_HOME and XDG_CONFIG_DIRS at folders inside dir, so no
-// configuration of the user or the system is read.
-void OwnConfigFolders(const std::string& dir);
+// Points XDG_CONFIG_HOME, XDG_CONFIG_DIRS and XDG_RUNTIME_DIR at folders
+// inside dir, so no configuration of the user or the system is read, and
+// DBUS_SESSION_BUS_ADDRESS at a bus that is not there.
+void OwnFolders(const std::string& dir);
+
+// A round trip is right within 10 % and 5 ms of the one set: the wires keep
+// their delays by timers of their own, on a machine shared with other work.
+double Tolerance(int rtt);
+bool Within(double ms, int rtt);
+
+// The address of "address:port", without the port.
+std::string HostOf(const std::string& server);
+
+// The round trip set for host, -1 when it is none of the box's hosts.
+int RttOf(const Lan& lan, const std::string& host);
 
 }  // namespace lanbox

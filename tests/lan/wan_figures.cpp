@@ -60,16 +60,13 @@ struct Figures {
     std::map<std::string, std::vector<int>> pings;  // each host's Pings over every port and refresh
 };
 
-// The address of a record as Listed gives it, without the port.
-std::string HostOf(const std::string& listed) { return listed.substr(0, listed.rfind(':')); }
-
 // Pings of one host: lowest, median and highest, and how many are within
 // 10 % + 5 ms of the set round trip.
 std::string PingFigures(std::vector<int> pings, int rtt) {
     if (pings.empty()) return "none";
     std::sort(pings.begin(), pings.end());
     int within = 0;
-    for (int ping : pings) within += std::abs(ping - rtt) <= rtt * 0.1 + 5;
+    for (int ping : pings) within += lanbox::Within(ping, rtt);
     char text[80];
     snprintf(text, sizeof text, "%d %d %d (%d/%zu)", pings.front(), pings[pings.size() / 2], pings.back(), within,
              pings.size());
@@ -81,7 +78,7 @@ TEST(WanFigures, FiveRefreshesAtLossAndWithout) {
     if (!lanbox::Inside(lan) || lan.rtts.empty())
         GTEST_SKIP() << "not inside an internet in a box: run through tests/lan/lanbox.sh --wan";
     testsupport::TempDir folders;
-    lanbox::OwnConfigFolders(folders.Path());
+    lanbox::OwnFolders(folders.Path());
     const char* extra = getenv("WAN_FIGURES_CONFIG");
     const char* master = getenv("WAN_FIGURES_MASTER");
     const std::string more = extra ? extra + std::string("\n") : "";
@@ -122,7 +119,7 @@ TEST(WanFigures, FiveRefreshesAtLossAndWithout) {
             f.lastRowAfter += (refresh ? " " : "") + (lastRow < 0 ? "-" : std::to_string(lastRow - longest));
             for (int32_t i = 0; i < ServerTable.Count() && i < (int32_t)listed.size(); i++) {
                 const ServerRecord* record = ServerTable.At(i);
-                if (record && record->ping >= 0) f.pings[HostOf(listed[i])].push_back(record->ping);
+                if (record && record->ping >= 0) f.pings[lanbox::HostOf(listed[i])].push_back(record->ping);
             }
         }
         EXPECT_EQ(client.Close(), 0);

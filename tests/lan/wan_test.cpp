@@ -32,10 +32,6 @@ const unsigned short GamePort = 27910;
 // that one slow turn of a busy machine does not decide it.
 const size_t Exchanges = 3;
 
-// A round trip is right within 10 % and 5 ms: the wires keep their delays
-// by timers of their own, on a machine shared with other work.
-double Tolerance(int rtt) { return rtt * 0.1 + 5; }
-
 struct LossCase {
     const char* name;
     std::string rule;  // which datagrams to the client are dropped, as lanbox::SetLoss takes it
@@ -71,7 +67,7 @@ TEST(WanRoundTrips, TheMasterListsEveryServerInItsRoundTrip) {
     std::vector<std::string> entries;
     double ms = MasterRoundTrip(lan.master, (unsigned short)atoi(masterPort), 2 * lan.masterRtt + 500, entries);
     ASSERT_GE(ms, 0) << "no answer from the master";
-    EXPECT_NEAR(ms, lan.masterRtt, Tolerance(lan.masterRtt));
+    EXPECT_NEAR(ms, lan.masterRtt, lanbox::Tolerance(lan.masterRtt));
     std::vector<std::string> everyone = lanbox::Everyone(lan, lan.ports);
     EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()),
               std::set<std::string>(everyone.begin(), everyone.end()));
@@ -109,7 +105,7 @@ TEST(WanRoundTrips, EveryHostAnswersInItsSetRoundTrip) {
             }
             ASSERT_EQ(got.size(), Exchanges) << f.host << ":" << f.port << " did not answer";
             std::sort(got.begin(), got.end());
-            EXPECT_NEAR(got[Exchanges / 2], f.rtt, Tolerance(f.rtt)) << f.host << ":" << f.port;
+            EXPECT_NEAR(got[Exchanges / 2], f.rtt, lanbox::Tolerance(f.rtt)) << f.host << ":" << f.port;
         }
         if (c.rule.empty())
             EXPECT_EQ(lost, 0);
