@@ -591,7 +591,10 @@ void RefreshServers() {
 int AddRefreshTarget(ServerAddress server) {
     if (!Current.running || Current.endTold) return 0;
     if (!AskTarget(server)) return 0;
-    RunSendTimer(SendTimerMs);  // its request goes out at the next slice
+    // Its request goes out at the window's next turn, not at the send
+    // timer's next tick: a master's servers go out as its answer is read.
+    RunSendTimer(SendTimerMs);
+    WakeWindow(RefreshWindow);
     return 1;
 }
 
