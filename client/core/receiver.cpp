@@ -32,7 +32,7 @@ const int ReceiveBatch = 64;
 char ReceiveBuffers[ReceiveBatch][CLIENT_RECEIVE_BUFFER];
 mmsghdr ReceiveHeaders[ReceiveBatch];
 iovec ReceiveVectors[ReceiveBatch];
-sockaddr_in ReceiveSenders[ReceiveBatch];
+sockaddr_storage ReceiveSenders[ReceiveBatch];
 
 // A heap copy of received bytes; one byte at least, so that an empty
 // datagram is an arrival too. Null when memory runs out.
@@ -100,7 +100,9 @@ void ReceiveLoop(ULONG window) {
                 CountDropped();
                 continue;
             }
-            ServerAddress source{ReceiveSenders[i].sin_addr.s_addr, ReceiveSenders[i].sin_port};
+            ServerAddress source{};
+            ServerAddressFromSockaddr((const sockaddr*)&ReceiveSenders[i], ReceiveHeaders[i].msg_hdr.msg_namelen,
+                                      &source);
             batch[built++] = {bytes, (uint32_t)length, source, arrivedNs};
         }
         HandOverBatch(target, batch, built);

@@ -66,7 +66,7 @@ TEST_F(Transport, ARefreshKeepsTheTableWithNoneHeardAndItsEndCarriesItsNumber) {
     Configure({responder.Port()}, {"127.0.0.1"});
     ASSERT_EQ(OpenQuerySocket(), 1);
     for (int i = 0; i < 3; i++)
-        AddServer(StatusReply.data(), StatusReply.size(), {htonl(INADDR_LOOPBACK), htons((uint16_t)(1 + i))}, -1);
+        AddServer(StatusReply.data(), StatusReply.size(), ServerAddressV4(htonl(INADDR_LOOPBACK), htons((uint16_t)(1 + i))), -1);
     ASSERT_EQ(ServerTable.Count(), 3);
     SockRecordSends(true);
     ULONG before = CurrentRefresh();
@@ -398,7 +398,7 @@ TEST_F(Repeats, ATargetAddedLateGetsTheSameRequestsRepeatsAndPing) {
     Configure({configured.Port()}, {"127.0.0.1"}, 1);
     Listing = true;
     OpenAndReceive();
-    EXPECT_EQ(AddRefreshTarget({htonl(INADDR_LOOPBACK), htons(late.Port())}), 0) << "no refresh runs";
+    EXPECT_EQ(AddRefreshTarget(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(late.Port()))), 0) << "no refresh runs";
     RefreshServers();
     std::string bytes;
     ASSERT_TRUE(configured.Receive(bytes, 1000));
@@ -406,10 +406,10 @@ TEST_F(Repeats, ATargetAddedLateGetsTheSameRequestsRepeatsAndPing) {
     int wanted = 1;
     ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 5000));
 
-    ServerAddress lateAddress = {htonl(INADDR_LOOPBACK), htons(late.Port())};
+    ServerAddress lateAddress = ServerAddressV4(htonl(INADDR_LOOPBACK), htons(late.Port()));
     EXPECT_EQ(AddRefreshTarget(lateAddress), 1);
     EXPECT_EQ(AddRefreshTarget(lateAddress), 1);
-    EXPECT_EQ(AddRefreshTarget({htonl(INADDR_LOOPBACK), htons(lateSilent.Port())}), 1);
+    EXPECT_EQ(AddRefreshTarget(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(lateSilent.Port()))), 1);
     Pump(50);  // their requests go out at the window's next turn
     ASSERT_TRUE(late.Receive(bytes, 1000));
     EXPECT_EQ(bytes, Request);

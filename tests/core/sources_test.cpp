@@ -11,6 +11,7 @@
 
 #include "http/httpseam.h"
 #include "resources/ids.h"
+#include "sockets/sockseam.h"
 #include "support/httpserver.h"
 
 #include <gtest/gtest.h>
@@ -88,18 +89,16 @@ const Report* FinalOf(const std::vector<Report>& reports) {
 std::atomic<int> LookupMs{0};
 std::atomic<int> LookupsEnded{0};
 
-// Names of the tests' own: "lan-box" is 10.1.1.1, "loop-name" 127.0.0.1;
-// every lookup takes LookupMs and can't be interrupted.
-int TableResolve(const char* host, uint32_t* ip) {
+// Names of the tests' own: "lan-box" is 10.1.1.1, "loop-name" 127.0.0.1,
+// "v6-only" ::1 alone; every lookup takes LookupMs and can't be interrupted.
+const char* TableNames(const char* host) {
     std::this_thread::sleep_for(std::chrono::milliseconds(LookupMs.load()));
-    const char* dotted = strcmp(host, "lan-box") == 0      ? "10.1.1.1"
-                         : strcmp(host, "loop-name") == 0  ? "127.0.0.1"
-                         : inet_addr(host) != INADDR_NONE  ? host
+    const char* numeric = strcmp(host, "lan-box") == 0     ? "10.1.1.1"
+                          : strcmp(host, "loop-name") == 0 ? "127.0.0.1"
+                          : strcmp(host, "v6-only") == 0   ? "::1"
                                                            : nullptr;
     LookupsEnded++;
-    if (!dotted) return 0;
-    *ip = inet_addr(dotted);
-    return 1;
+    return numeric;
 }
 
 class Sources : public ::testing::Test {
@@ -107,7 +106,7 @@ protected:
     void SetUp() override {
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"}) unsetenv(name);
         SourcesSetPostHook(TakeReport);
-        SourcesSetResolver(TableResolve);
+        SockSetNameService(TableNames);
         LookupMs = 0;
         LookupsEnded = 0;
         std::lock_guard<std::mutex> guard(ReportsLock);
@@ -116,7 +115,7 @@ protected:
     void TearDown() override {
         StopSources();
         SourcesSetPostHook(nullptr);
-        SourcesSetResolver(nullptr);
+        SockSetNameService(nullptr);
         HttpTrustCaBundle(nullptr);
     }
     // Starts one run of the given sources; how many started.
@@ -185,12 +184,21 @@ TEST_F(Sources, MasterAnswersARepeat) {
     EXPECT_EQ(master.Queries(), 2);
 }
 
-TEST_F(Sources, MasterNotFound) {
-    ASSERT_EQ(Run({{"nowhere", 27900}}, {}), 1);
-    std::vector<Report> reports = WaitForFinals(1);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].failed);
-    EXPECT_EQ(reports[0].reason, "nowhere: host not found");
+// A master found only at an IPv6 address is not asked: the master socket
+// is IPv4's, as the query socket is.
+TEST_F(Sources, MasterNotFoundOrOnlyAtAnIPv6Address) {
+    for (const char* host : {"nowhere", "v6-only", "[::1]"}) {
+        SCOPED_TRACE(host);
+        {
+            std::lock_guard<std::mutex> guard(ReportsLock);
+            Reports.clear();
+        }
+        ASSERT_EQ(Run({{host, 27900}}, {}), 1);
+        std::vector<Report> reports = WaitForFinals(1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].failed);
+        EXPECT_EQ(reports[0].reason, std::string(host) + (host[0] == 'n' ? ": host not found" : ": IPv6 address"));
+    }
 }
 
 TEST_F(Sources, Lists) {
