@@ -16,7 +16,6 @@
 #include "ui/maindlg.h"
 
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <new>
 
