@@ -238,12 +238,14 @@ void StorePort(int32_t number) {
 
 // A dotted address is kept as it is; a host name is resolved now, once,
 // and its address kept. An address line names no port: the Port lines give
-// them. False when the host isn't found, or is found only at an IPv6
+// them. The address is the value's first word: what follows a blank (a
+// comment) was always passed over after a dotted address, as after a
+// number. False when the host isn't found, or is found only at an IPv6
 // address, which the IPv4 query socket can't ask.
 bool AddAddress(const char* value) {
     AddressText parsed;
     ServerAddress address;
-    ParseAddressText(value, strlen(value), 0, ADDRESS_TEXT_NO_PORT, &parsed);
+    ParseAddressText(value, strcspn(value, " \t"), 0, ADDRESS_TEXT_NO_PORT, &parsed);
     if (!ResolveAddressText(parsed, &address) || address.family != ADDRESS_IPV4) return false;
     char text[SERVER_ADDRESS_TEXT_SIZE];
     FormatServerHost(address, text, sizeof text);

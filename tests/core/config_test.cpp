@@ -174,6 +174,10 @@ const std::vector<FileCase>& FileCases() {
          "ADDRESS 10.0.0.1\naddress 10.0.0.1\nPort 27910 ; comment\n",
          {1, {27910}, {"10.0.0.1", "10.0.0.1"}, 0, "-", "-", "-"},
          {}},
+        {"comment after an address or a name",
+         "Address 10.0.0.1 ; the hall\nAddress localhost\t; here\nPort 27910\n",
+         {1, {27910}, {"10.0.0.1", "127.0.0.1"}, 0, "-", "-", "-"},
+         {}},
         {"blanks inside values, first game path wins, last interval wins",
          "Address 127.0.0.1\nPort 1\nQuake2Fullpath /opt/quake 2/quake2\nQuake2Fullpath /other\n"
          "IntervalBroadcast 60\nIntervalBroadcast 15\n",
