@@ -3,6 +3,7 @@
 // UDP port, logs every datagram on standard output and answers the status
 // and "info 34" requests with canned replies, until Escape on the console.
 #include "console/conio.h"
+#include "protocol/netaddress.h"
 #include "protocol/protocol.h"
 #include "fakeserver/replies.h"
 #include "sockets/sockets.h"
@@ -62,10 +63,10 @@ bool EscapePressed() {
 int Serve(int s) {
     // One byte stays free so the text always ends inside the buffer.
     char buffer[FAKESERVER_BUFFER];
-    sockaddr_in client;
-    socklen_t clientLength = sizeof client;
+    sockaddr_storage client;
 
     while (!EscapePressed()) {
+        socklen_t clientLength = sizeof client;
         ssize_t received = recvfrom(s, buffer, sizeof buffer - 1, 0, (sockaddr*)&client, &clientLength);
         if (received < 0) {
             // The buffer still holds the last pass's text; logging it again
@@ -77,21 +78,20 @@ int Serve(int s) {
 
         char* lineFeed = strchr(buffer, '\n');
         if (lineFeed) *lineFeed = ' ';
+        ServerAddress sender{};
+        ServerAddressFromSockaddr((const sockaddr*)&client, clientLength, &sender);
+        char host[SERVER_ADDRESS_TEXT_SIZE];
+        FormatServerHost(sender, host, sizeof host);
         char shown[FAKESERVER_BUFFER];
-        printf("%s (%d): '%s'\n", inet_ntoa(client.sin_addr), (int)bswap(client.sin_port),
-               LogText(buffer, shown, sizeof shown));
+        printf("%s (%d): '%s'\n", host, (int)bswap(sender.port), LogText(buffer, shown, sizeof shown));
 
         int entry = FindReply(buffer);
         if (entry < 0) continue;
 
         int length = FormatReply(entry, buffer, sizeof buffer);
-        sockaddr_in to = {};
-        to.sin_family = AF_INET;
-        to.sin_port = client.sin_port;
-        to.sin_addr = client.sin_addr;
         // One reply that can't be sent (to port 0, say) must not end the
         // service for everyone else: report it and serve the next datagram.
-        if (sendto(s, buffer, (size_t)length, 0, (sockaddr*)&to, sizeof to) < 0) psock_errno("sendto()");
+        if (sendto(s, buffer, (size_t)length, 0, (sockaddr*)&client, clientLength) < 0) psock_errno("sendto()");
     }
     return soclose(s);
 }

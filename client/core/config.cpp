@@ -8,9 +8,10 @@
 
 #include "protocol/casefold.h"
 #include "core/messages.h"
+#include "core/resolve.h"
 #include "kernel/memory.h"
+#include "protocol/netaddress.h"
 #include "resources/ids.h"
-#include "sockets/sockets.h"
 #include "window/profile.h"
 
 #include <cstdio>
@@ -40,7 +41,6 @@ const int LineBuffer = 1024;   // at most 1023 characters of a line at a time
 const int WorkBuffer = 1028;   // key, value and file path
 const uint16_t MasterPort = 27900;  // a master's port when its line names none
 const int32_t DefaultMasterTimeout = 5;
-const size_t HostNameLimit = 253;   // the longest name the name service can answer
 
 // The file is read as the platform's text mode reads it: carriage returns
 // are dropped and a Ctrl-Z ends the file.
@@ -225,7 +225,7 @@ FILE* OpenConfig() {
     return nullptr;
 }
 
-void StoreAddress(const char* text, in_addr_t ip) {
+void StoreAddress(const char* text, uint32_t ip) {
     AddressEntry* entry = new (std::nothrow) AddressEntry{DupString(text), ip};
     if (!entry) return;
     if (!entry->text || AddressList->Add(entry) == INT_MAX) ReleaseElement(entry);
@@ -236,19 +236,20 @@ void StorePort(int32_t number) {
     if (port && PortList->Add(port) == INT_MAX) delete port;
 }
 
-// An address in dotted form is kept as written; a host name is resolved
-// now, once, and its first address kept. False when the host isn't found.
+// A dotted address is kept as it is; a host name is resolved now, once,
+// and its address kept. An address line names no port: the Port lines give
+// them. The address is the value's first word: what follows a blank (a
+// comment) was always passed over after a dotted address, as after a
+// number. False when the host isn't found, or is found only at an IPv6
+// address, which the IPv4 query socket can't ask.
 bool AddAddress(const char* value) {
-    in_addr_t ip = inet_addr(value);
-    if (ip != INADDR_NONE) {
-        StoreAddress(value, ip);
-        return true;
-    }
-    struct hostent* host = gethostbyname(value);
-    if (!host || host->h_addrtype != AF_INET || !host->h_addr_list || !host->h_addr_list[0]) return false;
-    struct in_addr address;
-    memcpy(&address, host->h_addr_list[0], sizeof address);
-    StoreAddress(inet_ntoa(address), address.s_addr);
+    AddressText parsed;
+    ServerAddress address;
+    ParseAddressText(value, strcspn(value, " \t"), 0, ADDRESS_TEXT_NO_PORT, &parsed);
+    if (!ResolveAddressText(parsed, &address) || address.family != ADDRESS_IPV4) return false;
+    char text[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerHost(address, text, sizeof text);
+    StoreAddress(text, ServerAddressIPv4(address));
     return true;
 }
 
@@ -299,44 +300,14 @@ ULONG KeepInRange(const char* value, int32_t low, int32_t high, int32_t& setting
 
 ULONG ApplyRetries(const char* value) { return KeepInRange(value, 0, 5, Retries); }
 
-// A host as a line may name one: letters, digits, dots and hyphens, as
-// names and dotted addresses are written, and no longer than a name can be.
-bool ValidHost(const char* host, size_t length) {
-    if (length == 0 || length > HostNameLimit || host[0] == '.' || host[0] == '-') return false;
-    for (size_t i = 0; i < length; i++) {
-        char c = host[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
-            return false;
-    }
-    return true;
-}
-
-// host, or host:port with a port of decimal digits alone from 1 to 65535.
-bool ParseHostPort(const char* value, uint16_t defaultPort, size_t* hostLength, uint16_t* port) {
-    const char* colon = strchr(value, ':');
-    size_t length = colon ? (size_t)(colon - value) : strlen(value);
-    if (!ValidHost(value, length)) return false;
-    *hostLength = length;
-    *port = defaultPort;
-    if (!colon) return true;
-    const char* digits = colon + 1;
-    if (*digits == '\0' || strspn(digits, "0123456789") != strlen(digits)) return false;
-    int32_t number;
-    if (!ReadNumberInRange(digits, 1, 65535, &number)) return false;
-    *port = (uint16_t)number;
-    return true;
-}
-
+// host, or host:port with a port from 1 to 65535, read by the one parse;
+// the host is kept as a text, resolved only when the master is asked.
 ULONG ApplyMaster(const char* value) {
-    size_t hostLength;
-    uint16_t port;
-    if (!ParseHostPort(value, MasterPort, &hostLength, &port)) return MSG_BAD_VALUE;
-    MasterEntry* entry = new (std::nothrow) MasterEntry{static_cast<char*>(MemAlloc(hostLength + 1)), port};
+    AddressText parsed;
+    int kind = ParseAddressText(value, strlen(value), htons(MasterPort), 0, &parsed);
+    if (kind == ADDRESS_TEXT_BAD || kind == ADDRESS_TEXT_BAD_PORT || parsed.address.port == 0) return MSG_BAD_VALUE;
+    MasterEntry* entry = new (std::nothrow) MasterEntry{DupString(parsed.host), ntohs(parsed.address.port)};
     if (!entry) return 0;
-    if (entry->host) {
-        memcpy(entry->host, value, hostLength);
-        entry->host[hostLength] = '\0';
-    }
     if (!entry->host || MasterList->Add(entry) == INT_MAX) ReleaseElement(entry);
     return 0;
 }

@@ -18,7 +18,7 @@ void ReleaseElement(AddressEntry* entry);
 // A master server as the file names it: resolved when it is asked, never
 // while loading, so that loading never waits on the network.
 struct MasterEntry {
-    char* host;      // host name or dotted address, heap copy owned by the entry
+    char* host;      // host name or address (an IPv6 one in brackets), heap copy owned by the entry
     uint16_t port;   // host order; 27900 when the line names none
 };
 void ReleaseElement(MasterEntry* entry);

@@ -4,7 +4,7 @@
 // (UM_DATAGRAM) that tells the window answers wait.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 #include "window/pmwin.h"
 
 #include <cstdint>

@@ -42,14 +42,6 @@ char* CopyBytes(const char* received, size_t length) {
     return bytes;
 }
 
-// The sender as the one address type; false for a family no request goes to.
-bool SourceOf(const sockaddr_storage& sender, socklen_t length, ServerAddress* source) {
-    if (sender.ss_family != AF_INET || length < (socklen_t)sizeof(sockaddr_in)) return false;
-    const sockaddr_in& inet = reinterpret_cast<const sockaddr_in&>(sender);
-    *source = ServerAddress{inet.sin_addr.s_addr, inet.sin_port};
-    return true;
-}
-
 // Takes what waits on one socket, a batch at a time, into the hand-over.
 // Runs on the receive thread.
 void ReceiveFrom(HWND target, int number) {
@@ -81,7 +73,10 @@ void ReceiveFrom(HWND target, int number) {
             size_t length = ReceiveHeaders[i].msg_len;
             if (length > CLIENT_RECEIVE_BUFFER) length = CLIENT_RECEIVE_BUFFER;
             ServerAddress source;
-            if (!SourceOf(ReceiveSenders[i], ReceiveHeaders[i].msg_hdr.msg_namelen, &source)) continue;
+            // A sender of a family no request goes to answers nothing.
+            if (!ServerAddressFromSockaddr((const sockaddr*)&ReceiveSenders[i], ReceiveHeaders[i].msg_hdr.msg_namelen,
+                                           &source))
+                continue;
             char* bytes = CopyBytes(ReceiveBuffers[i], length);
             if (!bytes) {
                 CountDropped();

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A refresh's targets, slots, repeats and round trips, and the servers
 // asked one at a time outside a refresh. Every address and port the refresh
-// knows (asked, or only heard from) is one Target record, found through one
-// open-addressing map; the requests go out in the order the targets were
-// named, each round from a socket of its own and each kept in the request
-// table, paced so that the answers never outrun the receive side.
+// knows (asked, or only heard from) is one Target record, found through the
+// address index; the requests go out in the order the targets were named,
+// each round from a socket of its own and each kept in the request table,
+// paced so that the answers never outrun the receive side.
 #include "core/refresh.h"
 
+#include "core/addressindex.h"
 #include "core/config.h"
 #include "core/handover.h"
 #include "core/messages.h"
@@ -98,6 +99,8 @@ struct Sent {
     int64_t sentNs;
 };
 
+const ServerAddress* TargetAddress(const void* owner, uint32_t position);
+
 struct Refresh {
     bool running = false;
     bool endTold = false;
@@ -107,8 +110,7 @@ struct Refresh {
     Target* targets = nullptr;       // every address and port known, in the order they came
     int32_t targetCount = 0;
     int32_t targetRoom = 0;
-    int32_t* map = nullptr;          // open addressing over targets: index + 1, 0 free
-    uint32_t mapMask = 0;
+    AddressIndex map = {nullptr, 0, 0, TargetAddress, nullptr};  // the targets by address and port
     int32_t* order = nullptr;        // the asked targets, in the order they were named
     int32_t orderCount = 0;
     int32_t orderRoom = 0;
@@ -127,6 +129,8 @@ struct Refresh {
     int localBroadcastCount = 0;
 };
 Refresh Current;
+
+const ServerAddress* TargetAddress(const void*, uint32_t position) { return &Current.targets[position].address; }
 
 // Counts the refreshes begun, so that the end of one that was followed by
 // another before its end message was handled is known as not the current one.
@@ -188,37 +192,7 @@ bool AppendIndex(int32_t** array, int32_t* count, int32_t* room, int32_t index) 
     return true;
 }
 
-uint32_t MapSlot(const ServerAddress& address, uint32_t mask) {
-    return (uint32_t)(ServerAddressKey(address) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-}
-
-int32_t FindTarget(const ServerAddress& address) {
-    if (!Current.map) return -1;
-    for (uint32_t at = MapSlot(address, Current.mapMask);; at = (at + 1) & Current.mapMask) {
-        int32_t entry = Current.map[at];
-        if (entry == 0) return -1;
-        if (Current.targets[entry - 1].address == address) return entry - 1;
-    }
-}
-
-// Doubles the map (at least 1,024 slots) once it is half full, so that a
-// look-up stays short however many targets a refresh gains.
-bool GrowMap() {
-    if (Current.targetCount + 1 <= (int32_t)((Current.mapMask + 1) / 2) && Current.map) return true;
-    uint32_t size = Current.map ? (Current.mapMask + 1) * 2 : 1024;
-    if (size == 0) return false;
-    int32_t* grown = static_cast<int32_t*>(calloc(size, sizeof(int32_t)));
-    if (!grown) return false;
-    for (int32_t i = 0; i < Current.targetCount; i++) {
-        uint32_t at = MapSlot(Current.targets[i].address, size - 1);
-        while (grown[at]) at = (at + 1) & (size - 1);
-        grown[at] = i + 1;
-    }
-    free(Current.map);
-    Current.map = grown;
-    Current.mapMask = size - 1;
-    return true;
-}
+int32_t FindTarget(const ServerAddress& address) { return AddressIndexFind(&Current.map, address); }
 
 // The record of address, made when it is new: its index, or -1 when
 // memory runs out.
@@ -226,14 +200,14 @@ int32_t TargetOf(const ServerAddress& address) {
     int32_t index = FindTarget(address);
     if (index >= 0) return index;
     void* storage = Current.targets;
-    if (!GrowMap() || !MakeRoom(&storage, &Current.targetRoom, Current.targetCount, sizeof(Target))) return -1;
+    if (!AddressIndexReserve(&Current.map, (uint32_t)Current.targetCount + 1) ||
+        !MakeRoom(&storage, &Current.targetRoom, Current.targetCount, sizeof(Target)))
+        return -1;
     Current.targets = static_cast<Target*>(storage);
     index = Current.targetCount++;
     Current.targets[index] = Target{};
     Current.targets[index].address = address;
-    uint32_t at = MapSlot(address, Current.mapMask);
-    while (Current.map[at]) at = (at + 1) & Current.mapMask;
-    Current.map[at] = index + 1;
+    AddressIndexInsert(&Current.map, (uint32_t)index);  // room was made above
     return index;
 }
 
@@ -250,7 +224,7 @@ bool AskTarget(const ServerAddress& address) {
     int32_t index = TargetOf(address);
     if (index < 0) return false;
     if (Current.targets[index].asked) return true;
-    bool broadcast = IsBroadcast(address.ip);
+    bool broadcast = IsBroadcast(ServerAddressIPv4(address));
     if (!AppendIndex(&Current.order, &Current.orderCount, &Current.orderRoom, index)) return false;
     Target& target = Current.targets[index];
     target.asked = true;
@@ -272,7 +246,7 @@ bool PlanRefresh() {
         for (int32_t a = 0; a < AddressList->Count(); a++) {
             const AddressEntry* entry = AddressList->At(a);
             if (!entry) continue;
-            ServerAddress server{entry->ip, htons(*port)};
+            ServerAddress server = ServerAddressV4(entry->ip, htons(*port));
             if (!AskTarget(server)) {
                 CancelRefresh();
                 return false;
@@ -337,13 +311,12 @@ bool SendStatus(int socket, const ServerAddress& server, uint32_t refresh, int32
     static const char query[] = STATUS_REQUEST;
     int descriptor = QuerySocketDescriptor(socket);
     if (descriptor < 0) return false;
-    sockaddr_in destination{};
-    destination.sin_family = AF_INET;
-    destination.sin_port = server.port;
-    destination.sin_addr.s_addr = server.ip;
+    sockaddr_storage destination;
+    socklen_t destinationLength = 0;
+    if (!ServerAddressToSockaddr(server, &destination, &destinationLength)) return false;
     // Stamped before the send, so that no answer can seem to come first.
     int64_t now = MonotonicNs();
-    if (sendto(descriptor, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination, sizeof destination) < 0)
+    if (sendto(descriptor, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination, destinationLength) < 0)
         return false;
     NoteQuerySend(socket, now);
     NoteRequest(socket, Request{server, refresh, now, REQUEST_STATUS, (uint8_t)round, (uint8_t)broadcast, 0});
@@ -536,7 +509,7 @@ void DetachRefreshWindow() { RefreshWindow = NULLHANDLE; }
 
 void CancelRefresh() {
     free(Current.targets);
-    free(Current.map);
+    AddressIndexFree(&Current.map);
     free(Current.order);
     free(Current.sent);
     Current = Refresh{};

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A refresh: its targets (one record per address and port, in one hash map
-// that also knows who answered), the slots that pace the requests, the
+// A refresh: its targets (one record per address and port, in the address
+// index, that also knows who answered), the slots that pace the requests, the
 // repeats, the round trips, and the end of the refresh; and one server
 // asked now, outside a refresh. Main thread only.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 #include "window/pmwin.h"
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The request table: per query socket, the requests sent on it in its
-// present round, found by whom they asked through an open-addressing index.
+// present round, found by whom they asked through the address index.
 #include "core/requests.h"
 
+#include "core/addressindex.h"
 #include "core/querysocket.h"
 
 #include <climits>
@@ -14,30 +15,14 @@ struct SocketRequests {
     Request* requests = nullptr;  // in the order they went out
     int32_t count = 0;
     int32_t room = 0;
-    uint32_t* index = nullptr;    // position + 1, 0 free; twice the requests at least
-    uint32_t mask = 0;
+    AddressIndex index = {};      // the requests by whom they asked
     int32_t broadcasts = 0;       // requests with broadcast set
     int64_t fromNs = 0;           // when the socket was given to its present round
 };
 SocketRequests Table[QUERY_SOCKET_LIMIT + 1];
 
-uint32_t HomeOf(const ServerAddress& server, uint32_t mask) {
-    return (uint32_t)(ServerAddressKey(server) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-}
-
-int32_t Find(const SocketRequests& set, const ServerAddress& server) {
-    if (!set.index) return -1;
-    for (uint32_t at = HomeOf(server, set.mask);; at = (at + 1) & set.mask) {
-        uint32_t entry = set.index[at];
-        if (!entry) return -1;
-        if (set.requests[entry - 1].server == server) return (int32_t)entry - 1;
-    }
-}
-
-void Place(SocketRequests& set, int32_t position) {
-    uint32_t at = HomeOf(set.requests[position].server, set.mask);
-    while (set.index[at]) at = (at + 1) & set.mask;
-    set.index[at] = (uint32_t)position + 1;
+const ServerAddress* AskedAt(const void* owner, uint32_t position) {
+    return &static_cast<const SocketRequests*>(owner)->requests[position].server;
 }
 
 // Room for one more request and its index entry: false when memory runs out.
@@ -50,28 +35,21 @@ bool Grow(SocketRequests& set) {
         set.requests = grown;
         set.room = room;
     }
-    if (set.index && (uint32_t)(set.count + 1) <= (set.mask + 1) / 2) return true;
-    uint32_t size = set.index ? (set.mask + 1) * 2 : 128;
-    uint32_t* index = static_cast<uint32_t*>(calloc(size, sizeof(uint32_t)));
-    if (!index) return false;
-    free(set.index);
-    set.index = index;
-    set.mask = size - 1;
-    for (int32_t i = 0; i < set.count; i++) Place(set, i);
-    return true;
+    return AddressIndexReserve(&set.index, (uint32_t)set.count + 1);
 }
 
 bool Add(SocketRequests& set, const Request& request) {
+    if (!set.index.addressAt) AddressIndexInit(&set.index, AskedAt, &set);
     if (!Grow(set)) return false;
     set.requests[set.count] = request;
-    Place(set, set.count++);
+    AddressIndexInsert(&set.index, (uint32_t)set.count++);  // room was made above
     if (request.broadcast) set.broadcasts++;
     return true;
 }
 
 void Release(SocketRequests& set) {
     free(set.requests);
-    free(set.index);
+    AddressIndexFree(&set.index);
     set = SocketRequests{};
 }
 
@@ -80,7 +58,7 @@ void Release(SocketRequests& set) {
 int NoteRequest(int socket, const Request& request) {
     if (socket < 1 || socket > QUERY_SOCKET_LIMIT) return 0;
     SocketRequests& set = Table[socket];
-    int32_t known = Find(set, request.server);
+    int32_t known = set.index.addressAt ? AddressIndexFind(&set.index, request.server) : -1;
     if (known >= 0) {
         // Asked twice in one round (a target named again): the later request counts.
         set.requests[known] = request;
@@ -93,7 +71,7 @@ REPLYTIE TieReply(int socket, const ServerAddress& source, int64_t arrivedNs, Re
     if (socket < 1 || socket > QUERY_SOCKET_LIMIT) return TIE_NONE;
     SocketRequests& set = Table[socket];
     if (arrivedNs < set.fromNs) return TIE_NONE;
-    int32_t position = Find(set, source);
+    int32_t position = set.index.addressAt ? AddressIndexFind(&set.index, source) : -1;
     if (position >= 0) {
         Request& asked = set.requests[position];
         if (asked.answered) return TIE_AGAIN;
@@ -122,10 +100,10 @@ REPLYTIE TieReply(int socket, const ServerAddress& source, int64_t arrivedNs, Re
 void ForgetRequests(int socket, int64_t from) {
     if (socket < 1 || socket > QUERY_SOCKET_LIMIT) return;
     SocketRequests& set = Table[socket];
-    // The memory stays for the next round, which asks as many as a rule.
+    // The requests' memory stays for the next round, which asks as many as a rule.
     set.count = 0;
     set.broadcasts = 0;
-    if (set.index) for (uint32_t i = 0; i <= set.mask; i++) set.index[i] = 0;
+    if (set.index.addressAt) AddressIndexRebuild(&set.index, 0);
     set.fromNs = from;
 }
 

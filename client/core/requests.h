@@ -6,7 +6,7 @@
 // Main thread only.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 
 #include <cstdint>
 

@@ -12,27 +12,40 @@
 
 namespace {
 
-// Both tables hold at most LIST_SERVER_LIMIT keys, so they stay half empty.
-const uint32_t TableSlots = 1u << 17;
-
-uint32_t Slot(uint64_t key) { return (uint32_t)((key * 0x9E3779B97F4A7C15ull) >> 47) & (TableSlots - 1); }
-
-bool MakeTables(SERVERLIST* list) {
-    if (list->seen) return true;
-    list->seen = static_cast<uint64_t*>(calloc(TableSlots, sizeof(uint64_t)));
-    list->ports = static_cast<uint64_t*>(calloc(TableSlots, sizeof(uint64_t)));
-    if (list->seen && list->ports) return true;
-    free(list->seen);
-    free(list->ports);
-    list->seen = list->ports = nullptr;
-    return false;
+const ServerAddress* ServerAt(const void* owner, uint32_t position) {
+    return &static_cast<const SERVERLIST*>(owner)->servers[position];
 }
 
-// The slot holding key, or the empty slot where it would go. Keys are never
-// 0: the entry rules refuse every address of 0.0.0.0/8.
-uint64_t* FindKey(uint64_t* table, uint64_t key, uint64_t mask) {
-    for (uint32_t at = Slot(key);; at = (at + 1) & (TableSlots - 1))
-        if (table[at] == 0 || (table[at] & mask) == key) return &table[at];
+const ServerAddress* HostAt(const void* owner, uint32_t position) {
+    return &static_cast<const SERVERLIST*>(owner)->hosts[position].address;
+}
+
+// The indexes read their keys from the list itself, wherever it lies now.
+void OwnIndexes(SERVERLIST* list) {
+    list->seen.addressAt = ServerAt;
+    list->seen.owner = list;
+    list->hostIndex.addressAt = HostAt;
+    list->hostIndex.owner = list;
+}
+
+// The host of address (its port 0), made when it is new; null when memory
+// runs out.
+LISTHOST* HostOf(SERVERLIST* list, ServerAddress address) {
+    address.port = 0;
+    int32_t found = AddressIndexFind(&list->hostIndex, address);
+    if (found >= 0) return &list->hosts[found];
+    if (list->hostCount == list->hostRoom) {
+        int room = list->hostRoom ? list->hostRoom * 2 : 256;
+        void* grown = realloc(list->hosts, sizeof(LISTHOST) * (size_t)room);
+        if (!grown) return nullptr;
+        list->hosts = static_cast<LISTHOST*>(grown);
+        list->hostRoom = room;
+    }
+    if (!AddressIndexReserve(&list->hostIndex, (uint32_t)list->hostCount + 1)) return nullptr;
+    LISTHOST* host = &list->hosts[list->hostCount];
+    *host = LISTHOST{address, 0};
+    AddressIndexInsert(&list->hostIndex, (uint32_t)list->hostCount++);
+    return host;
 }
 
 bool Grow(SERVERLIST* list) {
@@ -50,10 +63,11 @@ void Drop(SERVERLIST* list, LISTDROP reason, uint32_t count = 1) { list->dropped
 
 void AddEntries(const unsigned char* at, size_t length, SERVERLIST* list, const SOURCEFILTER& filter) {
     for (; length >= MASTER_ENTRY_LENGTH; at += MASTER_ENTRY_LENGTH, length -= MASTER_ENTRY_LENGTH) {
-        ServerAddress server;
-        memcpy(&server.ip, at, 4);
-        memcpy(&server.port, at + 4, 2);
-        ListAdd(list, server, filter);
+        uint32_t ip;
+        uint16_t port;
+        memcpy(&ip, at, 4);
+        memcpy(&port, at + 4, 2);
+        ListAdd(list, ServerAddressV4(ip, port), filter);
     }
     if (length > 0) Drop(list, DROP_PARTIAL_ENTRY);
 }
@@ -70,11 +84,6 @@ size_t AnswerHeaderLength(const unsigned char* data, size_t length) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsHostChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
-}
-
 void RefuseLine(SERVERLIST* list, LISTDROP reason, uint32_t number) {
     Drop(list, reason);
     if (!list->firstBadLine) list->firstBadLine = number;
@@ -83,25 +92,14 @@ void RefuseLine(SERVERLIST* list, LISTDROP reason, uint32_t number) {
 // One line of a text list, its line end and blanks already cut off.
 void ParseTextLine(const char* line, size_t length, uint32_t number, SERVERLIST* list, const SOURCEFILTER& filter,
                    PFNLISTRESOLVE resolve, void* context) {
-    char host[LIST_HOST_LIMIT + 1];
-    ServerAddress server;
-    unsigned short port = 0;
-    LISTDROP bad = ParseHostPort(line, length, SERVER_PORT, host, sizeof host, &port);
+    AddressText parsed;
+    LISTDROP bad = ParseListEntry(line, length, SERVER_PORT, &parsed);
     if (bad != DROP_COUNT) {
         RefuseLine(list, bad, number);
         return;
     }
-    server.port = htons(port);
-    // Digits and dots only: a dotted address or nothing, never a name to
-    // look up (a resolver would read "1.2" as an address of its own).
-    if (strspn(host, "0123456789.") == strlen(host)) {
-        in_addr address;
-        if (inet_pton(AF_INET, host, &address) != 1) {
-            RefuseLine(list, DROP_BAD_LINE, number);
-            return;
-        }
-        server.ip = address.s_addr;
-    } else if (!resolve || !resolve(context, host, &server.ip)) {
+    ServerAddress server = parsed.address;
+    if (parsed.kind == ADDRESS_TEXT_NAME && (!resolve || !resolve(context, parsed, &server))) {
         Drop(list, DROP_UNRESOLVED);
         return;
     }
@@ -112,30 +110,17 @@ bool IsTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' |
 
 }  // namespace
 
-LISTDROP ParseHostPort(const char* text, size_t length, unsigned short defaultPort, char* host, size_t hostSize,
-                       unsigned short* port) {
-    const char* colon = static_cast<const char*>(memchr(text, ':', length));
-    size_t hostLength = colon ? (size_t)(colon - text) : length;
-    if (length > LIST_HOST_LIMIT + 6) return DROP_LONG_LINE;
-    if (hostLength == 0 || hostLength > LIST_HOST_LIMIT || hostLength >= hostSize) return DROP_BAD_LINE;
-    for (size_t i = 0; i < hostLength; i++)
-        if (!IsHostChar(text[i])) return DROP_BAD_LINE;
-    unsigned long number = defaultPort;
-    if (colon) {
-        size_t digits = length - hostLength - 1;
-        if (digits == 0 || digits > 5) return DROP_BAD_PORT;
-        number = 0;
-        for (size_t i = 0; i < digits; i++) {
-            char c = colon[1 + i];
-            if (c < '0' || c > '9') return DROP_BAD_PORT;
-            number = number * 10 + (unsigned long)(c - '0');
-        }
-        if (number > 65535) return DROP_BAD_PORT;
+LISTDROP ParseListEntry(const char* text, size_t length, unsigned short defaultPort, AddressText* parsed) {
+    if (length > LIST_HOST_LIMIT + 6) {
+        *parsed = AddressText{};
+        return DROP_LONG_LINE;
     }
-    memcpy(host, text, hostLength);
-    host[hostLength] = '\0';
-    *port = (unsigned short)number;
-    return DROP_COUNT;
+    switch (ParseAddressText(text, length, htons(defaultPort), 0, parsed)) {
+    case ADDRESS_TEXT_NUMERIC:
+    case ADDRESS_TEXT_NAME: return DROP_COUNT;
+    case ADDRESS_TEXT_BAD_PORT: return DROP_BAD_PORT;
+    default: return DROP_BAD_LINE;
+    }
 }
 
 bool IsServerListUrl(const char* text) {
@@ -148,8 +133,9 @@ bool IsServerListUrl(const char* text) {
 
 void ListFree(SERVERLIST* list) {
     free(list->servers);
-    free(list->seen);
-    free(list->ports);
+    AddressIndexFree(&list->seen);
+    free(list->hosts);
+    AddressIndexFree(&list->hostIndex);
     *list = SERVERLIST{};
 }
 
@@ -158,16 +144,19 @@ ServerAddress* ListTakeServers(SERVERLIST* list, int* count) {
     *count = list->count;
     list->servers = nullptr;
     list->count = list->room = 0;
+    AddressIndexFree(&list->seen);  // its positions were those of the servers taken
     return servers;
 }
 
 LISTDROP CheckServerAddress(const ServerAddress& server, const SOURCEFILTER& filter) {
-    uint32_t ip = ntohl(server.ip);
+    // The rules below are IPv4's; an address of any other family is IPv6.
+    if (server.family != ADDRESS_IPV4) return DROP_IPV6;
+    uint32_t ip = ntohl(ServerAddressIPv4(server));
     if (server.port == 0) return DROP_PORT_ZERO;
     if ((ip >> 24) == 0) return DROP_THIS_NETWORK;
     if (ip == 0xFFFFFFFFu) return DROP_BROADCAST;
     for (int i = 0; i < filter.broadcastCount; i++)
-        if (filter.broadcasts[i] == server.ip) return DROP_BROADCAST;
+        if (filter.broadcasts[i] == ServerAddressIPv4(server)) return DROP_BROADCAST;
     if ((ip >> 28) == 0xE) return DROP_MULTICAST;
     if ((ip >> 28) == 0xF) return DROP_RESERVED;
     if ((ip >> 16) == 0xA9FE) return DROP_LINK_LOCAL;
@@ -181,13 +170,8 @@ int ListAdd(SERVERLIST* list, const ServerAddress& server, const SOURCEFILTER& f
         Drop(list, reason);
         return 0;
     }
-    if (!MakeTables(list)) {
-        Drop(list, DROP_NO_MEMORY);
-        return 0;
-    }
-    uint64_t key = ServerAddressKey(server);
-    uint64_t* seen = FindKey(list->seen, key, ~0ull);
-    if (*seen) {
+    OwnIndexes(list);
+    if (AddressIndexFind(&list->seen, server) >= 0) {
         Drop(list, DROP_REPEATED);
         return 0;
     }
@@ -195,18 +179,18 @@ int ListAdd(SERVERLIST* list, const ServerAddress& server, const SOURCEFILTER& f
         Drop(list, DROP_TOO_MANY);
         return 0;
     }
-    uint64_t* ports = FindKey(list->ports, (uint64_t)server.ip << 32, 0xFFFFFFFF00000000ull);
-    if ((*ports & 0xFFFFFFFFu) >= LIST_PORT_LIMIT) {
+    LISTHOST* host = HostOf(list, server);
+    if (host && host->ports >= LIST_PORT_LIMIT) {
         Drop(list, DROP_TOO_MANY_PORTS);
         return 0;
     }
-    if (!Grow(list)) {
+    if (!host || !Grow(list) || !AddressIndexReserve(&list->seen, (uint32_t)list->count + 1)) {
         Drop(list, DROP_NO_MEMORY);
         return 0;
     }
-    *seen = key;
-    *ports = ((uint64_t)server.ip << 32) | ((*ports & 0xFFFFFFFFu) + 1);
-    list->servers[list->count++] = server;
+    host->ports++;
+    list->servers[list->count] = server;
+    AddressIndexInsert(&list->seen, (uint32_t)list->count++);
     return 1;
 }
 
@@ -266,6 +250,7 @@ const char* ListDropText(LISTDROP reason) {
     case DROP_BAD_PORT: return "bad port";
     case DROP_UNRESOLVED: return "host not found";
     case DROP_PARTIAL_ENTRY: return "partial entry";
+    case DROP_IPV6: return "IPv6 address";
     case DROP_PORT_ZERO: return "port 0";
     case DROP_THIS_NETWORK: return "this network";
     case DROP_BROADCAST: return "broadcast";

@@ -4,7 +4,8 @@
 // worker; plain procedures on any one thread, no network of their own.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "core/addressindex.h"
+#include "protocol/netaddress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ enum LISTDROP {
     DROP_BAD_PORT,       // a text line whose port is not 0 to 65535
     DROP_UNRESOLVED,     // a host name that could not be found
     DROP_PARTIAL_ENTRY,  // the 1 to 5 bytes after a master answer's last entry
+    DROP_IPV6,           // an IPv6 address: the query socket asks IPv4 servers only
     DROP_PORT_ZERO,      // port 0
     DROP_THIS_NETWORK,   // 0.0.0.0/8
     DROP_BROADCAST,      // 255.255.255.255 or a broadcast address of the machine's networks
@@ -32,13 +34,19 @@ enum LISTDROP {
 
 #define LIST_SERVER_LIMIT 65535  // servers one source may name
 #define LIST_PORT_LIMIT 64       // ports of one address one source may name
-#define LIST_HOST_LIMIT 253      // the longest host name a text line may hold
+#define LIST_HOST_LIMIT ADDRESS_NAME_LIMIT  // the longest host name a text line may hold
 
 // What the entry rules need to know besides the entry itself.
 struct SOURCEFILTER {
     bool loopbackAllowed;        // the source is itself on loopback, or a file:// list
     const uint32_t* broadcasts;  // the machine's networks' broadcast addresses, network order
     int broadcastCount;
+};
+
+// One address a source named servers at: how many ports of it were taken.
+struct LISTHOST {
+    ServerAddress address;      // port 0
+    uint32_t ports;
 };
 
 // The servers one source named, in the order it named them, and what was
@@ -49,15 +57,19 @@ struct SERVERLIST {
     int room;
     uint32_t dropped[DROP_COUNT];
     uint32_t firstBadLine;      // line number of the first refused text line, 0 for none
-    uint64_t* seen;             // the servers taken, hashed (ListFree releases it)
-    uint64_t* ports;            // per address: how many ports taken, hashed
+    AddressIndex seen;          // the servers taken, by address and port
+    LISTHOST* hosts;            // heap, hostCount of them: the addresses of the servers taken
+    int hostCount;
+    int hostRoom;
+    AddressIndex hostIndex;     // the hosts by address
 };
 
 // Frees what the list holds and zeroes it.
 void ListFree(SERVERLIST* list);
 
 // Takes the servers out of the list: the caller owns the returned array
-// (free) of *count servers, and the list keeps its counts but no servers.
+// (free) of *count servers, and the list keeps its counts (the drops, the
+// ports of each address) but no servers, nor which were taken.
 ServerAddress* ListTakeServers(SERVERLIST* list, int* count);
 
 // The drop reason the entry rules give to a server (address and port in
@@ -69,14 +81,13 @@ LISTDROP CheckServerAddress(const ServerAddress& server, const SOURCEFILTER& fil
 // taken is counted. 1 when it was taken, 0 when not.
 int ListAdd(SERVERLIST* list, const ServerAddress& server, const SOURCEFILTER& filter);
 
-// Reads "host[:port]" (length bytes, no blanks): the host (at most
-// LIST_HOST_LIMIT characters of letters, digits, '-', '.' and '_') into
-// host, NUL-terminated, and the port (host order; defaultPort when none is
-// given, 0 to 65535 when one is). DROP_COUNT when it is well formed, else
-// why not: DROP_LONG_LINE, DROP_BAD_LINE or DROP_BAD_PORT. Text lists and
-// the configuration's master values are read by it.
-LISTDROP ParseHostPort(const char* text, size_t length, unsigned short defaultPort, char* host, size_t hostSize,
-                       unsigned short* port);
+// Reads one entry of a text list, "host[:port]" (length bytes, no
+// blanks), by the one parse (ParseAddressText): an address, or a host name
+// still to look up, with its port (defaultPort, host order, when none is
+// given; 0 to 65535 when one is). DROP_COUNT when it is well formed, else
+// why not: DROP_LONG_LINE (longer than any host and port), DROP_BAD_LINE or
+// DROP_BAD_PORT. Text lists, the favourites and Add Server read by it.
+LISTDROP ParseListEntry(const char* text, size_t length, unsigned short defaultPort, AddressText* parsed);
 
 // True when text is a URL a server list may have: http://, https:// or
 // file:// (any case) and something after it.
@@ -87,9 +98,10 @@ bool IsServerListUrl(const char* text);
 // 0 when it is not a master's answer and nothing was added.
 int ParseMasterAnswer(const unsigned char* data, size_t length, SERVERLIST* list, const SOURCEFILTER& filter);
 
-// Resolves a host name of a text list to an address in network order; 1
-// when found. Called once per line that names a host rather than an address.
-typedef int (*PFNLISTRESOLVE)(void* context, const char* host, uint32_t* ip);
+// Resolves a host name of a text list (parsed, ADDRESS_TEXT_NAME) to its
+// address with the line's port; 1 when found. Called once per line that
+// names a host rather than an address.
+typedef int (*PFNLISTRESOLVE)(void* context, const AddressText& parsed, ServerAddress* address);
 
 // A text list: one host[:port] a line (port 27910 when none is given),
 // blank lines and lines starting with '#' or ';' skipped, a CR before the

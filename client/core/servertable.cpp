@@ -210,67 +210,41 @@ void PoolElements(ServerRecord* record) {
     record->pool = pool;
 }
 
-size_t HomeSlot(uint64_t key, size_t count) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (count - 1); }
+const ServerAddress* RecordAddress(const void* owner, uint32_t position) {
+    return &static_cast<const ServerSet*>(owner)->At((int32_t)position)->address;
+}
 
 }  // namespace
 
-// The index: open addressing with linear probing, at most half full, 4
-// bytes a slot; the key is read from the record the slot names.
-ServerSet::~ServerSet() { free(slots); }
-
-bool ServerSet::Grow() {
-    size_t grownCount = slotCount ? slotCount * 2 : 64;
-    uint32_t* grown = (uint32_t*)calloc(grownCount, sizeof *grown);
-    if (!grown) return false;
-    for (size_t i = 0; i < slotCount; i++) {
-        if (!slots[i]) continue;
-        size_t at = HomeSlot(ServerAddressKey(At((int32_t)(slots[i] - 1))->address), grownCount);
-        while (grown[at]) at = (at + 1) & (grownCount - 1);
-        grown[at] = slots[i];
-    }
-    free(slots);
-    slots = grown;
-    slotCount = grownCount;
-    return true;
+ServerSet::ServerSet(int32_t initialCapacity) : PtrVector<ServerRecord>(initialCapacity) {
+    AddressIndexInit(&positions, RecordAddress, this);
 }
 
-void ServerSet::Reindex() {
-    if (!slotCount) return;
-    memset(slots, 0, slotCount * sizeof *slots);
-    for (int32_t i = 0; i < Count(); i++) {
-        size_t at = HomeSlot(ServerAddressKey(At(i)->address), slotCount);
-        while (slots[at]) at = (at + 1) & (slotCount - 1);
-        slots[at] = (uint32_t)i + 1;
-    }
-}
+ServerSet::~ServerSet() { AddressIndexFree(&positions); }
+
+// Without slots for all of them the index is left empty rather than
+// behind: a record it could not find would be added again.
+void ServerSet::Reindex() { AddressIndexRebuild(&positions, (uint32_t)Count()); }
 
 int32_t ServerSet::IndexOf(ServerAddress server) const {
-    if (!slotCount) return INT_MAX;
-    for (size_t at = HomeSlot(ServerAddressKey(server), slotCount); slots[at]; at = (at + 1) & (slotCount - 1)) {
-        int32_t index = (int32_t)(slots[at] - 1);
-        if (At(index)->address == server) return index;
-    }
-    return INT_MAX;
+    int32_t position = AddressIndexFind(&positions, server);
+    return position < 0 ? INT_MAX : position;
 }
 
 int32_t ServerSet::Add(ServerRecord* record) {
     if (!record || IndexOf(record->address) != INT_MAX) return INT_MAX;
     // Room in the index first: a record it could not find would be added
     // again by the server's next answer.
-    if (((size_t)Count() + 1) * 2 > slotCount && !Grow()) return INT_MAX;
-    int32_t index = PtrVector<ServerRecord>::Add(record);
-    if (index == INT_MAX) return INT_MAX;
-    size_t at = HomeSlot(ServerAddressKey(record->address), slotCount);
-    while (slots[at]) at = (at + 1) & (slotCount - 1);
-    slots[at] = (uint32_t)index + 1;
-    return index;
+    if (!AddressIndexReserve(&positions, (uint32_t)Count() + 1)) return INT_MAX;
+    int32_t position = PtrVector<ServerRecord>::Add(record);
+    if (position == INT_MAX) return INT_MAX;
+    AddressIndexInsert(&positions, (uint32_t)position);
+    return position;
 }
 
 int32_t ServerSet::Clear() {
     PtrVector<ServerRecord>::Clear();
-    free(slots);
-    slots = nullptr;
-    slotCount = 0;
+    AddressIndexFree(&positions);
     return 0;
 }
 
@@ -362,8 +336,8 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
     // address on the first line, then the reply's text up to its first NUL,
     // all of it with its NUL within DATAGRAM_TEXT_LIMIT.
     char text[DATAGRAM_TEXT_LIMIT];
-    const unsigned char* ip = (const unsigned char*)&source.ip;
-    int addressLength = snprintf(text, sizeof text, "%u.%u.%u.%u\n", ip[0], ip[1], ip[2], ip[3]);
+    int addressLength = FormatServerHost(source, text, sizeof text - 1);
+    text[addressLength++] = '\n';
     size_t textLength = bytes ? strnlen(bytes, length) : 0;
     size_t room = sizeof text - (size_t)addressLength - 1;
     if (textLength > room) textLength = room;

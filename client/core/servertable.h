@@ -7,8 +7,9 @@
 // launcher read, always by the server's address, never by a position.
 #pragma once
 
+#include "core/addressindex.h"
 #include "core/ptrvector.h"
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 
 #include <cstdint>
 
@@ -103,7 +104,7 @@ inline const char* PingCellText(const ServerRecord* server) {
 // address index in step with the records (they hide the vector's own).
 class ServerSet : public PtrVector<ServerRecord> {
 public:
-    explicit ServerSet(int32_t initialCapacity) : PtrVector<ServerRecord>(initialCapacity) {}
+    explicit ServerSet(int32_t initialCapacity);
     ~ServerSet();
     // Appends a record of a server not yet here; its position, or INT_MAX
     // when it could not be stored (the caller keeps it then).
@@ -124,10 +125,8 @@ public:
     }
 
 private:
-    bool Grow();
     void Reindex();
-    uint32_t* slots = nullptr;  // position + 1 of a record, 0 for a free slot
-    size_t slotCount = 0;       // a power of two, or 0
+    AddressIndex positions;  // the records' positions by their address
 };
 
 extern ServerSet ServerTable;

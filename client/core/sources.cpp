@@ -6,6 +6,7 @@
 // window. See sources.h.
 #include "core/sources.h"
 #include "protocol/masterwire.h"
+#include "core/resolve.h"
 #include "core/sourcesseam.h"
 
 #include "http/http.h"
@@ -36,7 +37,6 @@ const int MasterReceiveBuffer = 256 * 1024;  // several answer datagrams of the 
 const int BroadcastRoom = 64;
 
 std::atomic<PFNSOURCESPOST> PostHook{nullptr};
-std::atomic<PFNSOURCESRESOLVE> Resolver{nullptr};
 
 // One source. The main thread writes the first block before it starts a
 // worker and reads nothing of it while the worker runs; the worker owns the
@@ -138,12 +138,7 @@ SOURCERESULT* NewResult(Job* job, const ServerAddress* servers, int count) {
     return result;
 }
 
-int Resolve(const char* host, uint32_t* ip) {
-    PFNSOURCESRESOLVE resolver = Resolver.load();
-    return resolver ? resolver(host, ip) : so_resolve(host, ip);
-}
-
-bool IsLoopback(uint32_t ip) { return (ntohl(ip) >> 24) == 127; }
+bool IsLoopback(const ServerAddress& address) { return (ntohl(ServerAddressIPv4(address)) >> 24) == 127; }
 
 // "N refused (a 2, b 1)" of what the rules and the reader refused, or "".
 void DescribeRefused(const uint32_t* dropped, char* buffer, size_t size) {
@@ -226,13 +221,17 @@ bool RunMaster(Job* job) {
     uint32_t broadcasts[BroadcastRoom];
     SOURCEFILTER filter{};
     BroadcastsOf(&filter, broadcasts);
-    uint32_t ip = 0;
-    if (!Resolve(job->host, &ip)) {
-        if (Stopped(job)) return false;
-        Finish(job, "host not found", &list, 0);
+    AddressText parsed;
+    ParseAddressText(job->host, strlen(job->host), htons(job->port), ADDRESS_TEXT_NO_PORT, &parsed);
+    ServerAddress address{};
+    bool found = ResolveAddressText(parsed, &address) != 0;
+    if (Stopped(job)) return false;
+    // The master socket is IPv4's, as the query socket is.
+    if (!found || address.family != ADDRESS_IPV4) {
+        Finish(job, found ? ListDropText(DROP_IPV6) : "host not found", &list, 0);
         return true;
     }
-    filter.loopbackAllowed = IsLoopback(ip);
+    filter.loopbackAllowed = IsLoopback(address);
 
     int s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     unsigned char* buffer = static_cast<unsigned char*>(malloc(MASTER_DATAGRAM_LIMIT + 1));
@@ -244,10 +243,9 @@ bool RunMaster(Job* job) {
     }
     int room = MasterReceiveBuffer;
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-    sockaddr_in master{};
-    master.sin_family = AF_INET;
-    master.sin_port = htons(job->port);
-    master.sin_addr.s_addr = ip;
+    sockaddr_storage master;
+    socklen_t masterLength = 0;
+    ServerAddressToSockaddr(address, &master, &masterLength);
 
     int retries = job->retries < 0 ? 0 : (job->retries > MostRetries ? MostRetries : job->retries);
     int64_t deadline = NowMs() + (int64_t)job->timeoutSeconds * 1000;
@@ -257,8 +255,7 @@ bool RunMaster(Job* job) {
     int postedUpTo = 0;
     for (int64_t now = NowMs(); now < deadline && !Stopped(job); now = NowMs()) {
         if (!answered && asked <= retries && now >= nextAsk) {
-            sendto(s, MASTER_QUERY, MASTER_QUERY_LENGTH, 0, reinterpret_cast<const sockaddr*>(&master),
-                   sizeof master);
+            sendto(s, MASTER_QUERY, MASTER_QUERY_LENGTH, 0, reinterpret_cast<const sockaddr*>(&master), masterLength);
             asked++;
             nextAsk = now + RepeatAfterMs;
         }
@@ -266,14 +263,17 @@ bool RunMaster(Job* job) {
         pollfd readable{s, POLLIN, 0};
         if (poll(&readable, 1, (int)SleepMs(now, until)) <= 0) continue;
         for (;;) {
-            sockaddr_in from{};
+            sockaddr_storage from{};
             socklen_t fromLength = sizeof from;
             ssize_t n = recvfrom(s, buffer, MASTER_DATAGRAM_LIMIT + 1, MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n < 0) break;
             // Only the master itself answers: anything else on this port
             // (another host, another port of the master's host) is not read.
-            if (from.sin_addr.s_addr != ip || from.sin_port != master.sin_port) continue;
+            ServerAddress sender{};
+            if (!ServerAddressFromSockaddr(reinterpret_cast<const sockaddr*>(&from), fromLength, &sender) ||
+                sender != address)
+                continue;
             if (!ParseMasterAnswer(buffer, (size_t)n, &list, filter)) continue;
             answered = true;
             if (list.count == postedUpTo) continue;
@@ -297,10 +297,10 @@ struct ListLookups {
 };
 
 // A list's host names are looked up until the source's time is up.
-int ResolveListHost(void* context, const char* host, uint32_t* ip) {
+int ResolveListHost(void* context, const AddressText& parsed, ServerAddress* address) {
     ListLookups* lookups = static_cast<ListLookups*>(context);
     if (Stopped(lookups->job) || NowMs() >= lookups->deadline) return 0;
-    return Resolve(host, ip);
+    return ResolveAddressText(parsed, address);
 }
 
 bool RunList(Job* job) {
@@ -415,8 +415,6 @@ bool StartJob(Job* job, int index, HWND window, const SOURCESREQUEST* request) {
 }  // namespace
 
 void SourcesSetPostHook(PFNSOURCESPOST hook) { PostHook = hook; }
-
-void SourcesSetResolver(PFNSOURCESRESOLVE resolver) { Resolver = resolver; }
 
 void FreeSourceResult(SOURCERESULT* result) {
     if (!result) return;

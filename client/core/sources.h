@@ -5,14 +5,14 @@
 // The main window starts them at each refresh and stops them at close.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 #include "core/serverlist.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
 
 struct MASTERSOURCE {
-    const char* host;     // a dotted address or a host name, as configured
+    const char* host;     // an address or a host name, as configured (no port)
     unsigned short port;  // host order; MASTER_PORT when the configuration gave none
 };
 

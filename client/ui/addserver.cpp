@@ -9,32 +9,25 @@
 #include "ui/addserver.h"
 
 #include "core/messages.h"
+#include "core/resolve.h"
 #include "core/serverlist.h"
 #include "kernel/doscalls.h"
 #include "resources/ids.h"
-#include "sockets/sockets.h"
 #include "ui/maindlg.h"
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <new>
-#include <sys/socket.h>
 
 namespace {
 
 const int EntryLimit = 300;  // more than a host and port hold, so that a longer one is said to be so
 const size_t MessageSize = 260;
 
-std::atomic<PFNADDSERVERRESOLVE> Resolver{nullptr};
-
 // What the open dialog is after: its own server when it ends with OK.
 struct AddRequest {
     ServerAddress* server;
-    unsigned short port;  // host order, of the lookup under way
-    char host[LIST_HOST_LIMIT + 1];
+    AddressText typed;  // the text read, a name while its lookup is under way
 };
 
 AddRequest* Request = nullptr;
@@ -45,27 +38,26 @@ struct LookupSlot {
     unsigned number = 0;  // the lookup the dialog waits for; 0: none
     bool done = false;
     bool found = false;
-    uint32_t ip = 0;
+    ServerAddress server = {};
 };
 LookupSlot Slot;
 
 struct LookupJob {
     unsigned number;
     HWND dialog;
-    char host[LIST_HOST_LIMIT + 1];
+    AddressText typed;
 };
 
 void LookupThread(ULONG argument) {
     LookupJob* job = reinterpret_cast<LookupJob*>(argument);
-    PFNADDSERVERRESOLVE resolve = Resolver.load();
-    uint32_t ip = 0;
-    bool found = (resolve ? resolve(job->host, &ip) : so_resolve(job->host, &ip)) != 0;
+    ServerAddress server{};
+    bool found = ResolveAddressText(job->typed, &server) != 0;
     {
         std::lock_guard<std::mutex> hold(Slot.lock);
         if (Slot.number == job->number) {
             Slot.done = true;
             Slot.found = found;
-            Slot.ip = ip;
+            Slot.server = server;
         }
     }
     WinPostMsg(job->dialog, UM_ADDSERVERFOUND, MPFROMLONG(job->number), MPVOID);
@@ -88,14 +80,13 @@ void ShowReason(HWND dialog, ULONG id, const char* first = "", const char* secon
 }
 
 // A server found: one that may be a game server ends the dialog, any
-// other is said and the dialog stays.
-void Found(HWND dialog, uint32_t ip) {
-    ServerAddress server = {ip, htons(Request->port)};
+// other (an IPv6 address among them, for now) is said and the dialog stays.
+void Found(HWND dialog, const ServerAddress& server) {
     SOURCEFILTER filter{};
     filter.loopbackAllowed = true;  // typed by the user: a server of this machine is theirs to add
     LISTDROP refused = CheckServerAddress(server, filter);
     if (refused != DROP_COUNT) {
-        char address[32];
+        char address[SERVER_ADDRESS_TEXT_SIZE];
         FormatServerAddress(server, address, sizeof address);
         ShowReason(dialog, MSG_ADDSERVER_REFUSED, address, ListDropText(refused));
         return;
@@ -111,7 +102,7 @@ void StartLookup(HWND dialog) {
     if (++numbers == 0) numbers = 1;
     job->number = numbers;
     job->dialog = dialog;
-    memcpy(job->host, Request->host, sizeof job->host);
+    job->typed = Request->typed;
     {
         std::lock_guard<std::mutex> hold(Slot.lock);
         Slot.number = job->number;
@@ -125,11 +116,11 @@ void StartLookup(HWND dialog) {
         ReportMessage(MSG_THREAD_FAILED, (unsigned)started);
         return;
     }
-    ShowReason(dialog, MSG_ADDSERVER_LOOKING, Request->host);
+    ShowReason(dialog, MSG_ADDSERVER_LOOKING, Request->typed.host);
 }
 
 // OK: the text read as a server list's line; an address is taken at once,
-// a name is looked up.
+// a name is looked up. A port of 0 can't be joined.
 void Accept(HWND dialog) {
     if (!Request) return;
     char text[EntryLimit + 2];
@@ -139,39 +130,30 @@ void Accept(HWND dialog) {
     while (size && (*start == ' ' || *start == '\t')) start++, size--;
     while (size && (start[size - 1] == ' ' || start[size - 1] == '\t')) size--;
     ForgetLookup();
-    LISTDROP bad = ParseHostPort(start, size, 27910, Request->host, sizeof Request->host, &Request->port);
-    if (bad == DROP_COUNT && Request->port == 0) bad = DROP_BAD_PORT;
+    LISTDROP bad = ParseListEntry(start, size, 27910, &Request->typed);
+    if (bad == DROP_COUNT && Request->typed.address.port == 0) bad = DROP_BAD_PORT;
     if (bad != DROP_COUNT) {
         ShowReason(dialog, bad == DROP_BAD_PORT   ? MSG_ADDSERVER_BAD_PORT
                            : bad == DROP_LONG_LINE ? MSG_ADDSERVER_LONG
                                                    : MSG_ADDSERVER_BAD_LINE);
         return;
     }
-    // Digits and dots only: a dotted address or nothing, as a list reads it.
-    if (strspn(Request->host, "0123456789.") == strlen(Request->host)) {
-        in_addr address{};
-        if (inet_pton(AF_INET, Request->host, &address) != 1) {
-            ShowReason(dialog, MSG_ADDSERVER_BAD_LINE);
-            return;
-        }
-        Found(dialog, address.s_addr);
-        return;
-    }
-    StartLookup(dialog);
+    if (Request->typed.kind == ADDRESS_TEXT_NUMERIC) Found(dialog, Request->typed.address);
+    else StartLookup(dialog);
 }
 
 void LookupEnded(HWND dialog, unsigned number) {
     bool found = false;
-    uint32_t ip = 0;
+    ServerAddress server{};
     {
         std::lock_guard<std::mutex> hold(Slot.lock);
         if (!Request || number == 0 || Slot.number != number || !Slot.done) return;
         found = Slot.found;
-        ip = Slot.ip;
+        server = Slot.server;
         Slot.number = 0;
     }
-    if (found) Found(dialog, ip);
-    else ShowReason(dialog, MSG_ADDSERVER_NOT_FOUND, Request->host);
+    if (found) Found(dialog, server);
+    else ShowReason(dialog, MSG_ADDSERVER_NOT_FOUND, Request->typed.host);
 }
 
 }  // namespace
@@ -212,5 +194,3 @@ MRESULT AddServerDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
-
-void AddServerSetResolver(PFNADDSERVERRESOLVE resolver) { Resolver = resolver; }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The Add Server dialog: one entry for host[:port] (27910 when no port is
 // given). A name is looked up on a thread of its own, so the window never
-// waits for it; what can't be added is said in the dialog, which stays open.
+// waits for it (tests stand in for the name service with the socket layer's
+// SockSetNameService); what can't be added is said in the dialog, which
+// stays open.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
@@ -16,9 +18,3 @@ bool AskServerToAdd(ServerAddress* server);
 
 // The dialog's procedure.
 MRESULT AddServerDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-// Tests put their own name lookup in place of the system's (null: the
-// system's again). It runs on the lookup thread; 1 with *ip (network order)
-// when host was found.
-typedef int (*PFNADDSERVERRESOLVE)(const char* host, uint32_t* ip);
-void AddServerSetResolver(PFNADDSERVERRESOLVE resolver);

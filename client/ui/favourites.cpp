@@ -18,8 +18,8 @@
 #include "ui/statusline.h"
 #include "window/profile.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +36,7 @@ const size_t FileLimit = 4u << 20;
 
 PCSZ const FileName = "favourites";
 
-// Sorted by ServerAddressKey, so that the star of each row is found at
+// Sorted by CompareServerAddress, so that the star of each row is found at
 // once however many there are; the file is written in this order.
 ServerAddress* Favourites = nullptr;
 int32_t FavouriteCount = 0;
@@ -60,24 +60,14 @@ bool FavouritesPath(char* path) {
 
 // Where server stands in Favourites, or would stand; *found when it does.
 int32_t FavouritePlace(ServerAddress server, bool* found) {
-    uint64_t key = ServerAddressKey(server);
     int32_t low = 0, high = FavouriteCount;
     while (low < high) {
         int32_t middle = low + (high - low) / 2;
-        if (ServerAddressKey(Favourites[middle]) < key) low = middle + 1;
+        if (CompareServerAddress(Favourites[middle], server) < 0) low = middle + 1;
         else high = middle;
     }
     *found = low < FavouriteCount && Favourites[low] == server;
     return low;
-}
-
-// Addresses only: a name in the file would need a lookup, which may take
-// long and must not hold the window at start.
-int ReadAddressOnly(void*, const char* host, uint32_t* ip) {
-    in_addr literal{};
-    if (inet_pton(AF_INET, host, &literal) != 1) return 0;
-    *ip = literal.s_addr;
-    return 1;
 }
 
 // Why lines of the file, or the file itself, were refused at the start; the
@@ -198,7 +188,7 @@ bool WriteFavourites() {
     static const char Header[] = "# brisvue's favourite servers: one host:port a line\n";
     char path[PathSize];
     bool havePath = FavouritesPath(path);
-    const size_t LineSize = 24;  // "a.b.c.d:port" and a line feed, with room
+    const size_t LineSize = SERVER_ADDRESS_TEXT_SIZE;  // an address's text and a line feed
     size_t size = sizeof Header + (size_t)FavouriteCount * LineSize;
     char* text = havePath ? (char*)malloc(size) : nullptr;
     const char* reason = !havePath ? "no folder of the user's" : nullptr;
@@ -237,7 +227,7 @@ int32_t AddSilentRecord(ServerAddress server) {
     int32_t index = AddServer(nullptr, 0, server, -1);
     ServerRecord* record = index == INT_MAX ? nullptr : ServerTable.At(index);
     if (!record) return INT_MAX;
-    char address[32];
+    char address[SERVER_ADDRESS_TEXT_SIZE];
     FormatServerAddress(server, address, sizeof address);
     if (!ReplaceText(&record->host, address) || !ReplaceText(&record->map, "") || !ReplaceText(&record->users, ""))
         return INT_MAX;  // the record stays unlisted, as any that memory could not complete
@@ -272,7 +262,9 @@ void LoadFavourites(HWND dialog) {
     SERVERLIST list{};
     SOURCEFILTER filter{};
     filter.loopbackAllowed = true;  // the user's own list: a server of this machine is theirs to keep
-    ParseTextList(body, length, &list, filter, ReadAddressOnly, nullptr);
+    // Addresses only: a name in the file would need a lookup, which may
+    // take long and must not hold the window at start.
+    ParseTextList(body, length, &list, filter, nullptr, nullptr);
     free(body);
     for (int i = 0; i < list.count; i++)
         if (Remember(list.servers[i]) < 0) list.dropped[DROP_NO_MEMORY]++;

@@ -5,7 +5,7 @@
 // Main thread only.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 #include "window/pmwin.h"
 
 // Reads the favourites file ("favourites" in the user's folder: one

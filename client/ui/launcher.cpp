@@ -37,13 +37,9 @@ const char* const PathGames[] = {"q2pro", "quake2", "yquake2"};
 bool SelectedServerAddress(char* out, size_t size) {
     const ServerRecord* server = SelectedRecord();
     if (!server) return false;
-    const unsigned char* ip = (const unsigned char*)&server->address.ip;
-    const unsigned char* wire = (const unsigned char*)&server->address.port;
-    unsigned port = (unsigned)(wire[0] << 8 | wire[1]);
-    if (port != 0 && port != DEFAULT_GAME_PORT)
-        snprintf(out, size, "%u.%u.%u.%u:%u", ip[0], ip[1], ip[2], ip[3], port);
-    else
-        snprintf(out, size, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
+    unsigned port = ntohs(server->address.port);
+    if (port != 0 && port != DEFAULT_GAME_PORT) FormatServerAddress(server->address, out, size);
+    else FormatServerHost(server->address, out, size);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // a column title is clicked.
 #include "ui/lists.h"
 
+#include "core/addressindex.h"
 #include "protocol/casefold.h"
 #include "core/messages.h"
 #include "core/serverfacts.h"
@@ -44,7 +45,7 @@ PCSZ const PlayerTitles[PlayerColumns] = {"User", "Frags", "Ping"};
 // the list, by its
 // address and port, and where the list was scrolled then (the top of the
 // rows shown, in the list's workspace). None when none is to be selected again.
-ServerAddress ReselectAddress = {0, 0};
+ServerAddress ReselectAddress = {};
 bool ReselectPending = false;
 LONG ReselectTop = 0;
 
@@ -130,71 +131,45 @@ void SelectNamedPlayer(ListRow* row) {
 }
 
 // The server list's rows by their server, so that a row can be found again
-// when its server changes; emptied with the list. Open addressing with
-// linear probing, at most half full; a free slot has no row. A slot holds
-// only the row: the key is the row's own address, so the table costs 8
-// bytes a slot, not 16.
-struct RowSlot {
-    ListRow* row;
-};
-uint64_t KeyOf(const RowSlot& slot) { return ServerAddressKey(slot.row->address); }
-RowSlot* RowSlots = nullptr;
-size_t RowSlotCount = 0;  // a power of two, or 0
-size_t RowsKept = 0;
+// when its server changes; emptied with the list. The rows in no order
+// (a row taken out leaves the last in its place) and the address index over
+// them, whose key is each row's own address.
+ListRow** Rows = nullptr;
+uint32_t RowCount = 0;
+uint32_t RowRoom = 0;
 
-size_t HomeSlot(uint64_t key) { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (RowSlotCount - 1); }
+const ServerAddress* RowAddress(const void*, uint32_t position) { return &Rows[position]->address; }
 
-// The slot of key, or the free slot where it would go; RowSlotCount > 0.
-size_t SlotOf(uint64_t key) {
-    size_t at = HomeSlot(key);
-    while (RowSlots[at].row && KeyOf(RowSlots[at]) != key) at = (at + 1) & (RowSlotCount - 1);
-    return at;
-}
+AddressIndex RowIndex = {nullptr, 0, 0, RowAddress, nullptr};
 
-bool GrowRowSlots() {
-    size_t count = RowSlotCount ? RowSlotCount * 2 : 64;
-    RowSlot* slots = (RowSlot*)calloc(count, sizeof *slots);
-    if (!slots) return false;
-    RowSlot* old = RowSlots;
-    size_t oldCount = RowSlotCount;
-    RowSlots = slots;
-    RowSlotCount = count;
-    for (size_t i = 0; i < oldCount; i++)
-        if (old[i].row) RowSlots[SlotOf(KeyOf(old[i]))] = old[i];
-    free(old);
-    return true;
-}
-
-// Without memory for it the row is not found again (it keeps its mark).
-void KeepRow(ServerAddress server, ListRow* row) {
-    if ((RowsKept + 1) * 2 > RowSlotCount && !GrowRowSlots()) return;
-    uint64_t key = ServerAddressKey(server);
-    size_t at = SlotOf(key);
-    if (!RowSlots[at].row) RowsKept++;
-    RowSlots[at] = {row};
-}
-
-void ForgetRow(ServerAddress server) {
-    if (!RowSlotCount) return;
-    size_t hole = SlotOf(ServerAddressKey(server));
-    if (!RowSlots[hole].row) return;
-    // Later slots of the same run move back into the hole when their home
-    // lies at or before it, so that every key stays reachable from its home.
-    size_t mask = RowSlotCount - 1;
-    for (size_t next = (hole + 1) & mask; RowSlots[next].row; next = (next + 1) & mask) {
-        size_t home = HomeSlot(KeyOf(RowSlots[next]));
-        if (((next - home) & mask) >= ((next - hole) & mask)) {
-            RowSlots[hole] = RowSlots[next];
-            hole = next;
-        }
+// The row of a server that had none. Without memory for it the row is not
+// found again (it keeps its mark).
+void KeepRow(ListRow* row) {
+    if (RowCount == RowRoom) {
+        uint32_t room = RowRoom ? RowRoom * 2 : 64;
+        ListRow** grown = (ListRow**)realloc(Rows, room * sizeof *grown);
+        if (!grown) return;
+        Rows = grown;
+        RowRoom = room;
     }
-    RowSlots[hole] = {nullptr};
-    RowsKept--;
+    if (!AddressIndexReserve(&RowIndex, RowCount + 1)) return;
+    Rows[RowCount] = row;
+    AddressIndexInsert(&RowIndex, RowCount++);
+}
+
+void ForgetRow(const ListRow* row) {
+    int32_t position = AddressIndexFind(&RowIndex, row->address);
+    if (position < 0) return;
+    AddressIndexRemove(&RowIndex, row->address);
+    uint32_t last = --RowCount;
+    if ((uint32_t)position == last) return;
+    AddressIndexMove(&RowIndex, Rows[last]->address, (uint32_t)position);
+    Rows[position] = Rows[last];
 }
 
 void ForgetAllRows() {
-    if (RowSlotCount) memset(RowSlots, 0, RowSlotCount * sizeof *RowSlots);
-    RowsKept = 0;
+    AddressIndexRebuild(&RowIndex, 0);
+    RowCount = 0;
 }
 
 // The Host cell's marks again, once the server's favourite state changed.
@@ -220,7 +195,7 @@ ULONG ChangedCount = 0;
 ULONG ChangedRoom = 0;
 
 // The server whose players the player list holds, while PlayersShown.
-ServerAddress PlayersOf = {0, 0};
+ServerAddress PlayersOf = {};
 bool PlayersShown = false;
 
 bool ShowsPlayersOf(const ServerRecord* server) { return PlayersShown && server && PlayersOf == server->address; }
@@ -497,7 +472,7 @@ void AddServerRow(const ServerRecord* server) {
     FillServerCells(row, server);
     if (Silent(server)) row->core.flRecordAttr |= CRA_DISABLED;
     if (!InsertRow(IDC_SERVERS, row)) return;
-    KeepRow(server->address, row);
+    KeepRow(row);
     CountRow(server, 1);
     HeldRows = true;
     NoteReselectRow(row, server);
@@ -509,7 +484,7 @@ void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
     for (ULONG i = 0; i < count; i++) {
         const ListRow* row = (const ListRow*)rows[i];
         ForgetChangedRow(row);
-        ForgetRow(row->address);
+        ForgetRow(row);
         if (ReselectRow == row) ReselectRow = nullptr;
     }
     for (ULONG done = 0; done < count;) {
@@ -602,7 +577,7 @@ void ShowListedRows() {
 void BeginListsRefresh() {
     // The first refresh fitted the columns to their texts; a refresh in
     // place must not widen them again at every answer.
-    if (RowsKept > 0) WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_ENDCONTENTSFIT, MPVOID, MPVOID);
+    if (RowCount > 0) WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_ENDCONTENTSFIT, MPVOID, MPVOID);
 }
 
 void EndListsRefresh() {
@@ -646,8 +621,8 @@ void EndListsRefresh() {
 }
 
 ListRow* FindServerRow(ServerAddress server) {
-    if (!RowSlotCount) return nullptr;
-    return RowSlots[SlotOf(ServerAddressKey(server))].row;
+    int32_t position = AddressIndexFind(&RowIndex, server);
+    return position < 0 ? nullptr : Rows[position];
 }
 
 ServerRecord* RecordOfRow(const RECORDCORE* row) {

@@ -4,7 +4,7 @@
 // copy them; every list change runs on the main thread.
 #pragma once
 
-#include "core/serveraddress.h"
+#include "protocol/netaddress.h"
 #include "window/pmwin.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 struct ListRow {
     RECORDCORE core;
     PSZ texts[6];
-    char addressCell[24];
+    char addressCell[24];   // FIXME: IPv4's "a.b.c.d:port"; an IPv6 server's text needs SERVER_ADDRESS_TEXT_SIZE
     uint8_t missingCells;
     ServerAddress address;  // the server's, for finding its record and its row
     HPOINTER hostMark;

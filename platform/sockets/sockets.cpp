@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ifaddrs.h>
+#include <initializer_list>
 #include <net/if.h>
 #include <mutex>
 #include <fcntl.h>
@@ -39,6 +40,7 @@ struct Seam {
 };
 Seam Seams[SOCKSEAM_COUNT];
 std::atomic<int> ReceiveBufferCap{0};
+std::atomic<PFNSOCKNAMES> NameService{nullptr};
 
 std::mutex SentLock;
 bool RecordingSends = false;
@@ -129,6 +131,53 @@ template <typename T> T Track(T result) {
     return result;
 }
 
+// Copies the first answer of family in found; false when there is none.
+bool TakeFirst(const addrinfo* found, int family, struct sockaddr_storage* address, socklen_t* length) {
+    for (const addrinfo* at = found; at; at = at->ai_next) {
+        if (at->ai_family != family || at->ai_addrlen > sizeof *address) continue;
+        *address = sockaddr_storage{};
+        memcpy(address, at->ai_addr, at->ai_addrlen);
+        *length = at->ai_addrlen;
+        return true;
+    }
+    return false;
+}
+
+// The answers of the name service, all of them numeric when flags has
+// AI_NUMERICHOST; null when there are none. freeaddrinfo frees them.
+addrinfo* Answers(const char* host, int flags) {
+    addrinfo wanted{};
+    wanted.ai_family = AF_UNSPEC;
+    wanted.ai_socktype = SOCK_DGRAM;
+    wanted.ai_flags = flags;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &wanted, &found) != 0) return nullptr;
+    return found;
+}
+
+// The test's name service: its answers are numeric addresses between
+// blanks, in the order the system's would give them.
+int ResolveByHook(const char* answers, struct sockaddr_storage* address, socklen_t* length) {
+    for (int family : {AF_INET, AF_INET6}) {
+        for (const char* at = answers; *at;) {
+            size_t size = strcspn(at, " ");
+            char one[INET6_ADDRSTRLEN];
+            bool taken = false;
+            if (size < sizeof one) {
+                memcpy(one, at, size);
+                one[size] = '\0';
+                addrinfo* found = Answers(one, AI_NUMERICHOST);
+                taken = TakeFirst(found, family, address, length);
+                if (found) freeaddrinfo(found);
+            }
+            if (taken) return 1;
+            at += size;
+            while (*at == ' ') at++;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 void SockFailNext(SOCKSEAM call, int bsdErrno, int count, int skip) {
@@ -142,6 +191,8 @@ void SockResetSeams() {
 }
 
 void SockCapReceiveBuffer(int bytes) { ReceiveBufferCap = bytes < 0 ? 0 : bytes; }
+
+void SockSetNameService(PFNSOCKNAMES hook) { NameService = hook; }
 
 void SockRecordSends(bool on) {
     std::lock_guard<std::mutex> guard(SentLock);
@@ -175,20 +226,21 @@ void psock_errno(const char* text) {
 
 unsigned short bswap(unsigned short value) { return (unsigned short)((value << 8) | (value >> 8)); }
 
-int so_resolve(const char* host, in_addr_t* address) {
-    in_addr literal{};
-    if (inet_pton(AF_INET, host, &literal) == 1) {
-        *address = literal.s_addr;
-        return 1;
+// The first IPv4 answer, else the first IPv6 one: IPv4 servers are the
+// ones listed, and a name of both families must not turn into its IPv6
+// address.
+int so_resolve(const char* host, struct sockaddr_storage* address, socklen_t* length) {
+    if (!host || !address || !length) return 0;
+    PFNSOCKNAMES names = NameService.load();
+    if (names) {
+        const char* answers = names(host);
+        return answers ? ResolveByHook(answers, address, length) : 0;
     }
-    addrinfo wanted{};
-    wanted.ai_family = AF_INET;
-    wanted.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &wanted, &found) != 0 || !found) return 0;
-    *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    addrinfo* found = Answers(host, 0);
+    if (!found) return 0;
+    bool taken = TakeFirst(found, AF_INET, address, length) || TakeFirst(found, AF_INET6, address, length);
     freeaddrinfo(found);
-    return 1;
+    return taken ? 1 : 0;
 }
 
 int so_broadcastaddresses(in_addr_t* addresses, int room) {

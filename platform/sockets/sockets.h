@@ -31,10 +31,12 @@ unsigned short bswap(unsigned short value);
 // IPv4 interfaces, at most room of them; the number filled (0 when the
 // interfaces can't be listed).
 int so_broadcastaddresses(in_addr_t* addresses, int room);
-// The first IPv4 address (network order) of host, a dotted address or a
-// name; 1 when *address was set, 0 when none was found. Safe on any
-// thread (unlike gethostbyname), and it may wait on the name service.
-int so_resolve(const char* host, in_addr_t* address);
+// The address of host, a name or a numeric address: its first IPv4
+// address, else its first IPv6 one, as a sockaddr_in or sockaddr_in6 (port
+// 0) in *address and its length in *length; 1 when they were set, 0 when
+// none was found. Safe on any thread (unlike gethostbyname), and it may
+// wait on the name service for as long as that takes.
+int so_resolve(const char* host, struct sockaddr_storage* address, socklen_t* length);
 
 int so_socket(int domain, int type, int protocol);
 int so_bind(int s, const struct sockaddr* address, socklen_t length);

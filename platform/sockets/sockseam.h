@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Failure seam of the socket layer, for tests: the next calls of one kind
-// fail with the given BSD-style errno (sock_errno then gives 10000 plus it).
+// Seams of the socket layer, for tests: the next calls of one kind fail
+// with the given BSD-style errno (sock_errno then gives 10000 plus it), and
+// a name service of the test's own.
 #pragma once
 
 enum SOCKSEAM { SOCKSEAM_SOCKET, SOCKSEAM_BIND, SOCKSEAM_SETSOCKOPT, SOCKSEAM_SENDTO, SOCKSEAM_RECVFROM,
@@ -26,3 +27,11 @@ struct SOCKSENT {
 void SockRecordSends(bool on);
 int SockSentCount();
 bool SockSentAt(int index, SOCKSENT* sent);  // false when there is no such record
+
+// The name service so_resolve asks in place of the system's: hook gives
+// the numeric addresses that host stands for, between blanks in the order
+// the system's would answer ("10.1.1.1", "::1 10.1.1.1"), or null when
+// there are none. It runs on the caller's thread, may take as long as
+// it likes and is never interrupted. Null goes back to the system's.
+typedef const char* (*PFNSOCKNAMES)(const char* host);
+void SockSetNameService(PFNSOCKNAMES hook);

@@ -455,9 +455,9 @@ enum CloseWhile { TEN_LISTED, UNDER_A_FLOOD, SOURCES_WAITING };
 // lets go, as a lookup the system can't interrupt.
 std::atomic<bool> LookupsHeld{false};
 
-int HeldLookup(const char*, uint32_t*) {
+const char* HeldLookup(const char*) {
     while (LookupsHeld) usleep(5000);
-    return 0;
+    return nullptr;
 }
 
 // Sources that wait for ever: a master that never answers and a server
@@ -505,7 +505,7 @@ double CloseFrameInProcess(const std::vector<unsigned short>& ports, CloseWhile 
     std::string extra = during == SOURCES_WAITING ? sources.Config(true) : "";
     if (during == SOURCES_WAITING && extra.empty()) return -1;
     LookupsHeld = true;
-    SourcesSetResolver(HeldLookup);
+    SockSetNameService(HeldLookup);
     if (StartClient(folder, ports, extra)) {
         Settle((int)ports.size(), 500);
         sockaddr_in local{};
@@ -525,7 +525,7 @@ double CloseFrameInProcess(const std::vector<unsigned short>& ports, CloseWhile 
     }
     // The lookup left behind by the close ends on its own.
     LookupsHeld = false;
-    SourcesSetResolver(nullptr);
+    SockSetNameService(nullptr);
     std::string remove = "rm -rf '" + folder + "'";
     if (system(remove.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
     return ms;

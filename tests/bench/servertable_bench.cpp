@@ -42,7 +42,7 @@ void Parse(benchmark::State& state, const std::string& reply) {
 void AddServers(benchmark::State& state, const std::string& reply) {
     // The datagram is what follows the sender's line, which AddServer makes.
     std::string datagram = reply.substr(reply.find('\n') + 1);
-    const ServerAddress source = {0x0100007f, 0x0667};  // 127.0.0.1:26374, network order
+    const ServerAddress source = ServerAddressV4(htonl(INADDR_LOOPBACK), htons(26374));
     for (auto _ : state) {
         for (int i = 0; i < 100; i++) AddServer(datagram.data(), datagram.size(), source, -1);
         ServerTable.Clear();  // one refresh of 100 answers

@@ -174,6 +174,10 @@ const std::vector<FileCase>& FileCases() {
          "ADDRESS 10.0.0.1\naddress 10.0.0.1\nPort 27910 ; comment\n",
          {1, {27910}, {"10.0.0.1", "10.0.0.1"}, 0, "-", "-", "-"},
          {}},
+        {"comment after an address or a name",
+         "Address 10.0.0.1 ; the hall\nAddress localhost\t; here\nPort 27910\n",
+         {1, {27910}, {"10.0.0.1", "127.0.0.1"}, 0, "-", "-", "-"},
+         {}},
         {"blanks inside values, first game path wins, last interval wins",
          "Address 127.0.0.1\nPort 1\nQuake2Fullpath /opt/quake 2/quake2\nQuake2Fullpath /other\n"
          "IntervalBroadcast 60\nIntervalBroadcast 15\n",
@@ -269,6 +273,9 @@ TEST_F(ConfigTest, LineErrorsNameTheWordAndTheFile) {
         {"bad value", "Retries 9", "Bad value '9'"},
         {"missing parameter", "Port", "Missing parameter 'Port'"},
         {"host not found", "Address " + UnknownHost, "Bad host lookup. '" + UnknownHost + "'"},
+        {"a short IPv4 form is no address", "Address 127.1", "Bad host lookup. '127.1'"},
+        {"an address names no port", "Address 127.0.0.1:27910", "Bad host lookup. '127.0.0.1:27910'"},
+        {"an IPv6 address can't be asked", "Address [::1]", "Bad host lookup. '[::1]'"},
         {"a quote and a percent sign stay as written", "Port x%s'y", "Bad port 'x%s'y'"},
     };
     FileBeside.clear();  // the whole path, as the user sees it
@@ -416,6 +423,11 @@ TEST_F(ConfigTest, SourcesOfServers) {
         {"a list alone", "ServerList http://q2.invalid/?raw=2\n", 1, {}, {"http://q2.invalid/?raw=2"}, 5, {}},
         {"lists repeat, each scheme", "ServerList https://a.invalid/list\nServerList file:///srv/list.txt\n"
          "serverlist HTTP://b.invalid:8080\n", 1, {}, {"https://a.invalid/list", "file:///srv/list.txt", "HTTP://b.invalid:8080"}, 5, {}},
+        {"a name with an underscore", "Master q2_master.invalid:27901\n", 1, {"q2_master.invalid:27901"}, {}, 5, {}},
+        {"an IPv6 master, refused only when it is asked", "Master [::1]:27901\nMaster ::1\n", 1,
+         {"[::1]:27901", "[::1]:27900"}, {}, 5, {}},
+        {"a short IPv4 form is no name", "Master 127.1\nMaster n.invalid\n", 1, {"n.invalid:27900"}, {}, 5,
+         {LineError(1, "Bad value", "127.1")}},
         {"a timeout", "Master m.invalid\nMasterTimeout 60\n", 1, {"m.invalid:27900"}, {}, 60, {}},
         {"the shortest timeout, the last line wins", "Master m.invalid\nMasterTimeout 9\nMasterTimeout 1\n", 1,
          {"m.invalid:27900"}, {}, 1, {}},

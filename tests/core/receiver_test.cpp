@@ -58,7 +58,7 @@ TEST_F(Transport, EveryDatagramIsHandedOverAsItCameWithItsSource) {
     for (size_t i = 0; i < std::size(cases); i++) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(PostedAnswers[i].bytes, cases[i].bytes);
-        EXPECT_EQ(PostedAnswers[i].source.ip, htonl(INADDR_LOOPBACK));
+        EXPECT_EQ(ServerAddressIPv4(PostedAnswers[i].source), htonl(INADDR_LOOPBACK));
         EXPECT_EQ(ntohs(PostedAnswers[i].source.port), responder.Port());
         EXPECT_EQ(PostedAnswers[i].pingMs, -1) << "no refresh asked it";
     }

@@ -67,7 +67,7 @@ TEST_F(Transport, ARefreshKeepsTheTableWithNoneHeardAndItsEndCarriesItsNumber) {
     Configure({responder.Port()}, {"127.0.0.1"});
     ASSERT_EQ(OpenQuerySocket(), 1);
     for (int i = 0; i < 3; i++)
-        AddServer(StatusReply.data(), StatusReply.size(), {htonl(INADDR_LOOPBACK), htons((uint16_t)(1 + i))}, -1);
+        AddServer(StatusReply.data(), StatusReply.size(), ServerAddressV4(htonl(INADDR_LOOPBACK), htons((uint16_t)(1 + i))), -1);
     ASSERT_EQ(ServerTable.Count(), 3);
     SockRecordSends(true);
     ULONG before = CurrentRefresh();
@@ -399,7 +399,7 @@ TEST_F(Repeats, ATargetAddedLateGetsTheSameRequestsRepeatsAndPing) {
     Configure({configured.Port()}, {"127.0.0.1"}, 1);
     Listing = true;
     OpenAndReceive();
-    EXPECT_EQ(AddRefreshTarget({htonl(INADDR_LOOPBACK), htons(late.Port())}), 0) << "no refresh runs";
+    EXPECT_EQ(AddRefreshTarget(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(late.Port()))), 0) << "no refresh runs";
     RefreshServers();
     std::string bytes;
     ASSERT_TRUE(configured.Receive(bytes, 1000));
@@ -407,10 +407,10 @@ TEST_F(Repeats, ATargetAddedLateGetsTheSameRequestsRepeatsAndPing) {
     int wanted = 1;
     ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 5000));
 
-    ServerAddress lateAddress = {htonl(INADDR_LOOPBACK), htons(late.Port())};
+    ServerAddress lateAddress = ServerAddressV4(htonl(INADDR_LOOPBACK), htons(late.Port()));
     EXPECT_EQ(AddRefreshTarget(lateAddress), 1);
     EXPECT_EQ(AddRefreshTarget(lateAddress), 1);
-    EXPECT_EQ(AddRefreshTarget({htonl(INADDR_LOOPBACK), htons(lateSilent.Port())}), 1);
+    EXPECT_EQ(AddRefreshTarget(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(lateSilent.Port()))), 1);
     Pump(50);  // their requests go out at the window's next turn
     ASSERT_TRUE(late.Receive(bytes, 1000));
     EXPECT_EQ(bytes, StatusRequest);
@@ -508,8 +508,8 @@ TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
     testsupport::HeldClock clock;
     std::string bytes;
     unsigned short from = 0;
-    ServerAddress answeringAddress = {htonl(INADDR_LOOPBACK), htons(answering.Port())};
-    ServerAddress silentAddress = {htonl(INADDR_LOOPBACK), htons(silent.Port())};
+    ServerAddress answeringAddress = ServerAddressV4(htonl(INADDR_LOOPBACK), htons(answering.Port()));
+    ServerAddress silentAddress = ServerAddressV4(htonl(INADDR_LOOPBACK), htons(silent.Port()));
     ASSERT_EQ(QueryServer(answeringAddress), 1);
     ASSERT_EQ(QueryServer(silentAddress), 1);
     EXPECT_EQ(QueryServer(silentAddress), 1) << "asked already";
@@ -543,7 +543,7 @@ TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
     EXPECT_EQ(QueryEnds.size(), 1u) << "told once";
 
     // A refresh that begins takes over a lone query still unanswered.
-    ASSERT_EQ(QueryServer({htonl(INADDR_LOOPBACK), htons(takenOver.Port())}), 1);
+    ASSERT_EQ(QueryServer(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(takenOver.Port()))), 1);
     ASSERT_TRUE(takenOver.Receive(bytes, 1000));
     RefreshServers();
     EXPECT_TRUE(configured.Receive(bytes, 1000));
@@ -554,7 +554,7 @@ TEST_F(Repeats, AServerAskedAloneIsListedOrToldSilent) {
     ASSERT_TRUE(WinPumpUntil(TableHolds, &wanted, 3000));
     // While it runs, a query joins the refresh's targets.
     Udp joining;
-    ASSERT_EQ(QueryServer({htonl(INADDR_LOOPBACK), htons(joining.Port())}), 1);
+    ASSERT_EQ(QueryServer(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(joining.Port()))), 1);
     EXPECT_EQ(RefreshTargetCount(), 3);
     Pump(100);  // its request goes out at the window's next turn
     EXPECT_TRUE(joining.Receive(bytes, 1000));
@@ -574,7 +574,7 @@ TEST_F(Transport, AServerThatCantBeSentToIsCountedWithoutABox) {
     std::string bytes;
     ASSERT_TRUE(configured.Receive(bytes, 1000));
     std::vector<Udp> named(3);
-    for (Udp& server : named) ASSERT_EQ(AddRefreshTarget({htonl(INADDR_LOOPBACK), htons(server.Port())}), 1);
+    for (Udp& server : named) ASSERT_EQ(AddRefreshTarget(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(server.Port()))), 1);
     SockFailNext(SOCKSEAM_SENDTO, 51 /* ENETUNREACH */, 2);
     Pump(50);  // the configured one's slot times out: the next slice may go
     ListingTurn turn;
@@ -582,9 +582,9 @@ TEST_F(Transport, AServerThatCantBeSentToIsCountedWithoutABox) {
     EndListing(&turn);
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(RefreshUnreachableCount(), 2);
-    EXPECT_TRUE(ServerUnreachable({htonl(INADDR_LOOPBACK), htons(named[0].Port())}));
-    EXPECT_TRUE(ServerUnreachable({htonl(INADDR_LOOPBACK), htons(named[1].Port())}));
-    EXPECT_FALSE(ServerUnreachable({htonl(INADDR_LOOPBACK), htons(named[2].Port())}));
+    EXPECT_TRUE(ServerUnreachable(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(named[0].Port()))));
+    EXPECT_TRUE(ServerUnreachable(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(named[1].Port()))));
+    EXPECT_FALSE(ServerUnreachable(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(named[2].Port()))));
     EXPECT_TRUE(named[2].Receive(bytes, 1000)) << "the others still go out";
 
     SockFailNext(SOCKSEAM_SENDTO, 51, 1);

@@ -11,7 +11,7 @@
 
 namespace {
 
-ServerAddress At(uint32_t host, uint16_t port) { return {htonl(host), htons(port)}; }
+ServerAddress At(uint32_t host, uint16_t port) { return ServerAddressV4(htonl(host), htons(port)); }
 
 const uint32_t Here = 0x7F000001, Near = 0x0A000002, Lan = 0x0A0000FF;
 

@@ -122,15 +122,16 @@ TEST(MasterAnswer, LargestDatagramIsReadToItsLastWholeEntry) {
     ListFree(&list);
 }
 
-// The resolver of the text-list tests: a fixed table of names.
-int TableResolve(void*, const char* host, uint32_t* ip) {
-    static const std::map<std::string, const char*> names = {{"q2.example.org", "10.9.8.7"},
-                                                            {"lan-box", "192.168.1.20"}};
-    auto found = names.find(host);
+// The resolver of the text-list tests: a fixed table of names, one of them
+// at an IPv6 address alone.
+int TableResolve(void*, const AddressText& parsed, ServerAddress* address) {
+    static const std::map<std::string, const char*> names = {
+        {"q2.example.org", "10.9.8.7"}, {"lan-box", "192.168.1.20"}, {"v6-box", "[2001:db8::7]"}};
+    auto found = names.find(parsed.host);
     if (found == names.end()) return 0;
-    in_addr a{};
-    inet_pton(AF_INET, found->second, &a);
-    *ip = a.s_addr;
+    AddressText numeric;
+    ParseAddressText(found->second, strlen(found->second), parsed.address.port, 0, &numeric);
+    *address = numeric.address;
     return 1;
 }
 
@@ -161,6 +162,9 @@ const TextCase TextCases[] = {
     {"the longest host name is read", std::string(LIST_HOST_LIMIT, 'a') + ":1\n", {}, {{DROP_UNRESOLVED, 1}}, 0},
     {"loopback from a remote list", "127.0.0.1:27910\n", {}, {{DROP_LOOPBACK, 1}}, 0},
     {"repeats are taken once", "10.0.0.1\n10.0.0.1:27910\n", {"10.0.0.1:27910"}, {{DROP_REPEATED, 1}}, 0},
+    {"short and hex IPv4 forms are neither addresses nor names", "127.1\n0x7f.1\n", {}, {{DROP_BAD_LINE, 2}}, 1},
+    {"IPv6 addresses are no servers yet", "[2001:db8::1]:27910\n::1\nv6-box:27911\n", {}, {{DROP_IPV6, 3}}, 0},
+    {"an IPv4-mapped address is that IPv4 address", "[::ffff:10.0.0.9]:27911\n", {"10.0.0.9:27911"}, {}, 0},
 };
 
 TEST(TextList, Table) {
@@ -193,36 +197,38 @@ TEST(BinaryList, EntriesAndPartialTail) {
     ListFree(&list);
 }
 
-TEST(HostPort, Table) {
+// The list's reasons for what the one parse refuses; the forms themselves
+// are the parse's own table (tests/protocol/netaddress_test.cpp).
+TEST(ListEntry, Table) {
+    const std::string longest(LIST_HOST_LIMIT + 6, 'a');
     struct {
-        const char* text;
+        std::string text;
         LISTDROP result;
+        int kind;
         const char* host;
         unsigned port;
     } cases[] = {
-        {"master.q2servers.com", DROP_COUNT, "master.q2servers.com", MASTER_PORT},
-        {"10.0.0.1:27901", DROP_COUNT, "10.0.0.1", 27901},
-        {"host:0", DROP_COUNT, "host", 0},
-        {"host:65536", DROP_BAD_PORT, "", 0},
-        {"host:", DROP_BAD_PORT, "", 0},
-        {"host:-1", DROP_BAD_PORT, "", 0},
-        {":27900", DROP_BAD_LINE, "", 0},
-        {"two words", DROP_BAD_LINE, "", 0},
-        {"a:b:1", DROP_BAD_PORT, "", 0},
+        {"master.q2servers.com", DROP_COUNT, ADDRESS_TEXT_NAME, "master.q2servers.com", MASTER_PORT},
+        {"10.0.0.1:27901", DROP_COUNT, ADDRESS_TEXT_NUMERIC, "10.0.0.1", 27901},
+        {"[::1]:27901", DROP_COUNT, ADDRESS_TEXT_NUMERIC, "[::1]", 27901},
+        {"host:0", DROP_COUNT, ADDRESS_TEXT_NAME, "host", 0},
+        {"host:65536", DROP_BAD_PORT, ADDRESS_TEXT_BAD_PORT, "", 0},
+        {"host:", DROP_BAD_PORT, ADDRESS_TEXT_BAD_PORT, "", 0},
+        {"host:-1", DROP_BAD_PORT, ADDRESS_TEXT_BAD_PORT, "", 0},
+        {":27900", DROP_BAD_LINE, ADDRESS_TEXT_BAD, "", 0},
+        {"two words", DROP_BAD_LINE, ADDRESS_TEXT_BAD, "", 0},
+        {"a:b:1", DROP_BAD_LINE, ADDRESS_TEXT_BAD, "", 0},  // two colons: an IPv6 address or nothing
+        {longest, DROP_BAD_LINE, ADDRESS_TEXT_BAD, "", 0},
+        {longest + "a", DROP_LONG_LINE, ADDRESS_TEXT_BAD, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        char host[LIST_HOST_LIMIT + 1] = "";
-        unsigned short port = 0;
-        EXPECT_EQ(ParseHostPort(c.text, strlen(c.text), MASTER_PORT, host, sizeof host, &port), c.result);
-        if (c.result == DROP_COUNT) {
-            EXPECT_STREQ(host, c.host);
-            EXPECT_EQ(port, c.port);
-        }
+        AddressText parsed;
+        EXPECT_EQ(ParseListEntry(c.text.data(), c.text.size(), MASTER_PORT, &parsed), c.result);
+        EXPECT_EQ(parsed.kind, c.kind);
+        EXPECT_STREQ(parsed.host, c.host);
+        EXPECT_EQ(ntohs(parsed.address.port), c.port);
     }
-    char small[4];
-    unsigned short port = 0;
-    EXPECT_EQ(ParseHostPort("abcd", 4, 1, small, sizeof small, &port), DROP_BAD_LINE);  // never past the buffer
 }
 
 TEST(ServerListUrl, Schemes) {
@@ -297,17 +303,20 @@ TEST(EntryRules, Table) {
         SCOPED_TRACE(std::string(c.dotted) + ":" + std::to_string(c.port));
         in_addr a{};
         ASSERT_EQ(inet_pton(AF_INET, c.dotted, &a), 1);
-        ServerAddress server{a.s_addr, htons((uint16_t)c.port)};
+        ServerAddress server = ServerAddressV4(a.s_addr, htons((uint16_t)c.port));
         EXPECT_EQ(CheckServerAddress(server, Remote), c.remote);
         EXPECT_EQ(CheckServerAddress(server, OnLoopback), c.loopback);
     }
+    AddressText loopback6;
+    ParseAddressText("[::1]:27910", 11, 0, 0, &loopback6);
+    EXPECT_EQ(CheckServerAddress(loopback6.address, OnLoopback), DROP_IPV6);
 }
 
 TEST(EntryRules, AtMost64PortsOfOneAddress) {
     SERVERLIST list{};
     for (unsigned port = 1; port <= 100; port++)
-        ListAdd(&list, ServerAddress{htonl(0x0A000001u), htons((uint16_t)port)}, Remote);
-    ListAdd(&list, ServerAddress{htonl(0x0A000002u), htons(1)}, Remote);
+        ListAdd(&list, ServerAddressV4(htonl(0x0A000001u), htons((uint16_t)port)), Remote);
+    ListAdd(&list, ServerAddressV4(htonl(0x0A000002u), htons(1)), Remote);
     ASSERT_EQ(list.count, LIST_PORT_LIMIT + 1);
     EXPECT_EQ(ntohs(list.servers[LIST_PORT_LIMIT - 1].port), LIST_PORT_LIMIT);  // the first 64 kept
     EXPECT_EQ(list.dropped[DROP_TOO_MANY_PORTS], 100u - LIST_PORT_LIMIT);

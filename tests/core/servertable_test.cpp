@@ -194,7 +194,7 @@ protected:
     void TearDown() override { ServerTable.Clear(); }
 };
 
-const ServerAddress Source = {htonl(0x0A000007), htons(27910)};  // 10.0.0.7:27910
+const ServerAddress Source = ServerAddressV4(htonl(0x0A000007), htons(27910));  // 10.0.0.7:27910
 const std::string SourceLine = "10.0.0.7\n";
 
 // A case's text as the datagram that makes it: what follows the address line.
@@ -247,7 +247,7 @@ TEST_F(ServerTableTest, TheReplysBytesAreReadUpToTheirFirstNul) {
 
 TEST_F(ServerTableTest, EveryReplyIsOneRecordAndARefreshStartsAgainAtZero) {
     std::string reply = Print + "\n\\hostname\\A\n";
-    ServerAddress other = {Source.ip, htons(27920)};
+    ServerAddress other = ServerAddressV4(ServerAddressIPv4(Source), htons(27920));
     EXPECT_EQ(AddServer(reply.data(), reply.size(), Source, -1), 0);
     EXPECT_EQ(AddServer(reply.data(), reply.size(), other, -1), 1);
     ASSERT_EQ(ServerTable.Count(), 2);
@@ -265,7 +265,7 @@ TEST_F(ServerTableTest, EveryReplyIsOneRecordAndARefreshStartsAgainAtZero) {
 // leave the others found by their server, in their order.
 TEST_F(ServerTableTest, ALaterReplyReplacesTheServersRecordAndRemovalsKeepTheOthersFound) {
     auto reply = [](const std::string& host) { return Print + "\n\\hostname\\" + host + "\n"; };
-    auto server = [](int i) { return ServerAddress{htonl(0x0A000000u + (uint32_t)i), htons(27910)}; };
+    auto server = [](int i) { return ServerAddressV4(htonl(0x0A000000u + (uint32_t)i), htons(27910)); };
     const int count = 300;  // the index grows several times
     for (int i = 0; i < count; i++) {
         std::string text = reply("s" + std::to_string(i));
@@ -300,7 +300,7 @@ TEST_F(ServerTableTest, ALaterReplyReplacesTheServersRecordAndRemovalsKeepTheOth
     EXPECT_STREQ(PingCellText(ServerTable.Find(server(8))), "no answer");
     EXPECT_STREQ(PingCellText(ServerTable.Find(server(9))), "9");
 
-    ServerTable.Retain([](ServerRecord* record) { return (ntohl(record->address.ip) & 0xFFFFFF) % 3 != 0; });
+    ServerTable.Retain([](ServerRecord* record) { return (ntohl(ServerAddressIPv4(record->address)) & 0xFFFFFF) % 3 != 0; });
     for (int i = 0; i < count; i++) {
         const ServerRecord* record = ServerTable.Find(server(i));
         if (i % 3 == 0) EXPECT_EQ(record, nullptr) << i;

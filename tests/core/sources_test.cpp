@@ -14,6 +14,7 @@
 #include "kernel/clockseam.h"
 #include "protocol/masterwire.h"
 #include "resources/ids.h"
+#include "sockets/sockseam.h"
 #include "support/httpserver.h"
 #include "support/testclock.h"
 
@@ -121,21 +122,19 @@ std::atomic<int> LookupTakesMs{0};     // the clock time each lookup takes
 std::atomic<int> LookupsStarted{0};
 std::atomic<int> LookupsEnded{0};
 
-// Names of the tests' own: "lan-box" is 10.1.1.1, "loop-name" 127.0.0.1.
-// A lookup can't be interrupted: it hangs while LookupsHeld, and moves the
-// held clock on by LookupTakesMs.
-int TableResolve(const char* host, uint32_t* ip) {
+// Names of the tests' own: "lan-box" is 10.1.1.1, "loop-name" 127.0.0.1,
+// "v6-only" ::1 alone. A lookup can't be interrupted: it hangs while
+// LookupsHeld, and moves the held clock on by LookupTakesMs.
+const char* TableNames(const char* host) {
     LookupsStarted++;
     while (LookupsHeld) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     DosAdvanceTestClock((int64_t)LookupTakesMs.load() * 1000000);
-    const char* dotted = strcmp(host, "lan-box") == 0      ? "10.1.1.1"
-                         : strcmp(host, "loop-name") == 0  ? "127.0.0.1"
-                         : inet_addr(host) != INADDR_NONE  ? host
+    const char* numeric = strcmp(host, "lan-box") == 0     ? "10.1.1.1"
+                          : strcmp(host, "loop-name") == 0 ? "127.0.0.1"
+                          : strcmp(host, "v6-only") == 0   ? "::1"
                                                            : nullptr;
     LookupsEnded++;
-    if (!dotted) return 0;
-    *ip = inet_addr(dotted);
-    return 1;
+    return numeric;
 }
 
 class Sources : public ::testing::Test {
@@ -143,7 +142,7 @@ protected:
     void SetUp() override {
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"}) unsetenv(name);
         SourcesSetPostHook(TakeReport);
-        SourcesSetResolver(TableResolve);
+        SockSetNameService(TableNames);
         LookupsHeld = false;
         LookupTakesMs = 0;
         LookupsStarted = 0;
@@ -154,7 +153,7 @@ protected:
         LookupsHeld = false;
         testsupport::AdvanceWhile(StopSources);
         SourcesSetPostHook(nullptr);
-        SourcesSetResolver(nullptr);
+        SockSetNameService(nullptr);
         HttpTrustCaBundle(nullptr);
     }
     // Starts one run of the given sources; how many started.
@@ -270,12 +269,21 @@ TEST_F(Sources, MasterIsHeardUntilItsTimeIsUp) {
     EXPECT_FALSE(master.Receive(query, 0));  // retries 0: asked once
 }
 
-TEST_F(Sources, MasterNotFound) {
-    ASSERT_EQ(Run({{"nowhere", 27900}}, {}), 1);
-    std::vector<Report> reports = WaitForFinals(1);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].failed);
-    EXPECT_EQ(reports[0].reason, "nowhere: host not found");
+// A master found only at an IPv6 address is not asked: the master socket
+// is IPv4's, as the query socket is.
+TEST_F(Sources, MasterNotFoundOrOnlyAtAnIPv6Address) {
+    for (const char* host : {"nowhere", "v6-only", "[::1]"}) {
+        SCOPED_TRACE(host);
+        {
+            std::lock_guard<std::mutex> guard(ReportsLock);
+            Reports.clear();
+        }
+        ASSERT_EQ(Run({{host, 27900}}, {}), 1);
+        std::vector<Report> reports = WaitForFinals(1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].failed);
+        EXPECT_EQ(reports[0].reason, std::string(host) + (host[0] == 'n' ? ": host not found" : ": IPv6 address"));
+    }
 }
 
 TEST_F(Sources, Lists) {

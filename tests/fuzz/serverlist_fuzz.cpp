@@ -11,11 +11,13 @@
 
 namespace {
 
-int FuzzResolve(void*, const char* host, uint32_t* ip) {
-    size_t length = strlen(host);
-    if (length == 0 || length > LIST_HOST_LIMIT) abort();
-    *ip = (uint32_t)length << 24 | 0x01;  // any address, some of them refused
-    return host[0] != 'x';
+// Any address, some of them refused: IPv6 for names that start with '6'.
+int FuzzResolve(void*, const AddressText& parsed, ServerAddress* address) {
+    size_t length = strlen(parsed.host);
+    if (parsed.kind != ADDRESS_TEXT_NAME || length == 0 || length > LIST_HOST_LIMIT) abort();
+    *address = ServerAddressV4((uint32_t)length << 24 | 0x01, parsed.address.port);
+    if (parsed.host[0] == '6') address->family = ADDRESS_IPV6;
+    return parsed.host[0] != 'x';
 }
 
 void Check(const SERVERLIST& list, const SOURCEFILTER& filter) {

@@ -194,7 +194,7 @@ int SelectedRows(ULONG listId) {
 void AddReply(const std::string& infoLine, const std::string& playerLines, unsigned short sourcePort,
               int32_t pingMs) {
     std::string reply = "\xff\xff\xff\xffprint\n" + infoLine + "\n" + playerLines;
-    ServerAddress source = {htonl(INADDR_LOOPBACK), htons(sourcePort)};
+    ServerAddress source = ServerAddressV4(htonl(INADDR_LOOPBACK), htons(sourcePort));
     ServerRecord* replaced = nullptr;
     int32_t index = AddServer(reply.data(), reply.size(), source, pingMs, &replaced);
     if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);

@@ -7,6 +7,7 @@
 
 #include "core/servertable.h"
 #include "resources/ids.h"
+#include "sockets/sockseam.h"
 #include "ui/addserver.h"
 #include "ui/lists.h"
 #include "ui/maindlg.h"
@@ -61,20 +62,16 @@ qint64 HostIcon(int row) {
 
 void Command(USHORT id) { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
 
-int FoundAsLoopback(const char* host, uint32_t* ip) {
-    if (std::string(host) != "decoy.test") return 0;
-    *ip = htonl(0x7f000001);
-    return 1;
-}
+const char* FoundAsLoopback(const char* host) { return std::string(host) == "decoy.test" ? "127.0.0.1" : nullptr; }
 
 class FavouritesTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(decoy.Start());
-        AddServerSetResolver(FoundAsLoopback);
+        SockSetNameService(FoundAsLoopback);
     }
     void TearDown() override {
-        AddServerSetResolver(nullptr);
+        SockSetNameService(nullptr);
         WinResetSeams();
     }
 
@@ -251,12 +248,12 @@ TEST_F(FavouritesTest, ASilentFavouriteStaysUntilItIsNoLongerOne) {
     for (int refresh = 0; refresh < 3; refresh++) {
         SCOPED_TRACE(refresh);
         Pump(1200);  // the refresh before has ended
-        ServerRecord* record = ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())});
+        ServerRecord* record = ServerTable.Find(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(quiet.Port())));
         ASSERT_NE(record, nullptr);
         const int missed = record->missed;
         Command(IDC_REFRESH);
         ASSERT_TRUE(PumpUntil([&] {
-            const ServerRecord* now = ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())});
+            const ServerRecord* now = ServerTable.Find(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(quiet.Port())));
             return now && now->missed == missed + 1;
         }));
         ASSERT_GE(quietRow(), 0);
@@ -266,7 +263,7 @@ TEST_F(FavouritesTest, ASilentFavouriteStaysUntilItIsNoLongerOne) {
     ClickRow(IDC_SERVERS, quietRow());
     Command(IDM_FAVOURITE);  // Remove from Favourites
     EXPECT_EQ(quietRow(), -1);
-    EXPECT_EQ(ServerTable.Find({htonl(INADDR_LOOPBACK), htons(quiet.Port())}), nullptr);
+    EXPECT_EQ(ServerTable.Find(ServerAddressV4(htonl(INADDR_LOOPBACK), htons(quiet.Port()))), nullptr);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
@@ -281,11 +278,13 @@ TEST_F(FavouritesTest, AddServerSaysWhatCantBeAddedAndStaysOpen) {
         {"", "Type a host name or an address, and a port after a colon if it is not 27910."},
         {"bad name!", "Type a host name or an address, and a port after a colon if it is not 27910."},
         {"1.2.3", "Type a host name or an address, and a port after a colon if it is not 27910."},
+        {"127.1", "Type a host name or an address, and a port after a colon if it is not 27910."},
         {"127.0.0.1:99999", "The port must be a number from 1 to 65535."},
         {"127.0.0.1:0", "The port must be a number from 1 to 65535."},
         {"127.0.0.1:", "The port must be a number from 1 to 65535."},
         {"no.such.host", "The host no.such.host can't be found."},
         {"224.0.0.1", "224.0.0.1:27910 can't be a game server (multicast)."},
+        {"[::1]:27911", "[::1]:27911 can't be a game server (IPv6 address)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -350,6 +349,7 @@ TEST_F(FavouritesTest, BadFilesCostNothingButTheirBadLines) {
         {"100,000 lines, all the same server", manyLines, "", true},
         {"a line of 100,000 characters", std::string(100000, 'x') + "\n" + good, "line too long 1", true},
         {"a host name", "decoy.test:1\n" + good, "host not found 1", true},
+        {"an IPv6 address", "[::1]:1\n" + good, "IPv6 address 1", true},
         {"6 MiB of one line", std::string(6u << 20, 'y'), "only the first 4 MiB read", false},
     };
     for (const Case& c : cases) {
@@ -397,7 +397,7 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     Start();
     const int count = 1000;
     for (int i = 0; i < count; i++) AddReply("\\hostname\\s" + std::to_string(i), "", (unsigned short)(20000 + i), 1);
-    auto address = [](int i) { return ServerAddress{htonl(0x7f000001), htons((unsigned short)(20000 + i))}; };
+    auto address = [](int i) { return ServerAddressV4(htonl(0x7f000001), htons((unsigned short)(20000 + i))); };
     for (int i = 0; i < count; i += 3) {
         ServerRecord* record = ServerTable.Find(address(i));
         ASSERT_NE(record, nullptr) << i;

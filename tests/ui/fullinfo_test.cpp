@@ -87,7 +87,7 @@ TEST_F(FullInfoTest, InfoShowsEveryVariableOfTheSelectedServerInReplyOrder) {
 int32_t AddRecord(const std::vector<std::pair<std::string, std::string>>& pairs) {
     static uint16_t port = 1;
     auto* record = new ServerRecord{};
-    record->address = {htonl(0x0A000001), htons(port++)};  // each one a server of its own
+    record->address = ServerAddressV4(htonl(0x0A000001), htons(port++));  // each one a server of its own
     record->info = new PtrVector<InfoPair>(20);
     record->players = new PtrVector<PlayerEntry>(16);
     record->ping = -1;

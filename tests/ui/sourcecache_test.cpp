@@ -14,6 +14,7 @@
 #include "http/httpseam.h"
 #include "protocol/masterwire.h"
 #include "resources/ids.h"
+#include "sockets/sockseam.h"
 #include "support/httpserver.h"
 #include "support/testclock.h"
 #include "ui/sourcecache.h"
@@ -65,9 +66,9 @@ std::atomic<bool> LookupsReleased{false};
 
 void HangLookups() {
     LookupsReleased = false;
-    SourcesSetResolver([](const char*, uint32_t*) {
+    SockSetNameService([](const char*) -> const char* {
         while (!LookupsReleased) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return 0;
+        return nullptr;
     });
 }
 
@@ -133,7 +134,7 @@ protected:
         return PumpUntil([&] { return StatusText().find("Querying") == std::string::npos; }, 8000);
     }
     void TearDown() override {
-        SourcesSetResolver(nullptr);
+        SockSetNameService(nullptr);
         SourcesSetPostHook(nullptr);
         HttpTrustCaBundle(nullptr);
     }

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The resolver step over the socket layer's so_resolve; see resolve.h.
+#include "core/resolve.h"
+
+#include "sockets/sockets.h"
+
+int ResolveAddressText(const AddressText& parsed, ServerAddress* address) {
+    if (parsed.kind == ADDRESS_TEXT_NUMERIC) {
+        *address = parsed.address;
+        return 1;
+    }
+    if (parsed.kind != ADDRESS_TEXT_NAME) return 0;
+    sockaddr_storage found;
+    socklen_t length = 0;
+    ServerAddress named;
+    if (!so_resolve(parsed.host, &found, &length) ||
+        !ServerAddressFromSockaddr(reinterpret_cast<const sockaddr*>(&found), length, &named))
+        return 0;
+    named.port = parsed.address.port;
+    *address = named;
+    return 1;
+}
