@@ -13,7 +13,6 @@
 #include "core/serverlist.h"
 #include "kernel/doscalls.h"
 #include "resources/ids.h"
-#include "ui/maindlg.h"
 
 #include <cstdio>
 #include <mutex>
@@ -158,10 +157,10 @@ void LookupEnded(HWND dialog, unsigned number) {
 
 }  // namespace
 
-bool AskServerToAdd(ServerAddress* server) {
+bool AskServerToAdd(HWND owner, ServerAddress* server) {
     AddRequest request{};
     request.server = server;
-    HWND dialog = WinLoadDlg(HWND_DESKTOP, MainWindow, AddServerDlgProc, 0, IDD_ADDSERVER, &request);
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, owner, AddServerDlgProc, 0, IDD_ADDSERVER, &request);
     if (!dialog) {
         ShowMessage(MSG_NO_ADDSERVER_WINDOW);
         return false;

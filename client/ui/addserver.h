@@ -11,10 +11,10 @@
 
 #include <cstdint>
 
-// Shows the dialog; true with *server when it ended with OK and a server
+// Shows the dialog, owned by owner; true with *server when it ended with OK and a server
 // that may be a game server, false on Cancel (or when the dialog can't be
 // made: a box says so). Main thread only.
-bool AskServerToAdd(ServerAddress* server);
+bool AskServerToAdd(HWND owner, ServerAddress* server);
 
 // The dialog's procedure.
 MRESULT AddServerDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

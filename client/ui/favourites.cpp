@@ -14,7 +14,6 @@
 #include "core/transport.h"
 #include "resources/ids.h"
 #include "ui/lists.h"
-#include "ui/maindlg.h"
 #include "ui/statusline.h"
 #include "window/profile.h"
 

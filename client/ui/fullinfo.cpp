@@ -8,7 +8,6 @@
 #include "core/rules.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
-#include "ui/maindlg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,8 +43,8 @@ PCSZ const PlacesKey = "FullInfo";
 
 }  // namespace
 
-void ShowFullInfo(const ServerRecord* server) {
-    HWND dialog = WinLoadDlg(HWND_DESKTOP, MainWindow, FullInfoDlgProc, 0, IDD_FULLINFO, nullptr);
+void ShowFullInfo(HWND owner, const ServerRecord* server) {
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, owner, FullInfoDlgProc, 0, IDD_FULLINFO, nullptr);
     if (!dialog) {
         ShowMessage(MSG_NO_INFO_WINDOW);
         return;

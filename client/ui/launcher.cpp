@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Starting the game on the selected server: which program, in which folder,
+// Starting the game on a server: which program, in which folder,
 // the argument block, the library path and the one error box of a failed
 // start.
 #include "ui/launcher.h"
@@ -7,10 +7,8 @@
 #include "core/config.h"
 #include "core/messages.h"
 #include "protocol/protocol.h"
-#include "core/servertable.h"
 #include "kernel/doscalls.h"
 #include "resources/ids.h"
-#include "ui/lists.h"
 
 #include <climits>
 #include <cstdint>
@@ -30,17 +28,13 @@ const size_t GamePathSize = 4096;
 // set, the most used first.
 const char* const PathGames[] = {"q2pro", "quake2", "yquake2"};
 
-// The address the game is told to join, from the selected server's record:
-// dotted, with the port when it is not the one the game joins by default
-// (without it a server on another port could never be joined). False when
-// no row is selected.
-bool SelectedServerAddress(char* out, size_t size) {
-    const ServerRecord* server = SelectedRecord();
-    if (!server) return false;
-    unsigned port = ntohs(server->address.port);
-    if (port != 0 && port != DEFAULT_GAME_PORT) FormatServerAddress(server->address, out, size);
-    else FormatServerHost(server->address, out, size);
-    return true;
+// The address the game is told to join: dotted, with the port when it is
+// not the one the game joins by default (without it a server on another
+// port could never be joined).
+void JoinAddress(const ServerAddress& server, char* out, size_t size) {
+    unsigned port = ntohs(server.port);
+    if (port != 0 && port != DEFAULT_GAME_PORT) FormatServerAddress(server, out, size);
+    else FormatServerHost(server, out, size);
 }
 
 bool IsProgram(const char* path) {
@@ -105,12 +99,12 @@ bool GameToStart() {
     return GamePath || FindGameOnPath(foundGame, sizeof foundGame);
 }
 
-// With nothing selected there is nothing to join, and nothing is shown;
-// without a game, configured or on the PATH, the user is told which setting
+// Without a game, configured or on the PATH, the user is told which setting
 // is missing.
-void LaunchGame(const char* password) {
+void LaunchGame(const GAMESTART& start) {
     char address[DATAGRAM_TEXT_LIMIT + 8];
-    if (!SelectedServerAddress(address, sizeof address)) return;
+    JoinAddress(start.server, address, sizeof address);
+    const char* password = start.password;
     char foundGame[GamePathSize];
     const char* program = GamePath;
     if (!program && FindGameOnPath(foundGame, sizeof foundGame)) program = foundGame;

@@ -17,6 +17,7 @@
 #include "ui/filterrow.h"
 #include "ui/favourites.h"
 #include "ui/fullinfo.h"
+#include "ui/launcher.h"
 #include "ui/lists.h"
 #include "ui/password.h"
 #include "ui/sourcecache.h"
@@ -24,6 +25,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 HMQ AppQueue = NULLHANDLE;
 HWND MainWindow = NULLHANDLE;
@@ -226,9 +228,9 @@ void EnableServerCommands() {
 // Add Server: the server becomes a favourite and is asked at once, alone
 // (or by the refresh under way); its answer lists it, its silence lists it
 // greyed.
-void AddServerCommand() {
+void AddServerCommand(HWND dialog) {
     ServerAddress server;
-    if (!AskServerToAdd(&server) || Closing || !AddFavourite(server)) return;
+    if (!AskServerToAdd(dialog, &server) || Closing || !AddFavourite(server)) return;
     if (FindServerRow(server)) {
         RemarkServerRow(server);
         return;
@@ -237,9 +239,34 @@ void AddServerCommand() {
     EnableServerCommands();
 }
 
-void ShowInfoOfSelected() {
+// Connect: the game joined to the selected server, after its password when
+// it wants one to play (nothing starts on Cancel). The prompt is modal, but
+// refreshes go on meanwhile: the password is for the server it was asked
+// for, and when that server's record went in the while, it is said so.
+// Without a game to start, the launcher alone says what is missing.
+void Connect(HWND dialog) {
     const ServerRecord* server = SelectedRecord();
-    if (server) ShowFullInfo(server);
+    if (!server) return;
+    GAMESTART start = {server->address, nullptr, nullptr};
+    if (!GameToStart() || !WantsPasswordToPlay(server)) {
+        LaunchGame(start);
+        return;
+    }
+    char password[PasswordRoom];
+    if (AskServerPassword(dialog, server, password, sizeof password)) {
+        if (ServerTable.Find(start.server)) {
+            start.password = password;
+            LaunchGame(start);
+        } else {
+            ShowMessage(MSG_PASSWORD_SERVER_GONE);
+        }
+    }
+    explicit_bzero(password, sizeof password);
+}
+
+void ShowInfoOfSelected(HWND dialog) {
+    const ServerRecord* server = SelectedRecord();
+    if (server) ShowFullInfo(dialog, server);
 }
 
 void ShowAbout(HWND dialog) {
@@ -264,10 +291,10 @@ void Command(HWND dialog, USHORT id) {
         EnableServerCommands();
         break;
     case IDM_CONNECT:
-        ConnectSelected();
+        Connect(dialog);
         break;
     case IDM_INFO:
-        ShowInfoOfSelected();
+        ShowInfoOfSelected(dialog);
         break;
     case IDM_COPYADDRESS:
         CopySelectedAddress();
@@ -277,7 +304,7 @@ void Command(HWND dialog, USHORT id) {
         EnableServerCommands();
         break;
     case IDM_ADDSERVER:
-        AddServerCommand();
+        AddServerCommand(dialog);
         break;
     case IDM_ABOUT:
         ShowAbout(dialog);
@@ -364,7 +391,7 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
             // Enter or a double-click on a server: Connect. The list keeps
             // the key, so that Enter does not also press Refresh.
             const NOTIFYRECORDENTER* enter = (const NOTIFYRECORDENTER*)PVOIDFROMMP(mp2);
-            if (enter && enter->pRecord) ConnectSelected();
+            if (enter && enter->pRecord) Connect(dialog);
             WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
             return MRFROMLONG(TRUE);
         }

@@ -12,9 +12,6 @@
 #include "core/servertable.h"
 #include "resources/ids.h"
 #include "ui/copyaddress.h"
-#include "ui/launcher.h"
-#include "ui/lists.h"
-#include "ui/maindlg.h"
 
 #include <climits>
 #include <cstdio>
@@ -22,7 +19,7 @@
 
 namespace {
 
-// What ConnectSelected asks the dialog for: the typed password goes into
+// What AskServerPassword asks the dialog for: the typed password goes into
 // buffer (size bytes, room for one character more than the limit, so that a
 // longer paste is seen as too long rather than cut to a wrong password).
 struct PasswordRequest {
@@ -35,12 +32,6 @@ struct PasswordRequest {
 PasswordRequest* Request = nullptr;
 
 const size_t MessageSize = 260;
-
-bool AsksPasswordToPlay(const ServerRecord* server) {
-    ServerFacts facts;
-    FillServerFacts(&facts, server->info, server->players ? server->players->Count() : 0, server->ping);
-    return NeedsPassword(&facts);
-}
 
 // Sets a static text of the dialog to catalogue entry id, formatted with
 // value; an entry that can't be loaded leaves the text as it was.
@@ -76,8 +67,8 @@ void AcceptPassword(HWND dialog) {
 // Shows the dialog for request; true when it ended with OK and a password
 // the game can be given is in request's buffer. The entry field is emptied
 // before its window goes, so that its copy of the password goes first.
-bool AskPassword(PasswordRequest* request) {
-    HWND dialog = WinLoadDlg(HWND_DESKTOP, MainWindow, PasswordDlgProc, 0, IDD_PASSWORD, request);
+bool AskPassword(HWND owner, PasswordRequest* request) {
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, owner, PasswordDlgProc, 0, IDD_PASSWORD, request);
     if (!dialog) {
         ShowMessage(MSG_NO_PASSWORD_WINDOW);
         return false;
@@ -87,14 +78,6 @@ bool AskPassword(PasswordRequest* request) {
     WinDestroyWindow(dialog);
     Request = nullptr;
     return result == DID_OK;
-}
-
-// The dialog is modal, but the main window's refreshes go on meanwhile: the
-// password is for the server it was asked for, and for no other that may
-// stand selected by now.
-bool StillSelected(const char* address) {
-    char now[ServerAddressTextSize];
-    return ServerAddressText(SelectedRecord(), now, sizeof now) && strcmp(now, address) == 0;
 }
 
 }  // namespace
@@ -117,25 +100,20 @@ ULONG PasswordRefusal(const char* text, size_t length) {
     return 0;
 }
 
-void ConnectSelected() {
-    const ServerRecord* server = SelectedRecord();
-    // Nothing selected, no game to start, or no password wanted: the
-    // launcher alone decides (and says what is missing).
-    if (!server || !GameToStart() || !AsksPasswordToPlay(server)) {
-        LaunchGame();
-        return;
-    }
-    char address[ServerAddressTextSize];
-    if (!ServerAddressText(server, address, sizeof address)) return;
+bool WantsPasswordToPlay(const ServerRecord* server) {
+    ServerFacts facts;
+    FillServerFacts(&facts, server->info, server->players ? server->players->Count() : 0, server->ping);
+    return NeedsPassword(&facts);
+}
 
-    char password[PasswordLimit + 2];
-    memset(password, 0, sizeof password);
-    PasswordRequest request = {password, sizeof password, address};
-    if (AskPassword(&request)) {
-        if (StillSelected(address)) LaunchGame(password);
-        else ShowMessage(MSG_PASSWORD_SERVER_GONE);
-    }
-    explicit_bzero(password, sizeof password);
+int AskServerPassword(HWND owner, const ServerRecord* server, char* buffer, size_t size) {
+    memset(buffer, 0, size);
+    char address[ServerAddressTextSize];
+    if (!server || size < PasswordRoom || !ServerAddressText(server, address, sizeof address)) return 0;
+    PasswordRequest request = {buffer, size, address};
+    if (AskPassword(owner, &request)) return 1;
+    explicit_bzero(buffer, size);
+    return 0;
 }
 
 MRESULT PasswordDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

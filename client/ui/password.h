@@ -1,22 +1,32 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Connect: the game joined to the selected server, after asking for the
-// password when the server wants one to play. Called by the main dialog
-// procedure for the menu's Connect, Enter and a double-click.
+// The Server Password prompt: asks for the password a server wants to play.
+// The main dialog procedure asks it for Connect, then starts the game itself.
 #pragma once
 
 #include "window/pmwin.h"
 
 #include <cstddef>
 
+struct ServerRecord;
+
 // The longest password the dialog accepts, in bytes.
 const int PasswordLimit = 256;
 
-// Starts the game on the selected server as LaunchGame does; when the
-// server's "needpass" has its first bit set (a value that is no number
-// asks for none), asks for the password first and starts the game with it,
-// or starts nothing on Cancel. The password is kept only until the start
-// and its buffers are cleared then. Main thread only.
-void ConnectSelected();
+// Room a caller gives AskServerPassword: one character more than the
+// limit, so that a longer paste is seen as too long rather than cut to a
+// wrong password, and the NUL.
+const size_t PasswordRoom = PasswordLimit + 2;
+
+// True when server's "needpass" has its first bit set (a value that is no
+// number asks for none).
+bool WantsPasswordToPlay(const ServerRecord* server);
+
+// Asks for server's password in the modal Server Password dialog owned by
+// owner: 1 when it ended with OK and a password the game can be given is in
+// buffer (size bytes, PasswordRoom at least); 0 on Cancel or when the dialog
+// could not be shown (said in a box), buffer then cleared. The caller clears
+// buffer once the game is started. Main thread only.
+int AskServerPassword(HWND owner, const ServerRecord* server, char* buffer, size_t size);
 
 // Why the game can't be given this password as its command line carries
 // it: a MSG_PASSWORD_ id, or 0 when it can. length bytes of text are looked

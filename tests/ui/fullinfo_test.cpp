@@ -46,7 +46,7 @@ Field ReadField(QWidget* dialog) {
 // (0: the close button).
 Field ShowAndRead(int32_t serverIndex, Qt::Key key) {
     Field field;
-    bool shown = WithModal(Title, [&] { ShowFullInfo(ServerTable.At(serverIndex)); },
+    bool shown = WithModal(Title, [&] { ShowFullInfo(MainWindow, ServerTable.At(serverIndex)); },
                            [&](QWidget* dialog) {
                                field = ReadField(dialog);
                                if (key) QTest::keyClick(dialog, key);
@@ -137,7 +137,7 @@ TEST_F(FullInfoTest, OpensAtItsFirstLineWithTheScrollBarAtTheTop) {
     for (int i = 0; i < 60; i++) pairs.push_back({"key" + std::to_string(i), "value"});
     int32_t index = AddRecord(pairs);
     int first = -1, position = -1, value = -1, minimum = 0, maximum = 0;
-    EXPECT_TRUE(WithModal(Title, [&] { ShowFullInfo(ServerTable.At(index)); },
+    EXPECT_TRUE(WithModal(Title, [&] { ShowFullInfo(MainWindow, ServerTable.At(index)); },
                           [&](QWidget* dialog) {
                               auto* plain = dialog->findChild<QPlainTextEdit*>();
                               ASSERT_NE(plain, nullptr);
@@ -157,7 +157,7 @@ TEST_F(FullInfoTest, OpensAtItsFirstLineWithTheScrollBarAtTheTop) {
 
 TEST_F(FullInfoTest, DialogThatCannotBeCreatedIsReported) {
     WinFailNext(SEAM_LOADDLG, 1);
-    ShowFullInfo(ServerTable.At(0));
+    ShowFullInfo(MainWindow, ServerTable.At(0));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Could Not Create Full Info Window");
 }

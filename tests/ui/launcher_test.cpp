@@ -4,6 +4,7 @@
 #include "clientharness.h"
 #include "fakegame.h"
 #include "gamerecords.h"
+#include "ui/launcher.h"
 
 #include "kernel/doscalls.h"
 #include "resources/ids.h"
@@ -200,6 +201,19 @@ TEST_F(Launcher, TheGamesDefaultPortIsLeftOut) {
         GTEST_SKIP() << "port 27910 is taken on this machine; the bare address is not tested";
     StartListed(Config(decoy.Port(), 1, "0", "Port 27910\nQuake2Fullpath " + FakeGame + "\n"), 2);
     EXPECT_EQ(ConnectEachRow(2), (std::set<std::string>{"127.0.0.1", Address()}));
+    EXPECT_EQ(client.Close(), 0);
+}
+
+// The launcher starts what its record names, whatever the list shows:
+// a server that is no longer (or never was) the selected row, with its
+// password, as Redial will start a game.
+TEST_F(Launcher, TheGameJoinsTheServerItsRecordNamesNotTheSelection) {
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
+    ClickRow(IDC_SERVERS, 0);
+    GAMESTART start = {ServerAddressV4(htonl(INADDR_LOOPBACK), htons(27999)), "secret", nullptr};
+    LaunchGame(start);
+    EXPECT_EQ(Args(NextRun()), (std::vector<std::string>{"+set", "password", "secret", "+connect", "127.0.0.1:27999"}));
+    EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client.Close(), 0);
 }
 
