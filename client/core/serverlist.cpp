@@ -139,15 +139,6 @@ void ListFree(SERVERLIST* list) {
     *list = SERVERLIST{};
 }
 
-ServerAddress* ListTakeServers(SERVERLIST* list, int* count) {
-    ServerAddress* servers = list->servers;
-    *count = list->count;
-    list->servers = nullptr;
-    list->count = list->room = 0;
-    AddressIndexFree(&list->seen);  // its positions were those of the servers taken
-    return servers;
-}
-
 LISTDROP CheckServerAddress(const ServerAddress& server, const SOURCEFILTER& filter) {
     // The rules below are IPv4's; an address of any other family is IPv6.
     if (server.family != ADDRESS_IPV4) return DROP_IPV6;

@@ -67,11 +67,6 @@ struct SERVERLIST {
 // Frees what the list holds and zeroes it.
 void ListFree(SERVERLIST* list);
 
-// Takes the servers out of the list: the caller owns the returned array
-// (free) of *count servers, and the list keeps its counts (the drops, the
-// ports of each address) but no servers, nor which were taken.
-ServerAddress* ListTakeServers(SERVERLIST* list, int* count);
-
 // The drop reason the entry rules give to a server (address and port in
 // network order), or DROP_COUNT when it may be a game server.
 LISTDROP CheckServerAddress(const ServerAddress& server, const SOURCEFILTER& filter);

@@ -57,9 +57,6 @@ struct Job {
     unsigned generation;
     SOURCERESULT* final;  // allocated before the start, so the last report can always be made
 
-    ServerAddress* last;  // the servers of the last run that named any (heap)
-    int lastCount;
-
     std::mutex lock;
     std::condition_variable ended;
     bool stop = false;
@@ -91,7 +88,6 @@ void Release(Job* job) {
     }
     if (!last) return;
     free(job->url);
-    free(job->last);
     FreeSourceResult(job->final);
     delete job;
 }
@@ -161,7 +157,7 @@ void DescribeRefused(const uint32_t* dropped, char* buffer, size_t size) {
 // The last report of a run, which ends it: the worker touches nothing of
 // the job after it but its reference. failure: what went wrong, or null
 // when the source was read; then the servers of list not posted yet go with
-// it and become the source's last good servers.
+// it. What a source named last is kept by the window's source cache alone.
 void Finish(Job* job, const char* failure, SERVERLIST* list, int postedUpTo) {
     SOURCERESULT* result = job->final;
     job->final = nullptr;
@@ -179,9 +175,6 @@ void Finish(Job* job, const char* failure, SERVERLIST* list, int postedUpTo) {
     int count = 0;
     if (failure) {
         result->failed = true;
-        result->stale = job->lastCount > 0;
-        servers = job->last;
-        count = job->lastCount;
     } else {
         servers = list->servers + postedUpTo;
         count = list->count - postedUpTo;
@@ -197,14 +190,6 @@ void Finish(Job* job, const char* failure, SERVERLIST* list, int postedUpTo) {
     if (failure || refused[0])
         snprintf(result->reason, sizeof result->reason, "%s: %s%s%s", job->name, failure ? failure : "",
                  failure && refused[0] ? ", " : "", refused);
-
-    if (!result->failed && list->count > 0) {
-        int taken = 0;
-        ServerAddress* all = ListTakeServers(list, &taken);
-        free(job->last);
-        job->last = all;
-        job->lastCount = taken;
-    }
     Post(job, result, true);
 }
 

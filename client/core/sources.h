@@ -44,7 +44,6 @@ struct SOURCERESULT {
     unsigned generation;              // the StartSources call that started this source's run
     bool final;                       // the source's last report of this run
     bool failed;                      // final only: this run named nothing (no answer, a fetch error)
-    bool stale;                       // the servers are those of the source's last good run
     char name[SOURCE_NAME_LENGTH];    // as shown: "master.q2servers.com", a URL with its secrets masked
     char reason[SOURCE_REASON_LENGTH];// final only: what went wrong or was refused, or "":
                                       // "master.q2servers.com: no answer", "http://q2servers.com/?raw=2: HTTP 404"

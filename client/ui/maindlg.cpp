@@ -20,7 +20,7 @@
 #include "ui/launcher.h"
 #include "ui/lists.h"
 #include "ui/password.h"
-#include "ui/sourcecache.h"
+#include "core/sourcecache.h"
 #include "ui/statusline.h"
 
 #include <climits>

@@ -8,7 +8,7 @@
 #include "ui/favourites.h"
 #include "ui/filterrow.h"
 #include "ui/lists.h"
-#include "ui/sourcecache.h"
+#include "core/sourcecache.h"
 
 #include <cstdio>
 #include <cstring>

@@ -337,13 +337,6 @@ TEST(EntryRules, AtMost65535ServersOfOneSource) {
     EXPECT_EQ(list.count, LIST_SERVER_LIMIT);
     EXPECT_EQ(list.dropped[DROP_TOO_MANY], 100000u - LIST_SERVER_LIMIT);
     EXPECT_EQ(ntohs(list.servers[LIST_SERVER_LIMIT - 1].port), 27910 + (LIST_SERVER_LIMIT - 1) % 40);
-
-    int count = 0;
-    ServerAddress* taken = ListTakeServers(&list, &count);
-    EXPECT_EQ(count, LIST_SERVER_LIMIT);
-    EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.dropped[DROP_TOO_MANY], 100000u - LIST_SERVER_LIMIT);  // counts stay
-    free(taken);
     ListFree(&list);
 }
 

@@ -39,7 +39,7 @@ struct Report {
     SOURCEKIND kind;
     int index;
     unsigned generation;
-    bool final, failed, stale;
+    bool final, failed;
     std::string name, reason;
     std::vector<std::string> servers;
     uint32_t dropped[DROP_COUNT];
@@ -52,7 +52,7 @@ std::vector<Report> Reports;
 BOOL TakeReport(HWND, ULONG message, MPARAM mp1, MPARAM) {
     if (message != UM_SOURCES) return FALSE;
     SOURCERESULT* result = static_cast<SOURCERESULT*>(mp1);
-    Report r{result->kind, result->index, result->generation, result->final, result->failed, result->stale,
+    Report r{result->kind, result->index, result->generation, result->final, result->failed,
              result->name, result->reason, {}, {}};
     for (int i = 0; i < result->count; i++) {
         char text[32];
@@ -226,8 +226,9 @@ TEST_F(Sources, SilentMasterIsAskedAgainAndKeepsItsLastServers) {
     std::vector<Report> second = WaitForFinals(1);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_TRUE(second[0].failed);
-    EXPECT_TRUE(second[0].stale);
-    EXPECT_EQ(second[0].servers, std::vector<std::string>{"10.0.0.1:27910"});
+    // What it named last is kept once, by the window's source cache, which
+    // asks those servers again.
+    EXPECT_TRUE(second[0].servers.empty());
     EXPECT_EQ(second[0].reason, "127.0.0.1:" + std::to_string(master.port) + ": no answer");
     EXPECT_EQ(master.Queries(), 1 + 3);
 }

@@ -17,7 +17,7 @@
 #include "sockets/sockseam.h"
 #include "support/httpserver.h"
 #include "support/testclock.h"
-#include "ui/sourcecache.h"
+#include "core/sourcecache.h"
 
 #include <QLabel>
 #include <QTest>

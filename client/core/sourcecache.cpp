@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the sources named, kept per source between their askings, and the
 // holds they put on a refresh's end. See sourcecache.h.
-#include "ui/sourcecache.h"
+#include "core/sourcecache.h"
 
 #include "core/config.h"
 #include "core/refresh.h"
@@ -139,12 +139,21 @@ void TakeSourceResult(SOURCERESULT* result) {
     if (state) {
         for (int i = 0; i < result->count; i++) AddRefreshTarget(result->servers[i]);
         KeepPending(state, *result);
-        if (result->final) {
+        if (result->final && result->failed) {
+            // A run that named nothing keeps what the source named last,
+            // asked again in this refresh.
+            for (int32_t i = 0; i < state->namedCount; i++) AddRefreshTarget(state->named[i]);
+            free(state->pending);
+            state->pending = nullptr;
+            state->pendingCount = state->pendingRoom = 0;
+        } else if (result->final) {
             free(state->named);
             state->named = state->pending;
             state->namedCount = state->pendingCount;
             state->pending = nullptr;
             state->pendingCount = state->pendingRoom = 0;
+        }
+        if (result->final) {
             snprintf(state->reason, sizeof state->reason, "%s", result->reason);
             if (state->held && state->heldGeneration == result->generation) {
                 state->held = false;
