@@ -18,17 +18,17 @@ int64_t MonotonicNs();
 void AttachRefreshWindow(HWND window);
 void DetachRefreshWindow();
 
-// Keeps ServerTable (a refresh updates its records; the caller empties it
-// for one that starts over) with none of its records heard yet, then
-// starts sending the
-// status request to every configured address on every port (ports outer,
-// addresses inner; an
-// address and port named twice is one target, asked once). The first
-// slice goes out at once; the rest follow as answers are listed or their
-// slots time out, so the window lists while requests still go out. Each
-// request that can't be sent shows "Bad host lookup." (no slice goes out
-// while that box is open) and the others still go out. Never waits for
-// replies. The caller empties the table and the lists before, in one step.
+// Keeps ServerTable (a refresh updates its records) with none of its
+// records heard yet, takes over the lone queries still unanswered, then
+// starts sending the status request to every configured address on every
+// port (ports outer, addresses inner; an address and port named twice is
+// one target, asked once), each round of requests from a socket of its
+// own. The first slice goes out at once; the rest follow as answers are
+// listed or their slots time out, so the window lists while requests still
+// go out. A request to a configured address that can't be sent shows "Bad
+// host lookup." (no slice goes out while that box is open) and the others
+// still go out. Never waits for replies. For a refresh that starts over
+// the caller empties the table and the lists before, in one step.
 void RefreshServers();
 
 // The number of the refresh begun last; UM_REFRESHDONE carries the number

@@ -74,23 +74,42 @@ TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
 
 // The selected row goes with the old rows, and the new row of the same
 // server is selected again when it answers.
-TEST_F(MainWindowTest, RefreshButtonEmptiesBothListsAndListsTheServerAgain) {
-    StartListed();
+// Refresh keeps both lists while it asks (they are never emptied) and
+// updates a server's row from its new answer.
+TEST_F(MainWindowTest, RefreshButtonKeepsBothListsAndUpdatesTheServersRow) {
+    testsupport::Udp changing;
+    StartListed("0", 1, "Port " + std::to_string(changing.Port()) + "\n");
+    std::string request;
+    ASSERT_TRUE(changing.Receive(request, 2000));
+    SendReply(changing, "\\hostname\\Before", "3 20 \"b\"\n");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    auto hosts = [] {
+        std::set<std::string> column;
+        for (const auto& row : ListRows(IDC_SERVERS)) column.insert(row[0]);
+        return column;
+    };
+    ASSERT_EQ(hosts(), (std::set<std::string>{"Before", "OSP Tourney DM"}));
     ClickRow(IDC_SERVERS, 0);
-    ASSERT_EQ(SelectedIndex(), 0);
+    const Rows players = ListRows(IDC_PLAYERS);
+
     QTest::mouseClick(Control(IDC_REFRESH), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return decoy.Received() == 2; }));
-    ASSERT_TRUE(PumpUntil([] { return SelectedIndex() == 0; }));
-    EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
-    EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
-    EXPECT_EQ(SelectedIndex(), 0);
+    bool emptied = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        emptied = emptied || ListRows(IDC_SERVERS).size() != 2 || ListRows(IDC_PLAYERS).empty();
+        if (changing.Receive(request, 0)) SendReply(changing, "\\hostname\\After", "3 20 \"b\"\n");
+        return hosts().count("After") == 1;
+    }));
+    EXPECT_FALSE(emptied) << "the lists stay while the refresh asks";
+    EXPECT_EQ(hosts(), (std::set<std::string>{"After", "OSP Tourney DM"}));
+    EXPECT_EQ(ListRows(IDC_PLAYERS), players) << "the selected server's players, shown throughout";
+    EXPECT_EQ(SelectedRows(IDC_SERVERS), 1);
 }
 
 TEST_F(MainWindowTest, TimerRefreshesInPlaceOfAddingRows) {
     StartListed("1");
     ASSERT_TRUE(PumpUntil([&] { return decoy.Received() >= 3; }, 10000));
     Pump(300);
-    // Three answers, but each refresh emptied the list before its own.
+    // Three answers, each updating the one row in place.
     EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
     EXPECT_EQ(ListRows(IDC_PLAYERS), DecoyPlayers);
 }
