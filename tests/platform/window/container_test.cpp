@@ -174,6 +174,11 @@ TEST_F(ContainerTest, EmphasisQueryAnswersTheSelectedRecordOrNull) {
     EXPECT_EQ(WinSendMsg(list, CM_QUERYRECORDEMPHASIS, MPFROMP(&a->core), MPFROMSHORT(CRA_SELECTED)), MRFROMP(&b->core));
 }
 
+// A request for the context menu, from the pointer or the keyboard, reaches
+// the procedure first as WM_CONTEXTMENU with the pointer flag, then (over
+// the list) as CN_CONTEXTMENU with the record under the pointer (the
+// selected one from the keyboard, none below the rows); the selection
+// stays. From the keyboard elsewhere in the dialog: WM_CONTEXTMENU alone.
 TEST_F(ContainerTest, ContextMenuRequestsFromMouseAndKeyboard) {
     Row* a = AddRow("a", "m", "u");
     Row* b = AddRow("b", "m", "u");
@@ -184,30 +189,43 @@ TEST_F(ContainerTest, ContextMenuRequestsFromMouseAndKeyboard) {
     QApplication::setActiveWindow(WinWidget(dialog));
     view->setFocus();
     ASSERT_TRUE(PumpUntil([&] { return view->hasFocus(); }));
+    QWidget* button = WinWidget(WinWindowFromID(dialog, TC_REFRESH));
     struct Case {
         const char* name;
         std::function<void()> act;
-        PRECORDCORE record;
+        bool pointer;        // WM_CONTEXTMENU's flag
+        bool notified;       // CN_CONTEXTMENU follows
+        PRECORDCORE record;  // the record it names
     } cases[] = {
         {"right click on the second row",
          [&] { QTest::mouseClick(window, Qt::RightButton, {}, view->viewport()->mapTo(view->window(), RowCenter(1))); },
-         &b->core},
+         true, true, &b->core},
         {"right click below the rows",
          [&] {
              QPoint below(5, view->viewport()->height() - 3);
              QTest::mouseClick(window, Qt::RightButton, {}, view->viewport()->mapTo(view->window(), below));
          },
+         true, true, nullptr},
+        {"menu key", [&] { QTest::keyClick(window, Qt::Key_Menu); }, false, true, &a->core},
+        {"Shift+F10", [&] { QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier); }, false, true, &a->core},
+        {"Shift+F10 on a button", [&] { QTest::keyClick(button, Qt::Key_F10, Qt::ShiftModifier); }, false, false,
          nullptr},
-        {"menu key", [&] { QTest::keyClick(window, Qt::Key_Menu); }, &a->core},
-        {"Shift+F10", [&] { QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier); }, &a->core},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log.clear();
         c.act();
+        ASSERT_EQ(Messages(WM_CONTEXTMENU).size(), 1u);
+        EXPECT_EQ(SHORT1FROMMP(Messages(WM_CONTEXTMENU)[0].mp2), c.pointer ? TRUE : FALSE);
         std::vector<Received> got = Notifications(CN_CONTEXTMENU);
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].mp2, c.record);
+        ASSERT_EQ(got.size(), c.notified ? 1u : 0u);
+        if (c.notified) {
+            EXPECT_EQ(got[0].mp2, c.record);
+            auto first = std::find_if(Log.begin(), Log.end(), [](const Received& r) {
+                return r.msg == WM_CONTEXTMENU || (r.msg == WM_CONTROL && SHORT2FROMMP(r.mp1) == CN_CONTEXTMENU);
+            });
+            EXPECT_EQ(first->msg, ULONG(WM_CONTEXTMENU)) << "the window's message first";
+        }
         EXPECT_TRUE(Notifications(CN_EMPHASIS).empty());  // the selection stays where it was
         EXPECT_EQ(Selected(), &a->core);
     }
@@ -397,6 +415,11 @@ BOOL HostNotIn(PRECORDCORE record, PVOID letters) {
 // CM_QUERYRECORD walks the shown rows as they are shown: sorted, the
 // filtered ones passed over.
 TEST_F(SortingTest, QueryRecordWalksTheShownRowsInTheirOrder) {
+    auto query = [&](PRECORDCORE after, USHORT which) {
+        return static_cast<PRECORDCORE>(
+            PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(after), MPFROM2SHORT(which, CMA_ITEMORDER))));
+    };
+    EXPECT_EQ(query(nullptr, CMA_FIRST_RECORD), nullptr) << "an empty list";
     AddRow("c", "m", "u");
     Row* b = AddRow("b", "m", "u");
     AddRow("a", "m", "u");
@@ -414,6 +437,7 @@ TEST_F(SortingTest, QueryRecordWalksTheShownRowsInTheirOrder) {
         return hosts;
     };
     EXPECT_EQ(walk(), "cba");
+    EXPECT_EQ(query(nullptr, CMA_NEXT), nullptr) << "no record to go on from";
     ClickTitle(0);
     EXPECT_EQ(walk(), "abc");
     WinSendMsg(list, CM_FILTER, reinterpret_cast<MPARAM>(HostNotIn), MPFROMP("a"));
@@ -973,40 +997,6 @@ TEST_F(ContainerTest, EnterAndDoubleClickSendCnEnter) {
     TakeEnter = false;
 }
 
-// The keyboard's request and the pointer's reach the procedure first as
-// WM_CONTEXTMENU with the pointer flag, then as CN_CONTEXTMENU.
-TEST_F(ContainerTest, ContextMenuRequestsTellKeyboardFromPointer) {
-    AddRow("a", "m", "u");
-    view->setCurrentIndex(view->model()->index(0, 0));
-    struct Case {
-        const char* name;
-        QContextMenuEvent::Reason reason;
-        bool pointer;
-    } cases[] = {
-        {"pointer", QContextMenuEvent::Mouse, true},
-        {"keyboard", QContextMenuEvent::Keyboard, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Log.clear();
-        QPoint at = RowCenter(0);
-        QContextMenuEvent request(c.reason, at, view->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view->viewport(), &request);
-        ASSERT_EQ(Log.size(), 2u);
-        EXPECT_EQ(Log[0].msg, ULONG(WM_CONTEXTMENU));
-        EXPECT_EQ(SHORT1FROMMP(Log[0].mp2), c.pointer ? TRUE : FALSE);
-        EXPECT_EQ(Log[1].msg, ULONG(WM_CONTROL));
-        EXPECT_EQ(SHORT2FROMMP(Log[1].mp1), CN_CONTEXTMENU);
-    }
-    // The keyboard elsewhere in the dialog: WM_CONTEXTMENU alone.
-    Log.clear();
-    QWidget* button = WinWidget(WinWindowFromID(dialog, TC_REFRESH));
-    QTest::keyClick(button, Qt::Key_F10, Qt::ShiftModifier);
-    ASSERT_EQ(Messages(WM_CONTEXTMENU).size(), 1u);
-    EXPECT_EQ(SHORT1FROMMP(Messages(WM_CONTEXTMENU)[0].mp2), FALSE);
-    EXPECT_TRUE(Notifications(CN_CONTEXTMENU).empty());
-}
-
 TEST_F(ContainerTest, CutCellsShowTheirTextAsATooltip) {
     const char* longText = "Saturday LAN Party - Main Hall - Counter Strike Room Number Two";
     AddRow(longText, "m", "u");
@@ -1120,21 +1110,6 @@ TEST_F(ContainerTest, ColumnsFitTheFirstFillingAndTheFirstTakesTheRest) {
     Pump(50);
     EXPECT_EQ(header->sectionSize(1), fitted);
     EXPECT_EQ(header->sectionSize(0), rest()) << "the first column gave up the width";
-}
-
-// CM_QUERYRECORD walks the rows as they are shown: sorted, and without
-// the records still held back.
-TEST_F(ContainerTest, QueryRecordWalksTheShownRows) {
-    auto query = [&](PRECORDCORE after, USHORT which) {
-        return static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(after), MPFROM2SHORT(which, CMA_ITEMORDER))));
-    };
-    EXPECT_EQ(query(nullptr, CMA_FIRST_RECORD), nullptr);
-    Row* b = AddRow("b", "m", "u");
-    Row* a = AddRow("a", "m", "u");
-    EXPECT_EQ(query(nullptr, CMA_FIRST_RECORD), &b->core);
-    EXPECT_EQ(query(&b->core, CMA_NEXT), &a->core);
-    EXPECT_EQ(query(&a->core, CMA_NEXT), nullptr);
-    EXPECT_EQ(query(nullptr, CMA_NEXT), nullptr);
 }
 
 }  // namespace
