@@ -130,7 +130,9 @@ MRESULT NotifyDialog(Window* control, USHORT code, MPARAM mp2);
 void PlaceNewFrame(Window* frame, HWND parent);
 
 // ---- Profiles (profile.cpp): a whole group replaced in one atomic write,
-// so that a frame's places are never kept half old and half new.
+// so that a frame's places are never kept half old and half new. The group
+// goes after the others; a key named twice in keys is kept once, with its
+// last value, as a file that says it twice is read.
 bool ReplaceProfileGroup(HINI hini, const char* app, const std::vector<std::pair<std::string, std::string>>& keys);
 
 // ---- Resources: the template with this id among the program's own
