@@ -75,6 +75,11 @@ bool OnMainThread();
 void SetError(ERRORID code);
 bool SeamFails(WINSEAM seam);            // counts a call of that kind down
 
+// ---- Message boxes (msgbox.cpp): closes every open box, innermost first,
+// as if OK was pressed (each WinMessageBox returns MBID_OK once its loop
+// has ended); answers how many. Main thread.
+int DismissMessageBoxes();
+
 // ---- Ending signals (signals.cpp): SIGTERM, SIGINT and SIGHUP close every
 // window as its close button does, while the layer's application lives.
 void WatchClosingSignals();
