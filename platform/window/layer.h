@@ -85,6 +85,12 @@ int DismissMessageBoxes();
 void WatchClosingSignals();
 void UnwatchClosingSignals();
 
+// ---- The desktop's close (desktopclose.cpp): on X11, a close request to a
+// frame reaches it also while a modal window blocks it, where Qt would drop
+// it. Nothing on other window systems, which let it through.
+void WatchDesktopCloses();
+void UnwatchDesktopCloses();
+
 // ---- Texts (codepage.cpp): the program's texts are code page 850.
 QString FromCp850(const char* text);
 QString FromCp850(const char* text, size_t length);
