@@ -281,30 +281,25 @@ TEST_F(MainWindowTest, CloseInsideAFailedRequestsBoxEndsTheRefresh) {
 // nothing else to close it.
 TEST_F(MainWindowTest, TheDesktopsCloseWhileABoxIsOpenEndsTheWindow) {
     StartListed("0");
-    static bool asked;
-    asked = false;
+    static bool asked, heldOpen;
+    asked = heldOpen = false;
     WinSetMessageBoxHook([](PCSZ, PCSZ text, ULONG) -> BOOL {
         if (std::string(text) != "Bad host lookup.") return TRUE;
         QTimer::singleShot(0, [] {
             asked = true;
             WinWidget(MainWindow)->windowHandle()->close();
         });
-        return FALSE;  // left open: only the close can end it
+        // Left open, only the close can end it; should it not, the box is
+        // let go after a while (the timer goes with the box) and that is said.
+        QTimer::singleShot(5000, QApplication::activeModalWidget(), [] {
+            heldOpen = true;
+            WinDismissMessageBox();
+        });
+        return FALSE;
     });
-    // Without the close the box would hold the test: let go after a while, and say so.
-    bool heldOpen = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&heldOpen] {
-        heldOpen = true;
-        while (WinDismissMessageBox()) {
-        }
-    });
-    rescue.start(5000);
     SockFailNext(SOCKSEAM_SENDTO, 22 /*EINVAL*/, 1);
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);  // returns once the box has closed
     SockResetSeams();
-    rescue.stop();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(heldOpen);
     EXPECT_TRUE(PumpUntil([] { return !WinWidget(MainWindow)->isVisible(); }, 2000)) << "the window has ended";

@@ -92,40 +92,6 @@ protected:
 };
 
 HWND Frame = nullptr;
-ULONG BoxAnswer = 0;
-int Closes = 0;
-
-// Opens a box from its timer, as the transport does; dismisses itself at
-// WM_CLOSE, as the main window does.
-MRESULT BoxFromTimerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_TIMER) {
-        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, SHORT1FROMMP(mp1));
-        BoxAnswer = WinMessageBox(HWND_DESKTOP, hwnd, "Bad host lookup.", "Error", 0, MB_OK | MB_ERROR);
-        return 0;
-    }
-    if (msg == WM_CLOSE) {
-        Closes++;
-        WinDismissDlg(hwnd, 9);
-        return 0;
-    }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
-
-// Runs the frame modally until it is dismissed, or for 5 s: its result,
-// *heldOpen when it had to be let go.
-ULONG RunFrame(HWND frame, bool* heldOpen) {
-    *heldOpen = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [frame, heldOpen] {
-        *heldOpen = true;
-        while (WinDismissMessageBox()) {
-        }
-        WinDismissDlg(frame, 0);
-    });
-    rescue.start(5000);
-    return WinProcessDlg(frame);
-}
 
 TEST_F(DesktopCloseTest, TheWindowManagersCloseOfAFrameABoxHoldsClosesTheBoxFirst) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");

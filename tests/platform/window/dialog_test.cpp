@@ -132,21 +132,6 @@ TEST_F(DialogTest, EndingSignalsCloseTheOpenBoxAndSendWmCloseToTheFrames) {
 // frame as an ending signal would: the box returns as if OK was pressed,
 // then WM_CLOSE reaches the procedure once, which dismisses the frame.
 HWND Blocked = nullptr;
-ULONG BoxAnswer = 0;
-int Closes = 0;
-MRESULT BoxFromTimerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_TIMER) {
-        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, SHORT1FROMMP(mp1));
-        BoxAnswer = WinMessageBox(HWND_DESKTOP, hwnd, "Bad host lookup.", "Error", 0, MB_OK | MB_ERROR);
-        return 0;
-    }
-    if (msg == WM_CLOSE) {
-        Closes++;
-        WinDismissDlg(hwnd, 9);
-        return 0;
-    }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
 
 TEST_F(DialogTest, TheDesktopsCloseOfAFrameABoxHoldsClosesTheBoxFirst) {
     struct Case {
@@ -181,20 +166,9 @@ TEST_F(DialogTest, TheDesktopsCloseOfAFrameABoxHoldsClosesTheBoxFirst) {
             });
             return FALSE;
         });
-        // Without the close, the box would hold the loop: let go after a while, and say so.
-        bool heldOpen = false;
-        QTimer rescue;
-        rescue.setSingleShot(true);
-        QObject::connect(&rescue, &QTimer::timeout, [&heldOpen] {
-            heldOpen = true;
-            while (WinDismissMessageBox()) {
-            }
-            WinDismissDlg(Blocked, 0);
-        });
-        rescue.start(3000);
         ASSERT_EQ(WinStartTimer(hab, Blocked, 5, 1), 5u);
-        EXPECT_EQ(WinProcessDlg(Blocked), 9u);
-        rescue.stop();
+        bool heldOpen = false;
+        EXPECT_EQ(RunFrame(Blocked, &heldOpen), 9u);
         WinSetMessageBoxHook(nullptr);
         EXPECT_TRUE(blockedWhenAsked);
         EXPECT_FALSE(heldOpen);
