@@ -53,7 +53,8 @@ QWindow* FrameWindowOf(xcb_window_t id) {
 
 class DesktopCloseFilter : public QAbstractNativeEventFilter {
 public:
-    DesktopCloseFilter(xcb_atom_t protocolsAtom, xcb_atom_t deleteAtom) : protocols(protocolsAtom), deleteWindow(deleteAtom) {}
+    DesktopCloseFilter(xcb_atom_t protocolsAtom, xcb_atom_t deleteAtom)
+        : protocols(protocolsAtom), deleteWindow(deleteAtom) {}
 
     // Runs inside the connection's event handling: the close itself comes
     // after it, from the loop.

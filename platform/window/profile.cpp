@@ -452,7 +452,8 @@ struct NameList {
 };
 
 void AddBytes(NameList& list, const char* bytes, size_t count) {
-    if (list.length < list.size) memcpy(list.out + list.length, bytes, std::min<size_t>(count, list.size - list.length));
+    if (list.length < list.size)
+        memcpy(list.out + list.length, bytes, std::min<size_t>(count, list.size - list.length));
     list.length += count;
 }
 

@@ -130,7 +130,8 @@ void ProfileCalls(const Shape& shape, Figures& figures) {
     ULONG found = 0;
     asked = Clock::now();
     for (int i = 0; i < LookUps; i++)
-        found += PrfQueryProfileString(hini, shape.lastGroup.c_str(), shape.lastKey.c_str(), nullptr, value, sizeof value);
+        found +=
+            PrfQueryProfileString(hini, shape.lastGroup.c_str(), shape.lastKey.c_str(), nullptr, value, sizeof value);
     figures.lookUp.push_back(Ms(Clock::now() - asked) * 1000 / LookUps);
     if (found != ULONG(LookUps) * 2) fprintf(stderr, "%s: the last key was not found\n", shape.name);
     asked = Clock::now();
