@@ -9,7 +9,7 @@
 set -euo pipefail
 
 # Building the two programs.
-build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libxkbcommon-dev libcurl4-openssl-dev)
+build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libxkbcommon-dev libxcb1-dev libcurl4-openssl-dev)
 # Showing brisvue and taking its picture without a display.
 headless=(xvfb xauth x11-utils imagemagick fonts-dejavu-core)
 # What the tests, benchmarks and package checks use beside those.

@@ -22,9 +22,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -106,51 +103,21 @@ void DescribeRefusedLines(const SERVERLIST& list, bool cut, char* buffer, size_t
         snprintf(buffer + used, size - used, ".");
 }
 
-// Reads at most FileLimit bytes of a regular file; false with errno when it
-// can't be read (ENOENT: there is none). *cut: there was more.
-// *body is the caller's to free.
+// Reads at most FileLimit bytes of the file (a FIFO or a folder in its
+// place is refused at once by the profile layer); false with errno when it
+// can't be read (ENOENT: there is none). *cut: there was more, and the part
+// line at the cut is left out. *body is the caller's to free.
 bool ReadBounded(const char* path, char** body, size_t* length, bool* cut) {
-    // Not blocking: a FIFO put in the file's place must not hold the window.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info{};
-    bool known = fstat(fd, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {
-        int error = !known ? errno : (S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-        close(fd);
-        errno = error;
-        return false;
-    }
-    size_t room = info.st_size > 0 && (size_t)info.st_size < FileLimit ? (size_t)info.st_size + 1 : FileLimit + 1;
-    char* bytes = (char*)malloc(room);
-    if (!bytes) {
-        close(fd);
-        errno = ENOMEM;
-        return false;
-    }
-    size_t done = 0;
-    while (done < room) {
-        ssize_t got = read(fd, bytes + done, room - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int error = errno;
-            close(fd);
-            free(bytes);
-            errno = error;
-            return false;
-        }
-        if (got == 0) break;
-        done += (size_t)got;
-    }
-    close(fd);
-    *cut = done > FileLimit;
+    ULONG read = 0;
+    BOOL more = FALSE;
+    if (!PrfReadFileWhole(path, FileLimit, body, &read, &more)) return false;
+    *length = read;
+    *cut = more;
     if (*cut) {
         // The part line at the cut is not a line the file holds.
-        const char* end = (const char*)memrchr(bytes, '\n', FileLimit);
-        done = end ? (size_t)(end - bytes) + 1 : 0;
+        const char* end = (const char*)memrchr(*body, '\n', *length);
+        *length = end ? (size_t)(end - *body) + 1 : 0;
     }
-    *body = bytes;
-    *length = done;
     return true;
 }
 

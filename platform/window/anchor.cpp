@@ -73,6 +73,7 @@ bool EnsureApp() {
     // Dialogs hide when they are dismissed; that must never end a loop.
     QApplication::setQuitOnLastWindowClosed(false);
     WatchClosingSignals();
+    WatchDesktopCloses();
     return true;
 }
 
@@ -121,6 +122,7 @@ BOOL WinTerminate(HAB hab) {
     QueueCreated = false;
     if (OwnApp != nullptr) {
         UnwatchClosingSignals();
+        UnwatchDesktopCloses();
         delete OwnApp;
         OwnApp = nullptr;
     }

@@ -10,7 +10,9 @@
 // A frame with a sizing border sends WM_SIZE to its procedure whenever its
 // size changes (after WM_INITDLG); the procedure places the controls. A
 // frame that is dismissed while shown first gets WM_SAVEAPPLICATION, so that
-// it can store its place. The menu key and Shift+F10 anywhere in a dialog
+// it can store its place. The desktop's close of a frame that a message box
+// holds blocked closes the open boxes first, as an ending signal does, so
+// that the procedure that opened them returns. The menu key and Shift+F10 anywhere in a dialog
 // send WM_CONTEXTMENU with the pointer flag FALSE; the right button on a
 // part of the frame that is no list sends it with TRUE.
 #include "window/layer.h"
@@ -72,9 +74,20 @@ public:
     FrameWindow* window;
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowBlocked) blocked = true;
+        if (e->type() == QEvent::WindowUnblocked) blocked = false;
+        return QDialog::event(e);
+    }
+    // A frame that a message box holds blocked can't end while the box's
+    // loop runs above its own, and the box was opened by a procedure (a
+    // timer's, a refresh's) that waits for it: the boxes are closed first,
+    // as for an ending signal, then the procedure hears the close.
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (window != nullptr && !window->destroyed) Post(window->handle, WM_CLOSE, MPVOID, MPVOID);
+        if (window == nullptr || window->destroyed) return;
+        if (blocked) DismissMessageBoxes();
+        Post(window->handle, WM_CLOSE, MPVOID, MPVOID);
     }
     void reject() override {
         if (window != nullptr && !window->destroyed)
@@ -103,6 +116,9 @@ protected:
         }
         QDialog::keyPressEvent(e);
     }
+
+private:
+    bool blocked = false;  // by a modal window: a box or a dialog of its own
 };
 
 struct Units {

@@ -75,10 +75,21 @@ bool OnMainThread();
 void SetError(ERRORID code);
 bool SeamFails(WINSEAM seam);            // counts a call of that kind down
 
+// ---- Message boxes (msgbox.cpp): closes every open box, innermost first,
+// as if OK was pressed (each WinMessageBox returns MBID_OK once its loop
+// has ended); answers how many. Main thread.
+int DismissMessageBoxes();
+
 // ---- Ending signals (signals.cpp): SIGTERM, SIGINT and SIGHUP close every
 // window as its close button does, while the layer's application lives.
 void WatchClosingSignals();
 void UnwatchClosingSignals();
+
+// ---- The desktop's close (desktopclose.cpp): on X11, a close request to a
+// frame reaches it also while a modal window blocks it, where Qt would drop
+// it. Nothing on other window systems, which let it through.
+void WatchDesktopCloses();
+void UnwatchDesktopCloses();
 
 // ---- Texts (codepage.cpp): the program's texts are code page 850.
 QString FromCp850(const char* text);
@@ -130,7 +141,9 @@ MRESULT NotifyDialog(Window* control, USHORT code, MPARAM mp2);
 void PlaceNewFrame(Window* frame, HWND parent);
 
 // ---- Profiles (profile.cpp): a whole group replaced in one atomic write,
-// so that a frame's places are never kept half old and half new.
+// so that a frame's places are never kept half old and half new. The group
+// goes after the others; a key named twice in keys is kept once, with its
+// last value, as a file that says it twice is read.
 bool ReplaceProfileGroup(HINI hini, const char* app, const std::vector<std::pair<std::string, std::string>>& keys);
 
 // ---- Resources: the template with this id among the program's own

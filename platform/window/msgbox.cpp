@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Message boxes: a modal box with the program's text and title, an icon after
 // the style and one OK button, whatever buttons the style names. Texts are
-// shown as plain text. Tests see each open box through a hook and close it.
+// shown as plain text. Tests see each open box through a hook and close it;
+// an ending signal and the desktop's close of a frame they hold close them
+// all.
 #include "window/layer.h"
 
 #include <QApplication>
@@ -68,6 +70,16 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ title, ULONG, ULONG
 }
 
 void WinSetMessageBoxHook(PFNMBHOOK hook) { Hook = hook; }
+
+namespace pmqt {
+
+int DismissMessageBoxes() {
+    int dismissed = 0;
+    while (WinDismissMessageBox()) dismissed++;
+    return dismissed;
+}
+
+}  // namespace pmqt
 
 BOOL WinDismissMessageBox() {
     for (auto it = OpenBoxes.rbegin(); it != OpenBoxes.rend(); ++it) {

@@ -35,7 +35,8 @@ BOOL PrfCloseProfile(HINI hini);
 ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, PVOID buffer, ULONG size);
 
 // Sets key in the group app to text; a null text removes the key, a null key
-// removes the whole group. Each call reaches the disk whole or not at all: a
+// removes the whole group. A new key goes after the group's others, a new
+// group after the others. Each call reaches the disk whole or not at all: a
 // temporary file in the same folder, written, flushed, then renamed over the
 // old one. FALSE (the file as it was) when the names or the text can't be
 // kept in INI text (line breaks or control bytes, "=" in a key, "]" in a
@@ -50,3 +51,16 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text);
 // written, the old file as it was; a file that is not a regular file is
 // never replaced. For the other files of the user's folder. Any thread.
 BOOL PrfWriteFileWhole(PCSZ file, const char* text, ULONG length);
+
+// Reads the file at the absolute path file whole, at most limit bytes of it,
+// into a block of the heap that becomes the caller's (free it with free): a
+// NUL follows its *length bytes. With more not null, *more says whether the
+// file held more than limit bytes, of which *text then holds the first
+// limit; with a null more, a larger file is not read (errno EFBIG). It never
+// waits on the file: one that is not a regular file (a FIFO, a device, a
+// folder) is not read, errno EINVAL (EISDIR for a folder), and standard
+// error says why. FALSE (*text null, *length 0) with errno saying why when
+// nothing was read: ENOENT, with nothing said, when there is no file; any
+// other failure is said on standard error. The reader of the user's other
+// files beside PrfWriteFileWhole. Any thread.
+BOOL PrfReadFileWhole(PCSZ file, ULONG limit, char** text, ULONG* length, BOOL* more);

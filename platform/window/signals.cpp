@@ -40,8 +40,7 @@ void CloseEveryWindow() {
     char drained[64];
     while (read(Wakeup[0], drained, sizeof drained) > 0) {
     }
-    while (WinDismissMessageBox()) {
-    }
+    DismissMessageBoxes();
     for (Window* window : AllWindows())
         if (!window->destroyed && window->kind == Kind::Frame) Post(window->handle, WM_CLOSE, MPVOID, MPVOID);
 }

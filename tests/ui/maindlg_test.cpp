@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,6 +292,37 @@ TEST_F(MainWindowTest, CloseInsideAFailedRequestsBoxEndsTheRefresh) {
     EXPECT_EQ(decoy.Received(), 1) << "its request failed";
     EXPECT_FALSE(second.Receive(request, 50)) << "no request after the close";
     EXPECT_FALSE(third.Receive(request, 0));
+}
+
+// The desktop's close of the main window (its title bar's close button)
+// while the box of a failed request holds it: the box closes as if OK was
+// pressed, the refresh that opened it stops, and the window ends with
+// nothing else to close it.
+TEST_F(MainWindowTest, TheDesktopsCloseWhileABoxIsOpenEndsTheWindow) {
+    StartListed("0");
+    static bool asked, heldOpen;
+    asked = heldOpen = false;
+    WinSetMessageBoxHook([](PCSZ, PCSZ text, ULONG) -> BOOL {
+        if (std::string(text) != "Bad host lookup.") return TRUE;
+        QTimer::singleShot(0, [] {
+            asked = true;
+            WinWidget(MainWindow)->windowHandle()->close();
+        });
+        // Left open, only the close can end it; should it not, the box is
+        // let go after a while (the timer goes with the box) and that is said.
+        QTimer::singleShot(5000, QApplication::activeModalWidget(), [] {
+            heldOpen = true;
+            WinDismissMessageBox();
+        });
+        return FALSE;
+    });
+    SockFailNext(SOCKSEAM_SENDTO, 22 /*EINVAL*/, 1);
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPVOID);  // returns once the box has closed
+    SockResetSeams();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(heldOpen);
+    EXPECT_TRUE(PumpUntil([] { return !WinWidget(MainWindow)->isVisible(); }, 2000)) << "the window has ended";
+    EXPECT_EQ(client.Close(), 0);
 }
 
 // Closing while replies stream in: nothing crashes, and the replies that

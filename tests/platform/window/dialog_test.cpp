@@ -6,11 +6,13 @@
 #include "window/layer.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <csignal>
@@ -123,6 +125,58 @@ TEST_F(DialogTest, EndingSignalsCloseTheOpenBoxAndSendWmCloseToTheFrames) {
     }
     pmqt::UnwatchClosingSignals();
     pmqt::WatchClosingSignals();
+}
+
+// The desktop's close of a frame that a box holds blocked (a box a timer's
+// procedure opened, as the transport's "Bad host lookup." is) ends the
+// frame as an ending signal would: the box returns as if OK was pressed,
+// then WM_CLOSE reaches the procedure once, which dismisses the frame.
+HWND Blocked = nullptr;
+
+TEST_F(DialogTest, TheDesktopsCloseOfAFrameABoxHoldsClosesTheBoxFirst) {
+    struct Case {
+        const char* name;
+        void (*close)(QWindow* window);
+    };
+    const Case cases[] = {
+        {"the close of the window (Wayland's, a window list's)", [](QWindow* window) { window->close(); }},
+        {"a close event to the blocked window",
+         [](QWindow* window) {
+             QCloseEvent close;
+             QApplication::sendEvent(window, &close);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Blocked = Load(TD_LISTS, BoxFromTimerProc);
+        ASSERT_NE(Blocked, nullptr);
+        BoxAnswer = 0;
+        Closes = 0;
+        static void (*Close)(QWindow*);
+        Close = c.close;
+        static bool blockedWhenAsked;
+        blockedWhenAsked = false;
+        // Inside the box's loop, once it is open and holds the frame.
+        WinSetMessageBoxHook([](PCSZ, PCSZ, ULONG) -> BOOL {
+            QTimer::singleShot(0, [] {
+                QWidget* frame = WinWidget(Blocked);
+                blockedWhenAsked = frame != nullptr && QApplication::activeModalWidget() != nullptr &&
+                                   QApplication::activeModalWidget() != frame;
+                if (frame != nullptr) Close(frame->windowHandle());
+            });
+            return FALSE;
+        });
+        ASSERT_EQ(WinStartTimer(hab, Blocked, 5, 1), 5u);
+        bool heldOpen = false;
+        EXPECT_EQ(RunFrame(Blocked, &heldOpen), 9u);
+        WinSetMessageBoxHook(nullptr);
+        EXPECT_TRUE(blockedWhenAsked);
+        EXPECT_FALSE(heldOpen);
+        EXPECT_EQ(BoxAnswer, ULONG(MBID_OK));
+        Pump(50);
+        EXPECT_EQ(Closes, 1);
+        EXPECT_FALSE(WinWidget(Blocked)->isVisible());
+    }
 }
 
 // Messages posted from another thread, and the timer, go on arriving while a

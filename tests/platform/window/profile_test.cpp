@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Profiles: the user's folder, reading and writing INI text, a write that
 // fails halfway, damaged files and files that are no regular files.
+#include "window/layer.h"
 #include "window/pmtest.h"
 #include "window/profile.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -168,6 +170,73 @@ TEST(ProfileTest, HandWrittenTextIsRead) {
     PrfCloseProfile(hini);
 }
 
+// What a hand-written file says twice is written back once: a key in the
+// place where it first came with the value it was given last, a group
+// where it began; a new key goes after its group's others, a new group
+// after the others, and a group replaced whole (a window's places) after
+// all the others.
+TEST(ProfileTest, WritesKeepTheOrderAndMeaningOfWhatWasRead) {
+    TempDir folder;
+    folder.Write("hand.ini", "[Main]\nb=1\na=2\nb=3\n[Other]\nx=1\n[Main]\nc=4\n[Last]\ny=5\n");
+    const std::string path = folder.File("hand.ini");
+    HINI hini = PrfOpenProfile(NULLHANDLE, path.c_str());
+    ASSERT_NE(hini, nullptr);
+    EXPECT_EQ(Query(hini, "Main", nullptr), std::string("b\0a\0c\0", 6));
+    EXPECT_TRUE(PrfWriteProfileString(hini, "Other", "x", "2"));
+    EXPECT_EQ(ReadAll(path), "[Main]\nb=3\na=2\nc=4\n\n[Other]\nx=2\n\n[Last]\ny=5\n");
+    EXPECT_TRUE(PrfWriteProfileString(hini, "Main", "d", "6"));
+    EXPECT_TRUE(PrfWriteProfileString(hini, "New", "z", "7"));
+    EXPECT_EQ(ReadAll(path), "[Main]\nb=3\na=2\nc=4\nd=6\n\n[Other]\nx=2\n\n[Last]\ny=5\n\n[New]\nz=7\n");
+    EXPECT_TRUE(pmqt::ReplaceProfileGroup(hini, "Main", {{"w", "1"}, {"h", "2"}, {"w", "3"}}));
+    EXPECT_EQ(ReadAll(path), "[Other]\nx=2\n\n[Last]\ny=5\n\n[New]\nz=7\n\n[Main]\nw=3\nh=2\n");
+    EXPECT_EQ(Query(hini, "Main", "w"), "3");
+    EXPECT_EQ(Query(hini, "Main", "b"), "<none>");
+    // A group whose keys are all gone keeps its place for the next one.
+    EXPECT_TRUE(PrfWriteProfileString(hini, "Other", "x", nullptr));
+    EXPECT_EQ(Query(hini, nullptr, nullptr), std::string("Last\0New\0Main\0", 14));
+    EXPECT_TRUE(PrfWriteProfileString(hini, "Other", "x", "8"));
+    EXPECT_EQ(ReadAll(path), "[Other]\nx=8\n\n[Last]\ny=5\n\n[New]\nz=7\n\n[Main]\nw=3\nh=2\n");
+    PrfCloseProfile(hini);
+}
+
+// Thousands of keys and groups are each found, also after removals have
+// moved the ones behind them, and the file says what the profile says.
+TEST(ProfileTest, ManyKeysAndGroupsAreEachFoundAfterRemovals) {
+    TempDir folder;
+    const int Count = 1000;
+    std::string text = "[Keys]\n";
+    for (int i = 0; i < Count; i++) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    for (int i = 0; i < Count; i++) text += "\n[g" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+    folder.Write("many.ini", text);
+    const std::string path = folder.File("many.ini");
+    HINI hini = PrfOpenProfile(NULLHANDLE, path.c_str());
+    ASSERT_NE(hini, nullptr);
+    for (int i = 0; i < Count; i += 7) {
+        EXPECT_EQ(Query(hini, "Keys", ("k" + std::to_string(i)).c_str()), std::to_string(i));
+        EXPECT_EQ(Query(hini, ("g" + std::to_string(i)).c_str(), "v"), std::to_string(i));
+    }
+    // Every third key and group goes, from the front, where a removal moves the most.
+    std::string kept = "[Keys]\n", keptGroups;
+    for (int i = 0; i < Count; i++) {
+        std::string n = std::to_string(i);
+        if (i % 3 == 0) {
+            ASSERT_TRUE(PrfWriteProfileString(hini, "Keys", ("k" + n).c_str(), nullptr));
+            ASSERT_TRUE(PrfWriteProfileString(hini, ("g" + n).c_str(), nullptr, nullptr));
+        } else {
+            kept += "k" + n + "=" + n + "\n";
+            keptGroups += "\n[g" + n + "]\nv=" + n + "\n";
+        }
+    }
+    for (int i = 0; i < Count; i++) {
+        SCOPED_TRACE(i);
+        std::string n = std::to_string(i), expected = i % 3 == 0 ? "<none>" : n;
+        ASSERT_EQ(Query(hini, "Keys", ("k" + n).c_str()), expected);
+        ASSERT_EQ(Query(hini, ("g" + n).c_str(), "v"), expected);
+    }
+    EXPECT_EQ(ReadAll(path), kept + keptGroups);
+    PrfCloseProfile(hini);
+}
+
 // A damaged file reads as empty and is replaced whole at the next write.
 TEST(ProfileTest, DamagedFilesReadAsEmptyAndAreReplaced) {
     struct Case {
@@ -199,31 +268,51 @@ TEST(ProfileTest, DamagedFilesReadAsEmptyAndAreReplaced) {
     }
 }
 
+// Whatever a write that fails halfway was to change, the file and the
+// profile stay as they were.
 TEST(ProfileTest, AWriteThatFailsHalfwayLeavesTheOldFile) {
-    TempDir folder;
-    const std::string path = folder.File("settings.ini");
-    HINI hini = PrfOpenProfile(NULLHANDLE, path.c_str());
-    ASSERT_NE(hini, nullptr);
-    ASSERT_TRUE(PrfWriteProfileString(hini, "Main", "width", "760"));
-    ASSERT_TRUE(PrfWriteProfileString(hini, "Main", "height", "380"));
-    const std::string before = ReadAll(path);
+    struct Case {
+        const char* name;
+        const char* app;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a value changed", "Main", "width", "1234567890"},
+        {"a key added", "Main", "depth", "3"},
+        {"a key removed", "Main", "width", nullptr},
+        {"a group removed", "Main", nullptr, nullptr},
+        {"a group added", "Other", "name", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string path = folder.File("settings.ini");
+        HINI hini = PrfOpenProfile(NULLHANDLE, path.c_str());
+        ASSERT_NE(hini, nullptr);
+        ASSERT_TRUE(PrfWriteProfileString(hini, "Main", "width", "760"));
+        ASSERT_TRUE(PrfWriteProfileString(hini, "Main", "height", "380"));
+        const std::string before = ReadAll(path);
 
-    WinFailNext(SEAM_PRFWRITE, 1);
-    EXPECT_FALSE(PrfWriteProfileString(hini, "Main", "width", "1234567890"));
-    WinResetSeams();
-    EXPECT_EQ(ReadAll(path), before);
-    // No temporary file is left beside it, and the profile still says what
-    // the file says.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        (void)entry;
-        files++;
+        WinFailNext(SEAM_PRFWRITE, 1);
+        EXPECT_FALSE(PrfWriteProfileString(hini, c.app, c.key, c.text));
+        WinResetSeams();
+        EXPECT_EQ(ReadAll(path), before);
+        // No temporary file is left beside it, and the profile still says
+        // what the file says.
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            (void)entry;
+            files++;
+        }
+        EXPECT_EQ(files, 1);
+        EXPECT_EQ(Query(hini, nullptr, nullptr), std::string("Main\0", 5));
+        EXPECT_EQ(Query(hini, "Main", nullptr), std::string("width\0height\0", 13));
+        EXPECT_EQ(Query(hini, "Main", "width"), "760");
+        EXPECT_TRUE(PrfWriteProfileString(hini, "Main", "height", "400"));
+        EXPECT_EQ(ReadAll(path), "[Main]\nwidth=760\nheight=400\n");
+        PrfCloseProfile(hini);
     }
-    EXPECT_EQ(files, 1);
-    EXPECT_EQ(Query(hini, "Main", "width"), "760");
-    EXPECT_TRUE(PrfWriteProfileString(hini, "Main", "height", "400"));
-    EXPECT_EQ(ReadAll(path), "[Main]\nwidth=760\nheight=400\n");
-    PrfCloseProfile(hini);
 }
 
 // Any other file of the user's folder is replaced by the same rule: whole,
@@ -247,6 +336,83 @@ TEST(ProfileTest, AWholeFileIsReplacedOrKeptAsItWas) {
     EXPECT_EQ(files, 1) << "no temporary file is left beside it";
     EXPECT_FALSE(PrfWriteFileWhole(folder.Path().c_str(), "x", 1)) << "a folder is never replaced";
     EXPECT_FALSE(PrfWriteFileWhole("relative", "x", 1));
+}
+
+// Another file of the user's folder is read whole up to a bound, and never
+// waited on; what was not read says why.
+TEST(ProfileTest, AWholeFileIsReadUpToItsBound) {
+    TempDir folder;
+    folder.Write("list", "one\ntwo\n");
+    folder.Write("empty", "");
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.File("folder"));
+    struct Case {
+        const char* name;
+        std::string path;
+        ULONG limit;
+        bool askMore;
+        BOOL read;
+        std::string text;
+        BOOL more;
+        int error;
+        const char* said;  // on standard error; "" for nothing
+    };
+    const Case cases[] = {
+        {"a list", folder.File("list"), 100, true, TRUE, "one\ntwo\n", FALSE, 0, ""},
+        {"exactly the bound", folder.File("list"), 8, true, TRUE, "one\ntwo\n", FALSE, 0, ""},
+        {"past the bound", folder.File("list"), 5, true, TRUE, "one\nt", TRUE, 0, ""},
+        {"past the bound, more not asked", folder.File("list"), 5, false, FALSE, "", FALSE, EFBIG, "can't be read"},
+        {"an empty file", folder.File("empty"), 100, true, TRUE, "", FALSE, 0, ""},
+        {"no file", folder.File("missing"), 100, true, FALSE, "", FALSE, ENOENT, ""},
+        {"a folder", folder.File("folder"), 100, true, FALSE, "", FALSE, EISDIR, "a folder"},
+        {"a FIFO", folder.File("fifo"), 100, true, FALSE, "", FALSE, EINVAL, "a FIFO"},
+        {"a device", "/dev/zero", 100, true, FALSE, "", FALSE, EINVAL, "a device"},
+        {"a relative path", "list", 100, true, FALSE, "", FALSE, EINVAL, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char* text = reinterpret_cast<char*>(1);
+        ULONG length = 99;
+        BOOL more = 7;
+        errno = 0;
+        testing::internal::CaptureStderr();
+        BOOL read = PrfReadFileWhole(c.path.c_str(), c.limit, &text, &length, c.askMore ? &more : nullptr);
+        int error = errno;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, c.read);
+        if (read) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::string(text, length), c.text);
+            EXPECT_EQ(text[length], '\0');
+            EXPECT_EQ(more, c.more);
+            free(text);
+        } else {
+            EXPECT_EQ(text, nullptr);
+            EXPECT_EQ(length, 0u);
+            EXPECT_EQ(error, c.error);
+        }
+        if (*c.said) {
+            EXPECT_NE(said.find(c.path), std::string::npos) << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+    // A file that says it is empty and is not (the system's own files) is
+    // read all the same, its room grown as it comes.
+    char* text = nullptr;
+    ULONG length = 0;
+    ASSERT_TRUE(PrfReadFileWhole("/proc/self/maps", 1 << 20, &text, &length, nullptr));
+    EXPECT_GT(length, 0u);
+    EXPECT_EQ(strlen(text), length);
+    free(text);
+    if (geteuid() != 0) {  // root reads whatever the mode says
+        chmod(folder.File("list").c_str(), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(PrfReadFileWhole(folder.File("list").c_str(), 100, &text, &length, nullptr));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied"), std::string::npos);
+    }
 }
 
 // A FIFO, a device or a folder in the file's place is neither read nor

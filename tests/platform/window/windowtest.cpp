@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,37 @@ std::vector<Received> Messages(ULONG msg) {
     for (const Received& r : Log)
         if (r.msg == msg) found.push_back(r);
     return found;
+}
+
+ULONG BoxAnswer = 0;
+int Closes = 0;
+
+MRESULT BoxFromTimerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_TIMER) {
+        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, SHORT1FROMMP(mp1));
+        BoxAnswer = WinMessageBox(HWND_DESKTOP, hwnd, "Bad host lookup.", "Error", 0, MB_OK | MB_ERROR);
+        return 0;
+    }
+    if (msg == WM_CLOSE) {
+        Closes++;
+        WinDismissDlg(hwnd, 9);
+        return 0;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+ULONG RunFrame(HWND frame, bool* heldOpen) {
+    *heldOpen = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [frame, heldOpen] {
+        *heldOpen = true;
+        while (WinDismissMessageBox()) {
+        }
+        WinDismissDlg(frame, 0);
+    });
+    rescue.start(5000);
+    return WinProcessDlg(frame);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds) {

@@ -67,6 +67,18 @@ MRESULT RecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 std::vector<Received> Messages(ULONG msg);
 
+// A frame's procedure that opens a message box ("Bad host lookup.") from its
+// first WM_TIMER, as the transport does from its timer, and dismisses its
+// frame with 9 at WM_CLOSE, as a main window does: what the box returned
+// goes to BoxAnswer, each WM_CLOSE counts in Closes.
+extern ULONG BoxAnswer;
+extern int Closes;
+MRESULT BoxFromTimerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Runs the frame modally until it is dismissed: its result. After 5 s the
+// open boxes and the frame are let go, and *heldOpen says so.
+ULONG RunFrame(HWND frame, bool* heldOpen);
+
 // Runs the loop until `done` or the time is up.
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
 void Pump(int milliseconds);
