@@ -413,3 +413,34 @@ void MarkServerSilent(ServerRecord* server, bool unreachable) {
     server->facts.ping = -1;
     server->missing |= MISSING_PING;
 }
+
+SILENCE SilenceOf(const ServerRecord* server, bool kept) {
+    if (server->missed == 0) return SILENCE_LISTED;
+    return server->missed >= 2 && !kept ? SILENCE_GONE : SILENCE_GREYED;
+}
+
+namespace {
+
+bool ReplaceText(char** field, const char* text) {
+    char* copy = DupString(text);
+    if (!copy) return false;
+    free(*field);
+    *field = copy;
+    return true;
+}
+
+}  // namespace
+
+int32_t AddSilentServer(ServerAddress server, bool unreachable) {
+    int32_t index = AddServer(nullptr, 0, server, -1);
+    ServerRecord* record = index == INT_MAX ? nullptr : ServerTable.At(index);
+    if (!record) return INT_MAX;
+    char address[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerAddress(server, address, sizeof address);
+    if (!ReplaceText(&record->host, address) || !ReplaceText(&record->map, "") || !ReplaceText(&record->users, ""))
+        return INT_MAX;
+    record->missing = (uint8_t)((record->missing & ~MISSING_HOST) | MISSING_MAP);
+    record->heard = 0;
+    MarkServerSilent(record, unreachable);
+    return index;
+}

@@ -160,6 +160,21 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
 int32_t AddServerAnswer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs, bool always,
                         ServerRecord** replaced = nullptr);
 
+// What a refresh's end makes of a server: one that answered it stays
+// listed as it is; one silent is greyed, and gone once it has been silent
+// two refreshes in a row, unless kept (a favourite), which stays greyed for
+// as long as it is one. The one rule for when a server goes.
+enum SILENCE { SILENCE_LISTED, SILENCE_GREYED, SILENCE_GONE };
+SILENCE SilenceOf(const ServerRecord* server, bool kept);
+
+// A record for a server never heard from that is listed all the same (a
+// favourite): its address for its host, nothing known of its map and
+// players, silent since the refresh that just ended (unreachable when no
+// request could be sent to it). Its position in ServerTable, or INT_MAX
+// when memory ran out (a record made then stays, unlisted, as any that
+// memory could not complete).
+int32_t AddSilentServer(ServerAddress server, bool unreachable);
+
 // A refresh that keeps the records begins: none has been heard in it yet.
 void BeginServerRefresh();
 

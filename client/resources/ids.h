@@ -50,6 +50,8 @@
                                   // number, mp2 0); the answer waits in the dialog's own slot
 #define UM_QUERYDONE 0x1006    // WM_USER + 6: a server asked outside a refresh stayed silent (TakeQueryEnd
                                // in core/refresh.h gives which; mp1, mp2 0)
+#define UM_COUNTSCHANGED 0x1007  // WM_USER + 7, sent by the lists to the main window: the servers and players
+                                 // they count changed, for the status line (mp1, mp2 0)
 #define UM_SOURCES 0x1004      // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it
                                // with FreeSourceResult), mp2 0
 

@@ -1,26 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Copy Address: the selected server's "a.b.c.d:port" on the clipboard, to be
-// given to a friend or to another program.
+// Copy Address: a server's "a.b.c.d:port" on the clipboard.
 #include "ui/copyaddress.h"
 
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
-#include "ui/lists.h"
 
 #include <cstdio>
 
-bool ServerAddressText(const ServerRecord* server, char* out, size_t size) {
-    if (size == 0) return false;
-    out[0] = '\0';
-    if (!server) return false;
-    FormatServerAddress(server->address, out, size);
-    return true;
-}
-
-void CopySelectedAddress() {
-    char address[ServerAddressTextSize];
-    if (!ServerAddressText(SelectedRecord(), address, sizeof address)) return;
+void CopyServerAddress(const ServerRecord* server) {
+    if (!server) return;
+    char address[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerAddress(server->address, address, sizeof address);
     if (!WinOpenClipbrd(AppAnchor)) {
         ShowMessage(MSG_CLIPBOARD_FAILED);
         return;

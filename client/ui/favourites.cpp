@@ -13,8 +13,6 @@
 #include "core/serverlist.h"
 #include "core/transport.h"
 #include "resources/ids.h"
-#include "ui/lists.h"
-#include "ui/statusline.h"
 #include "window/profile.h"
 
 #include <cerrno>
@@ -35,13 +33,8 @@ PCSZ const FileName = "favourites";
 // Sorted by CompareServerAddress, so that the star of each row is found at
 // once however many there are; the file is written in this order.
 ServerAddress* Favourites = nullptr;
-int32_t FavouriteCount = 0;
+int32_t KeptCount = 0;
 int32_t FavouriteRoom = 0;
-
-bool FavouritesOnly = false;
-
-HPOINTER Star = NULLHANDLE;
-bool StarLoaded = false;
 
 const size_t PathSize = 4096;
 
@@ -56,13 +49,13 @@ bool FavouritesPath(char* path) {
 
 // Where server stands in Favourites, or would stand; *found when it does.
 int32_t FavouritePlace(ServerAddress server, bool* found) {
-    int32_t low = 0, high = FavouriteCount;
+    int32_t low = 0, high = KeptCount;
     while (low < high) {
         int32_t middle = low + (high - low) / 2;
         if (CompareServerAddress(Favourites[middle], server) < 0) low = middle + 1;
         else high = middle;
     }
-    *found = low < FavouriteCount && Favourites[low] == server;
+    *found = low < KeptCount && Favourites[low] == server;
     return low;
 }
 
@@ -70,11 +63,10 @@ int32_t FavouritePlace(ServerAddress server, bool* found) {
 // status line says it after its counts.
 char Refusal[512] = "";
 
-void ShowStatus(HWND, ULONG id, const char* first, const char* second = "") {
+void NoteRefusal(ULONG id, const char* first, const char* second = "") {
     char format[256];
     if (!LoadMessage(id, format)) return;
     snprintf(Refusal, sizeof Refusal, format, first, second);
-    UpdateStatusLine();
 }
 
 // "N lines refused: bad line 2, bad port 1 (the first at line L)", or ""
@@ -127,16 +119,16 @@ int Remember(ServerAddress server) {
     bool found = false;
     int32_t place = FavouritePlace(server, &found);
     if (found) return 0;
-    if (FavouriteCount == FavouriteRoom) {
+    if (KeptCount == FavouriteRoom) {
         int32_t room = FavouriteRoom ? FavouriteRoom * 2 : 16;
         ServerAddress* grown = (ServerAddress*)realloc(Favourites, (size_t)room * sizeof *grown);
         if (!grown) return -1;
         Favourites = grown;
         FavouriteRoom = room;
     }
-    memmove(Favourites + place + 1, Favourites + place, (size_t)(FavouriteCount - place) * sizeof *Favourites);
+    memmove(Favourites + place + 1, Favourites + place, (size_t)(KeptCount - place) * sizeof *Favourites);
     Favourites[place] = server;
-    FavouriteCount++;
+    KeptCount++;
     return 1;
 }
 
@@ -144,8 +136,8 @@ void Forget(ServerAddress server) {
     bool found = false;
     int32_t place = FavouritePlace(server, &found);
     if (!found) return;
-    FavouriteCount--;
-    memmove(Favourites + place, Favourites + place + 1, (size_t)(FavouriteCount - place) * sizeof *Favourites);
+    KeptCount--;
+    memmove(Favourites + place, Favourites + place + 1, (size_t)(KeptCount - place) * sizeof *Favourites);
 }
 
 // Writes the favourites whole; on failure a box names the file and why,
@@ -155,12 +147,12 @@ bool WriteFavourites() {
     char path[PathSize];
     bool havePath = FavouritesPath(path);
     const size_t LineSize = SERVER_ADDRESS_TEXT_SIZE;  // an address's text and a line feed
-    size_t size = sizeof Header + (size_t)FavouriteCount * LineSize;
+    size_t size = sizeof Header + (size_t)KeptCount * LineSize;
     char* text = havePath ? (char*)malloc(size) : nullptr;
     const char* reason = !havePath ? "no folder of the user's" : nullptr;
     if (text) {
         size_t used = (size_t)snprintf(text, size, "%s", Header);
-        for (int32_t i = 0; i < FavouriteCount && used < size; i++) {
+        for (int32_t i = 0; i < KeptCount && used < size; i++) {
             used += (size_t)FormatServerAddress(Favourites[i], text + used, size - used);
             if (used + 1 < size) text[used++] = '\n';
         }
@@ -176,44 +168,9 @@ bool WriteFavourites() {
     return false;
 }
 
-// Replaces a record's text with text; false when memory ran out. Only for
-// a record that has no row yet, which could point at the old text.
-bool ReplaceText(char** field, const char* text) {
-    char* copy = DupString(text);
-    if (!copy) return false;
-    free(*field);
-    *field = copy;
-    return true;
-}
-
-// A record for a favourite never heard from: its address for a host,
-// nothing known of its map and players, silent since the refresh that just
-// ended. Its position in ServerTable, or INT_MAX.
-int32_t AddSilentRecord(ServerAddress server) {
-    int32_t index = AddServer(nullptr, 0, server, -1);
-    ServerRecord* record = index == INT_MAX ? nullptr : ServerTable.At(index);
-    if (!record) return INT_MAX;
-    char address[SERVER_ADDRESS_TEXT_SIZE];
-    FormatServerAddress(server, address, sizeof address);
-    if (!ReplaceText(&record->host, address) || !ReplaceText(&record->map, "") || !ReplaceText(&record->users, ""))
-        return INT_MAX;  // the record stays unlisted, as any that memory could not complete
-    record->missing = (uint8_t)((record->missing & ~MISSING_HOST) | MISSING_MAP);
-    record->heard = 0;
-    MarkServerSilent(record, ServerUnreachable(server));
-    return index;
-}
-
-// The selected server's address; false when none is selected.
-bool SelectedAddress(ServerAddress* address) {
-    const ServerRecord* server = SelectedRecord();
-    if (!server) return false;
-    *address = server->address;
-    return true;
-}
-
 }  // namespace
 
-void LoadFavourites(HWND dialog) {
+void LoadFavourites() {
     ReleaseFavourites();
     Refusal[0] = '\0';
     char path[PathSize];
@@ -222,7 +179,7 @@ void LoadFavourites(HWND dialog) {
     size_t length = 0;
     bool cut = false;
     if (!ReadBounded(path, &body, &length, &cut)) {
-        if (errno != ENOENT) ShowStatus(dialog, MSG_FAVOURITES_NOT_READ, path, strerror(errno));
+        if (errno != ENOENT) NoteRefusal(MSG_FAVOURITES_NOT_READ, path, strerror(errno));
         return;
     }
     SERVERLIST list{};
@@ -237,27 +194,19 @@ void LoadFavourites(HWND dialog) {
     char refused[256];
     DescribeRefusedLines(list, cut, refused, sizeof refused);
     ListFree(&list);
-    if (refused[0]) ShowStatus(dialog, MSG_FAVOURITES_REFUSED, refused);
+    if (refused[0]) NoteRefusal(MSG_FAVOURITES_REFUSED, refused);
 }
 
 void ReleaseFavourites() {
     free(Favourites);
     Favourites = nullptr;
-    FavouriteCount = FavouriteRoom = 0;
+    KeptCount = FavouriteRoom = 0;
 }
 
 bool IsFavourite(ServerAddress server) {
     bool found = false;
     FavouritePlace(server, &found);
     return found;
-}
-
-HPOINTER FavouriteStar() {
-    if (!StarLoaded) {
-        Star = WinLoadPointer(HWND_DESKTOP, 0, ID_STAR);
-        StarLoaded = Star != NULLHANDLE;
-    }
-    return Star;
 }
 
 bool AddFavourite(ServerAddress server) {
@@ -281,39 +230,16 @@ bool RemoveFavourite(ServerAddress server) {
 }
 
 void AskFavourites() {
-    for (int32_t i = 0; i < FavouriteCount; i++) AddRefreshTarget(Favourites[i]);
+    for (int32_t i = 0; i < KeptCount; i++) AddRefreshTarget(Favourites[i]);
 }
 
-void ListSilentFavourites() {
-    for (int32_t i = 0; i < FavouriteCount; i++) {
-        ServerAddress server = Favourites[i];
-        if (ServerTable.Find(server)) continue;  // heard from: its row is greyed or current
-        int32_t index = AddSilentRecord(server);
-        if (index != INT_MAX) ListServer(ServerTable.At(index), nullptr);
-    }
-}
+int32_t FavouriteCount() { return KeptCount; }
 
-void ToggleSelectedFavourite() {
-    ServerAddress server;
-    if (!SelectedAddress(&server)) return;
-    if (!(IsFavourite(server) ? RemoveFavourite(server) : AddFavourite(server))) return;
-    RemarkServerRow(server);
-    // No longer kept as a favourite, a server silent for long goes as
-    // silence would have taken it.
-    DropSilentServer(server);
-}
+ServerAddress FavouriteAt(int32_t index) { return Favourites[index]; }
 
-void ShowFavouriteMenuText(HWND menu) {
-    ServerAddress server;
-    bool remove = SelectedAddress(&server) && IsFavourite(server);
+void ShowFavouriteMenuText(HWND menu, bool favourite) {
     WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(IDM_FAVOURITE),
-               MPFROMP(remove ? "Remove from ~Favourites" : "Add to ~Favourites"));
+               MPFROMP(favourite ? "Remove from ~Favourites" : "Add to ~Favourites"));
 }
-
-void ShowFavouritesOnly(bool on) { FavouritesOnly = on; }
-
-bool PassesFavouritesOnly(ServerAddress server) { return !FavouritesOnly || IsFavourite(server); }
-
-bool FavouritesOnlyShown() { return FavouritesOnly; }
 
 const char* FavouritesRefusal() { return Refusal; }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The filter row: its controls in one table, the words and switches read
-// into a ServerFilter, the list's filter function, the pause after typing
-// and the switches kept in the user's settings file.
+// into a ServerFilter, the pause after typing and the switches kept in the
+// user's settings file. The window hands the filter to the lists.
 #include "ui/filterrow.h"
 
 #include "core/messages.h"
@@ -9,8 +9,6 @@
 #include "core/serverfilter.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
-#include "ui/favourites.h"
-#include "ui/lists.h"
 #include "window/profile.h"
 
 #include <climits>
@@ -26,16 +24,14 @@ const ULONG TypingPause = 150;
 const LONG FilterTextSize = 513;
 const LONG PingTextSize = 16;
 
-// The switches of the row, each with the key it is kept under. Favourites
-// only is kept and read as the others are, but what it hides is the
-// favourites' own to say: it has no member in the filter.
+// The switches of the row, each with the key it is kept under.
 struct FilterSwitch {
     USHORT id;
     PCSZ key;
     bool ServerFilter::*member;
 };
 const FilterSwitch Switches[] = {
-    {IDC_FAVOURITESONLY, "FavouritesOnly", nullptr},
+    {IDC_FAVOURITESONLY, "FavouritesOnly", &ServerFilter::favouritesOnly},
     {IDC_NOTEMPTY, "NotEmpty", &ServerFilter::notEmpty},
     {IDC_NOTFULL, "NotFull", &ServerFilter::notFull},
     {IDC_NOPASSWORD, "NoPassword", &ServerFilter::noPassword},
@@ -50,12 +46,9 @@ PCSZ const SwitchesGroup = "Filter";
 ServerFilter Filter = {};
 const char* PingRefusal = nullptr;
 
-bool SwitchOn(const FilterSwitch& s) { return s.member ? Filter.*s.member : FavouritesOnlyShown(); }
+bool SwitchOn(const FilterSwitch& s) { return Filter.*s.member; }
 
-void SetSwitch(const FilterSwitch& s, bool on) {
-    if (s.member) Filter.*s.member = on;
-    else ShowFavouritesOnly(on);
-}
+void SetSwitch(const FilterSwitch& s, bool on) { Filter.*s.member = on; }
 
 HINI OpenSettings() {
     char path[1024];
@@ -111,36 +104,7 @@ void ReadEntries(HWND dialog) {
     WinSetToolTip(pingEntry, PingRefusal);
 }
 
-FilterRow RowOf(const ServerRecord* server, const char* address) {
-    return FilterRow{server->host, server->map, server->facts.game, address, server->players, &server->facts};
-}
-
-// The list's filter: the server of the row passes the words and switches.
-BOOL RowPasses(PRECORDCORE record, PVOID) {
-    const ListRow* row = (const ListRow*)record;
-    const ServerRecord* server = ServerTable.Find(row->address);
-    if (!PassesFavouritesOnly(row->address)) return FALSE;
-    if (!server) return TRUE;
-    FilterRow filterRow = RowOf(server, row->addressCell);
-    return FilterMatches(&Filter, &filterRow) ? TRUE : FALSE;
-}
-
-void SetListFilter(HWND dialog) {
-    PVOID filter = FilterIsOff(&Filter) && !FavouritesOnlyShown() ? nullptr : (PVOID)RowPasses;
-    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_FILTER, MPFROMP(filter), MPVOID);
-}
-
-// The lists follow the filter as it is now.
-// While nothing is to be hidden the list has no filter to ask for every
-// row it takes.
-void Apply(HWND dialog) {
-    SetListFilter(dialog);
-    FilterChanged();
-}
-
 }  // namespace
-
-void ApplyFilter(HWND dialog) { Apply(dialog); }
 
 void SetupFilterRow(HWND dialog) {
     ReleaseFilter(&Filter);
@@ -148,7 +112,6 @@ void SetupFilterRow(HWND dialog) {
     PingRefusal = nullptr;
     LoadSwitches(dialog);
     ReadEntries(dialog);
-    SetListFilter(dialog);
 }
 
 void CloseFilterRow(HWND dialog) {
@@ -157,7 +120,8 @@ void CloseFilterRow(HWND dialog) {
     ReleaseFilter(&Filter);
 }
 
-bool FilterRowControl(HWND dialog, USHORT id, USHORT code) {
+bool FilterRowControl(HWND dialog, USHORT id, USHORT code, bool* changed) {
+    *changed = false;
     if (id == IDC_FILTER || id == IDC_PINGUNDER) {
         if (code == EN_CHANGE) WinStartTimer(AppAnchor, dialog, ID_FILTER_TIMER, TypingPause);
         return true;
@@ -167,7 +131,7 @@ bool FilterRowControl(HWND dialog, USHORT id, USHORT code) {
         if (code == BN_CLICKED) {
             ReadSwitches(dialog);
             KeepSwitches();
-            Apply(dialog);
+            *changed = true;
         }
         return true;
     }
@@ -177,7 +141,6 @@ bool FilterRowControl(HWND dialog, USHORT id, USHORT code) {
 void FilterPauseOver(HWND dialog) {
     WinStopTimer(AppAnchor, dialog, ID_FILTER_TIMER);
     ReadEntries(dialog);
-    Apply(dialog);
 }
 
 void FocusFilter(HWND dialog) { WinSetFocus(HWND_DESKTOP, WinWindowFromID(dialog, IDC_FILTER)); }
@@ -189,22 +152,6 @@ bool EscapeInFilter(HWND dialog) {
     return true;
 }
 
-bool ServerShown(const ServerRecord* server) {
-    if (!server || !PassesFavouritesOnly(server->address)) return false;
-    char address[24];
-    FormatServerAddress(server->address, address, sizeof address);
-    FilterRow row = RowOf(server, address);
-    return FilterMatches(&Filter, &row);
-}
-
-int32_t FilteredPlayer(const ServerRecord* server) {
-    if (!server || Filter.wordCount == 0) return INT_MAX;
-    char address[24];
-    FormatServerAddress(server->address, address, sizeof address);
-    FilterRow row = RowOf(server, address);
-    return FirstMatchingPlayer(&Filter, &row);
-}
-
-bool FilterOff() { return FilterIsOff(&Filter) && !FavouritesOnlyShown(); }
+const ServerFilter* FilterRowFilter() { return &Filter; }
 
 const char* PingUnderRefusal() { return PingRefusal; }

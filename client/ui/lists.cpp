@@ -14,9 +14,6 @@
 #include "core/servertable.h"
 #include "core/refresh.h"
 #include "resources/ids.h"
-#include "ui/filterrow.h"
-#include "ui/favourites.h"
-#include "ui/statusline.h"
 
 #include <climits>
 #include <cstddef>
@@ -73,10 +70,52 @@ void SetMarkFields(FIELDINFO* field, int column) {
 // since the last refresh's end is greyed whole.
 bool Silent(const ServerRecord* server) { return server->missed != 0; }
 
-// Sets a server row's marks from its record's numbers.
+// The filter the window handed down (SetListFilter); none hides nothing.
+const ServerFilter* ListFilter = nullptr;
+
+// What the filter reads of server, whose Address cell is address.
+FilterRow RowOf(const ServerRecord* server, const char* address, unsigned marks) {
+    return FilterRow{server->host,    server->map,     server->facts.game, address,
+                     server->players, &server->facts, (marks & SERVER_MARK_FAVOURITE) != 0};
+}
+
+// Whether the filter shows server, marked so by the window.
+bool ServerShown(const ServerRecord* server, unsigned marks) {
+    if (!server) return false;
+    if (!ListFilter) return true;
+    char address[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerAddress(server->address, address, sizeof address);
+    FilterRow row = RowOf(server, address, marks);
+    return FilterMatches(ListFilter, &row);
+}
+
+// The player of server the filter's words name, or INT_MAX.
+int32_t FilteredPlayer(const ServerRecord* server, unsigned marks) {
+    if (!server || !ListFilter || ListFilter->wordCount == 0) return INT_MAX;
+    char address[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerAddress(server->address, address, sizeof address);
+    FilterRow row = RowOf(server, address, marks);
+    return FirstMatchingPlayer(ListFilter, &row);
+}
+
+// The list's filter: the server of the row passes the words and switches.
+BOOL RowPasses(PRECORDCORE record, PVOID) {
+    const ListRow* row = (const ListRow*)record;
+    const ServerRecord* server = ServerTable.Find(row->address);
+    if (!server) return (ListFilter->favouritesOnly && !(row->marks & SERVER_MARK_FAVOURITE)) ? FALSE : TRUE;
+    FilterRow filterRow = RowOf(server, row->addressCell, row->marks);
+    return FilterMatches(ListFilter, &filterRow) ? TRUE : FALSE;
+}
+
+void FilterChanged();
+
+// Tells the window that the counts changed, for its status line.
+void ShowCounts() { WinSendMsg(ListsDialog, UM_COUNTSCHANGED, MPVOID, MPVOID); }
+
+// Sets a server row's marks from its record's numbers and the window's marks.
 void FillMarks(ListRow* row, const ServerRecord* server) {
-    row->hostMark = HostMark(server);
-    unsigned host = HostCellMarks(&server->facts) | (IsFavourite(server->address) ? SERVER_MARK_FAVOURITE : 0);
+    row->hostMark = HostMark(server, row->marks);
+    unsigned host = HostCellMarks(&server->facts) | (row->marks & SERVER_MARK_FAVOURITE);
     row->hostDescription = (PSZ)MarkDescription(host);
     unsigned users = UsersCellMarks(&server->facts);
     row->usersDescription = (PSZ)MarkDescription(users);
@@ -95,13 +134,13 @@ int32_t PlayerCount(const ServerRecord* server) {
     return server && server->players ? server->players->Count() : 0;
 }
 
-// Counts (sign 1) or stops counting (-1) a server with a row, as it is
-// now: a silent one counts for nothing.
-void CountRow(const ServerRecord* server, int sign) {
+// Counts (sign 1) or stops counting (-1) a server with a row marked marks,
+// as it is now: a silent one counts for nothing.
+void CountRow(const ServerRecord* server, int sign, unsigned marks) {
     if (!server || Silent(server)) return;
     ListedServers += sign;
     ListedPlayers += sign * PlayerCount(server);
-    if (!ServerShown(server)) return;
+    if (!ServerShown(server, marks)) return;
     ShownServers += sign;
     ShownPlayers += sign * PlayerCount(server);
 }
@@ -172,11 +211,6 @@ void ForgetAllRows() {
     RowCount = 0;
 }
 
-// The Host cell's marks again, once the server's favourite state changed.
-void MarkHost(ListRow* row) {
-    const ServerRecord* server = RecordOfRow(&row->core);
-    if (server) FillMarks(row, server);
-}
 
 // Rows are inserted held back and reach the view together at the end of
 // each turn of listing (ShowListedRows): one insertion per turn, not one
@@ -462,18 +496,19 @@ void ShowChangedRows() {
     }
 }
 
-// A new row for server, held back until the turn's end.
-void AddServerRow(const ServerRecord* server) {
+// A new row for server, marked marks, held back until the turn's end.
+void AddServerRow(const ServerRecord* server, unsigned marks) {
     ListRow* row = AllocRow(IDC_SERVERS);
     if (!row) return;
     FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
     row->texts[3] = row->addressCell;
     row->address = server->address;
+    row->marks = (uint8_t)marks;
     FillServerCells(row, server);
     if (Silent(server)) row->core.flRecordAttr |= CRA_DISABLED;
     if (!InsertRow(IDC_SERVERS, row)) return;
     KeepRow(row);
-    CountRow(server, 1);
+    CountRow(server, 1, marks);
     HeldRows = true;
     NoteReselectRow(row, server);
     if (!FirstRowShown) ShowListedRows();
@@ -495,20 +530,22 @@ void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
     }
 }
 
-// Whether silence removes server now: two refreshes without an answer, and
-// not a favourite.
-bool SilenceRemoves(const ServerRecord* server) { return server->missed >= 2 && !IsFavourite(server->address); }
 
 }  // namespace
 
-HPOINTER HostMark(const ServerRecord* server) {
-    // Loaded once it is first needed; the pointer lives as long as the
+HPOINTER HostMark(const ServerRecord* server, unsigned marks) {
+    // Loaded once they are first needed; the pointers live as long as the
     // process. A failed load leaves the room empty and is tried again.
     // One icon fits the cell: the lock, which Connect acts on, before the
     // star of a favourite.
     static HPOINTER lock = nullptr;
+    static HPOINTER star = nullptr;
     if (!server) return nullptr;
-    if (!NeedsPassword(&server->facts)) return IsFavourite(server->address) ? FavouriteStar() : nullptr;
+    if (!NeedsPassword(&server->facts)) {
+        if (!(marks & SERVER_MARK_FAVOURITE)) return nullptr;
+        if (!star) star = WinLoadPointer(HWND_DESKTOP, 0, ID_STAR);
+        return star;
+    }
     if (!lock) lock = WinLoadPointer(HWND_DESKTOP, 0, ID_LOCK);
     return lock;
 }
@@ -542,20 +579,21 @@ int SetupColumns(HWND dialog) {
     return 1;
 }
 
-void ListServer(const ServerRecord* server, const ServerRecord* replaced) {
+void ListServer(const ServerRecord* server, const ServerRecord* replaced, unsigned marks) {
     if (!server) return;
     ListRow* row = FindServerRow(server->address);
     if (!row) {
-        AddServerRow(server);
+        AddServerRow(server, marks);
         return;
     }
     // The row still points at the texts of the record replaced: it is
     // counted out as it was counted in, and points at the new one before
     // the caller frees that.
-    CountRow(replaced, -1);
+    CountRow(replaced, -1, row->marks);
+    row->marks = (uint8_t)marks;
     FillServerCells(row, server);
     GreyRow(row, Silent(server));
-    CountRow(server, 1);
+    CountRow(server, 1, marks);
     NoteChangedRow(row);
     if (ShowsPlayersOf(server) || ShowsPlayersOf(replaced)) ShowPlayers(server);
 }
@@ -591,10 +629,10 @@ void EndListsRefresh() {
         ServerRecord* server = ServerTable.At(i);
         if (server->heard) continue;
         ListRow* row = FindServerRow(server->address);
-        if (row) CountRow(server, -1);
+        if (row) CountRow(server, -1, row->marks);
         MarkServerSilent(server, ServerUnreachable(server->address));
         if (!row) continue;
-        if (gone && SilenceRemoves(server)) {
+        if (gone && SilenceOf(server, (row->marks & SERVER_MARK_FAVOURITE) != 0) == SILENCE_GONE) {
             gone[goneCount++] = &row->core;
             playersGone = playersGone || ShowsPlayersOf(server);
             continue;
@@ -608,9 +646,10 @@ void EndListsRefresh() {
     // Without memory for the list of rows no record goes: each keeps its row.
     bool rowsWent = gone != nullptr;
     free(gone);
+    // A record goes with its row; one that never had a row (memory ran out
+    // for it) goes once silence would take any.
     if (rowsWent)
-        ServerTable.Retain([](ServerRecord* server) { return !SilenceRemoves(server) || FindServerRow(server->address); });
-    ListSilentFavourites();
+        ServerTable.Retain([](ServerRecord* server) { return FindServerRow(server->address) || server->missed < 2; });
     ShowListedRows();
     ShowCounts();
     // The server selected before a refresh that started over did not
@@ -629,19 +668,24 @@ ServerRecord* RecordOfRow(const RECORDCORE* row) {
     return row ? ServerTable.Find(((const ListRow*)row)->address) : nullptr;
 }
 
-void RemarkServerRow(ServerAddress server) {
+void RemarkServerRow(ServerAddress server, unsigned marks) {
     ListRow* row = FindServerRow(server);
     if (!row) return;
-    MarkHost(row);
+    const ServerRecord* record = RecordOfRow(&row->core);
+    CountRow(record, -1, row->marks);
+    row->marks = (uint8_t)marks;
+    if (record) FillMarks(row, record);
+    CountRow(record, 1, marks);
     PRECORDCORE records[1] = {&row->core};
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
     // Favourites only may have hidden or shown it: the counts are taken again.
-    if (FavouritesOnlyShown()) FilterChanged();
+    if (ListFilter && ListFilter->favouritesOnly) FilterChanged();
+    else ShowCounts();
 }
 
-void DropSilentServer(ServerAddress server) {
+void DropServer(ServerAddress server) {
     ServerRecord* record = ServerTable.Find(server);
-    if (!record || !SilenceRemoves(record)) return;
+    if (!record) return;
     if (ShowsPlayersOf(record)) ShowPlayers(nullptr);
     ListRow* row = FindServerRow(server);
     if (row) {
@@ -658,7 +702,8 @@ void ShowPlayers(const ServerRecord* server) {
     PlayersShown = server != nullptr;
     if (server) PlayersOf = server->address;
     if (!server || !server->players) return;
-    int32_t named = FilteredPlayer(server);
+    ListRow* serverRow = FindServerRow(server->address);
+    int32_t named = FilteredPlayer(server, serverRow ? serverRow->marks : 0);
     ListRow* namedRow = nullptr;
     for (int32_t i = 0; i < server->players->Count(); i++) {
         ListRow* row = AllocRow(IDC_PLAYERS);
@@ -672,11 +717,24 @@ void ShowPlayers(const ServerRecord* server) {
     SelectNamedPlayer(namedRow);
 }
 
+void SetListFilter(const ServerFilter* filter) {
+    ListFilter = filter;
+    PVOID function = !filter || FilterIsOff(filter) ? nullptr : (PVOID)RowPasses;
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_FILTER, MPFROMP(function), MPVOID);
+    FilterChanged();
+}
+
+namespace {
+
+// The filter changed what it hides: the counts are taken again, and the
+// player list follows the server it showed while that stays shown, else
+// the first shown server (none: empty).
 void FilterChanged() {
     CountShown();
     ShowCounts();
     ServerRecord* shown = PlayersShown ? ServerTable.Find(PlayersOf) : nullptr;
-    if (shown && ServerShown(shown)) {
+    ListRow* shownRow = shown ? FindServerRow(shown->address) : nullptr;
+    if (shown && ServerShown(shown, shownRow ? shownRow->marks : 0)) {
         ShowPlayers(shown);  // the words may name another of its players
         return;
     }
@@ -686,7 +744,7 @@ void FilterChanged() {
     FollowTopRow();
 }
 
-void ShowCounts() { UpdateStatusLine(); }
+}  // namespace
 
 // The selection noted last (NoteSelectedServer) is to be selected again
 // when its server answers; where the list was scrolled is kept with it.

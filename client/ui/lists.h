@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The two lists of the main window: the servers that answered and the
 // players of one of them. Rows point at the texts of ServerTable and never
-// copy them; every list change runs on the main thread.
+// copy them; every list change runs on the main thread. A part of the main
+// window: it reads the core and is told by the window what it can't know
+// (each server's marks, the filter); it tells the window that its counts
+// changed by UM_COUNTSCHANGED.
 #pragma once
 
 #include "protocol/netaddress.h"
@@ -18,11 +21,13 @@
 // icon before the host (HostMark), what a screen reader is told with the
 // Host and Users cells, and the Users cell's disabled state (a full server).
 // A server that did not answer the last refresh has its whole row greyed.
+// marks: the window's marks of the server (SERVER_MARK_FAVOURITE).
 struct ListRow {
     RECORDCORE core;
     PSZ texts[6];
     char addressCell[24];   // FIXME: IPv4's "a.b.c.d:port"; an IPv6 server's text needs SERVER_ADDRESS_TEXT_SIZE
     uint8_t missingCells;
+    uint8_t marks;
     ServerAddress address;  // the server's, for finding its record and its row
     HPOINTER hostMark;
     PSZ hostDescription;
@@ -31,10 +36,12 @@ struct ListRow {
 };
 
 struct ServerRecord;
+struct ServerFilter;
 
 // The icon before a server's host name: the lock for a password to play,
-// else none. The one place that chooses it, so that other marks join here.
-HPOINTER HostMark(const ServerRecord* server);
+// else the star of a favourite (marks), else none. The one place that
+// chooses it, so that other marks join here.
+HPOINTER HostMark(const ServerRecord* server, unsigned marks);
 
 // Lists server (a record of ServerTable), just made by an answer:
 // a server without a row gets one, held back from the view until
@@ -43,8 +50,9 @@ HPOINTER HostMark(const ServerRecord* server);
 // turn's end, and the player list shows its new players when it showed the
 // old ones. replaced: the record this one took the place of, still alive
 // (the caller releases it after this), or null. When no row can be had,
-// MSG_NO_RECORD_MEMORY is shown and the server stays unlisted.
-void ListServer(const ServerRecord* server, const ServerRecord* replaced);
+// MSG_NO_RECORD_MEMORY is shown and the server stays unlisted. marks: the
+// window's marks of the server (SERVER_MARK_FAVOURITE).
+void ListServer(const ServerRecord* server, const ServerRecord* replaced, unsigned marks);
 
 // The end of a turn of listing: the rows added since reach the view in one
 // insertion, those updated are re-read in one step, the server selected
@@ -57,12 +65,11 @@ void ShowListedRows();
 // have (they fit their texts during the first refresh only).
 void BeginListsRefresh();
 
-// The end of a refresh: every server that did not answer it is greyed,
-// with "no answer" for its Ping; one silent for two refreshes in a row is
-// removed with its record, unless it is a favourite; favourites never
-// heard from are listed greyed. A server selected before a refresh that
-// started over that has not answered is selected no more, and the player
-// list follows the top row.
+// The end of a refresh: every server that did not answer it is marked
+// silent and shown as SilenceOf (core) decides, kept when its row is marked
+// a favourite: greyed, with "no answer" for its Ping, or removed with its
+// record. A server selected before a refresh that started over that has not
+// answered is selected no more, and the player list follows the top row.
 void EndListsRefresh();
 
 // Removes and frees every row of both lists. Called right before ServerTable
@@ -95,14 +102,14 @@ ListRow* FindServerRow(ServerAddress server);
 // The record of a server row; null when its server has none.
 ServerRecord* RecordOfRow(const RECORDCORE* row);
 
-// Reads the Host mark of server's row again (it became a favourite or
-// stopped being one) and redraws the row; nothing when it has no row.
-void RemarkServerRow(ServerAddress server);
+// Gives server's row the window's marks anew (it became a favourite or
+// stopped being one) and redraws and filters it again; nothing when it has
+// no row.
+void RemarkServerRow(ServerAddress server, unsigned marks);
 
-// Removes server's row and its record, which silence alone would have
-// removed by now had it not been a favourite; nothing for a server that
-// answered lately. The player list and the counts follow.
-void DropSilentServer(ServerAddress server);
+// Removes server's row and its record (the window decided that it goes).
+// The player list and the counts follow.
+void DropServer(ServerAddress server);
 
 // Replaces the player list's rows by the players of server; null leaves
 // the list empty.
@@ -111,17 +118,14 @@ void ShowPlayers(const ServerRecord* server);
 // The record of the selected server row, or null when no row is selected.
 ServerRecord* SelectedRecord();
 
-// The filter row changed what it hides: the counts are said again, and the
-// player list follows the server it showed while that stays shown, else
-// the first shown server (none: empty).
-void FilterChanged();
-
-// The status line's count of the servers listed and their players, and how
-// many of them the filter shows while it hides any.
-void ShowCounts();
+// The filter the server list shows its rows by, as the filter row holds it
+// (the window hands it down; it stays the filter row's and must live while
+// the lists do): the list is filtered anew, the counts are taken again, and
+// the player list follows the server it showed while that stays shown,
+// else the first shown server (none: empty).
+void SetListFilter(const ServerFilter* filter);
 
 // The servers listed that answered the last refresh (or this one) and their
 // players: those shown in the server list, and all of them; greyed rows
-// count for neither. The filter row and Favourites only hide rows; the
-// others are shown.
+// count for neither. The filter hides rows; the others are shown.
 void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers);

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up and the main window's dispatch. Everything here runs on the main
 // thread; the receive thread reaches it only through posted UM_DATAGRAMs.
-// The window takes each answer from the core, sends it where its reply's
-// word says, and lists what the core made of it.
+// The window is the one place that hears every event (an answer, a source's
+// report, a click, a key, a timer, a refresh's end) and tells its parts (the
+// lists, favourites, filter row, status line, launcher, dialogs), each of
+// which calls only what lies below it; what one part needs of another, the
+// window hands down.
 #include "ui/maindlg.h"
 
 #include "core/config.h"
 #include "core/messages.h"
+#include "core/serverfacts.h"
+#include "core/serverfilter.h"
 #include "core/servertable.h"
 #include "core/sources.h"
 #include "core/transport.h"
@@ -59,6 +64,44 @@ const LONG FirstStartExtraHeight = 40;
 // WM_CONTEXTMENU that precedes every container's CN_CONTEXTMENU says so.
 bool MenuFromKeyboard = false;
 
+// A refresh runs, from its start to its UM_REFRESHDONE: the status line
+// says what it queries.
+bool Refreshing = false;
+
+// The marks the window gives a server's row, from what the parts know of it.
+unsigned MarksOf(ServerAddress server) { return IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0; }
+
+// The status line from what the parts know now.
+void UpdateStatus(HWND dialog) {
+    STATUSFACTS facts = {};
+    facts.refreshing = Refreshing;
+    int32_t allPlayers = 0;
+    ServerCounts(&facts.shownServers, &facts.allServers, &facts.shownPlayers, &allPlayers);
+    facts.pingRefusal = PingUnderRefusal();
+    facts.favouritesRefusal = FavouritesRefusal();
+    ShowStatusLine(dialog, facts);
+}
+
+void NoteRefreshRunning(HWND dialog, bool running) {
+    Refreshing = running;
+    UpdateStatus(dialog);
+}
+
+// Each favourite never heard from is listed all the same, greyed, its
+// address for its host and "no answer" (or "can't be reached") for its Ping,
+// so that it sorts last by Ping. One heard from before keeps its row.
+void ListSilentFavourites() {
+    for (int32_t i = 0; i < FavouriteCount(); i++) {
+        ServerAddress server = FavouriteAt(i);
+        if (ServerTable.Find(server)) continue;
+        int32_t index = AddSilentServer(server, ServerUnreachable(server));
+        if (index != INT_MAX) ListServer(ServerTable.At(index), nullptr, MarksOf(server));
+    }
+}
+
+// The lists follow the filter row as it is now.
+void FilterFollows() { SetListFilter(FilterRowFilter()); }
+
 void ReleaseSettings() {
     ReleaseFavourites();
     free(ProgramPath);
@@ -95,7 +138,7 @@ void ListStatusAnswer(const Answer& answer) {
     ServerRecord* replaced = nullptr;
     int32_t index =
         AddServerAnswer(answer.bytes, answer.length, answer.source, answer.pingMs, answer.outside, &replaced);
-    if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
+    if (index != INT_MAX) ListServer(ServerTable.At(index), replaced, MarksOf(answer.source));
     if (replaced) ReleaseElement(replaced);
 }
 
@@ -117,7 +160,7 @@ void ListAnswer(const Answer& answer) {
 
 // Servers asked outside a refresh that stayed silent: a favourite among
 // them is listed greyed, as a refresh's end lists it.
-void QueriesEnded() {
+void QueriesEnded(HWND dialog) {
     if (Closing) return;
     ListSilentFavourites();
     ServerAddress server;
@@ -125,7 +168,7 @@ void QueriesEnded() {
     while (TakeQueryEnd(&server, &unreachable)) {
     }
     ShowListedRows();
-    UpdateStatusLine();
+    UpdateStatus(dialog);
 }
 
 // The answers waiting in the hand-over, for one turn of the window's loop.
@@ -161,7 +204,7 @@ void Refresh(HWND dialog, bool fromTimer, bool startOver = false) {
     RefreshServers();
     AskFavourites();
     AskSources(dialog, fromTimer);
-    NoteRefreshRunning(true);
+    NoteRefreshRunning(dialog, true);
 }
 
 // Pixels a first window leaves free of the screen across, and twice that
@@ -193,9 +236,11 @@ MRESULT InitDialog(HWND dialog) {
     Closing = false;
     PopupMenu = NULLHANDLE;
     MenuFromKeyboard = false;
+    Refreshing = false;
     SetupColumns(dialog);
     SetupFilterRow(dialog);
-    LoadFavourites(dialog);
+    FilterFollows();
+    LoadFavourites();
     if (!WinRestoreWindowPos(PlacesApp, PlacesKey, dialog)) OpenLargerThanTemplate(dialog);  // nothing kept, or damaged
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
@@ -208,7 +253,6 @@ MRESULT InitDialog(HWND dialog) {
     }
     StartReceiver(dialog);
     StartRefreshTimer(dialog);
-    AttachStatusLine(dialog);
     Refresh(dialog, false, true);  // a window of its own: nothing of an earlier one is listed
     return MRFROMLONG(0);
 }
@@ -222,7 +266,8 @@ void EnableServerCommands() {
     const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
-    ShowFavouriteMenuText(PopupMenu);
+    const ServerRecord* selected = SelectedRecord();
+    ShowFavouriteMenuText(PopupMenu, selected && IsFavourite(selected->address));
 }
 
 // Add Server: the server becomes a favourite and is asked at once, alone
@@ -232,7 +277,7 @@ void AddServerCommand(HWND dialog) {
     ServerAddress server;
     if (!AskServerToAdd(dialog, &server) || Closing || !AddFavourite(server)) return;
     if (FindServerRow(server)) {
-        RemarkServerRow(server);
+        RemarkServerRow(server, MarksOf(server));
         return;
     }
     QueryServer(server);
@@ -262,6 +307,20 @@ void Connect(HWND dialog) {
         }
     }
     explicit_bzero(password, sizeof password);
+}
+
+// Add to Favourites or Remove from Favourites for the selected server: the
+// file is written, its row marked anew, and a server no longer kept that
+// silence would have taken by now goes.
+void ToggleFavourite() {
+    const ServerRecord* selected = SelectedRecord();
+    if (!selected) return;
+    ServerAddress server = selected->address;
+    bool favourite = !IsFavourite(server);
+    if (!(favourite ? AddFavourite(server) : RemoveFavourite(server))) return;
+    RemarkServerRow(server, MarksOf(server));
+    const ServerRecord* record = ServerTable.Find(server);
+    if (record && SilenceOf(record, favourite) == SILENCE_GONE) DropServer(server);
 }
 
 void ShowInfoOfSelected(HWND dialog) {
@@ -297,10 +356,10 @@ void Command(HWND dialog, USHORT id) {
         ShowInfoOfSelected(dialog);
         break;
     case IDM_COPYADDRESS:
-        CopySelectedAddress();
+        CopyServerAddress(SelectedRecord());
         break;
     case IDM_FAVOURITE:
-        ToggleSelectedFavourite();
+        ToggleFavourite();
         EnableServerCommands();
         break;
     case IDM_ADDSERVER:
@@ -375,7 +434,11 @@ void ContextMenuRequest(HWND dialog, MPARAM mp2) {
 MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
     USHORT code = SHORT2FROMMP(mp1);
     USHORT id = SHORT1FROMMP(mp1);
-    if (!Closing && FilterRowControl(dialog, id, code)) return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
+    bool filterChanged = false;
+    if (!Closing && FilterRowControl(dialog, id, code, &filterChanged)) {
+        if (filterChanged) FilterFollows();
+        return WinDefDlgProc(dialog, WM_CONTROL, mp1, mp2);
+    }
     if (!Closing) {
         // The mask names the emphasis that changed: the row that lost the
         // selection passes as well as the one that gained it.
@@ -401,13 +464,13 @@ MRESULT Control(HWND dialog, MPARAM mp1, MPARAM mp2) {
 
 // A source's report (owned here): its servers join the refresh. One
 // posted before the close stopped the sources is freed unread.
-void SourcesReport(SOURCERESULT* result) {
+void SourcesReport(HWND dialog, SOURCERESULT* result) {
     if (Closing) {
         FreeSourceResult(result);
         return;
     }
     TakeSourceResult(result);
-    UpdateStatusLine();
+    UpdateStatus(dialog);
 }
 
 void Close(HWND dialog) {
@@ -439,7 +502,10 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) ExpireSourceHolds();
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
-        if (SHORT1FROMMP(mp1) == ID_FILTER_TIMER && !Closing) FilterPauseOver(hwnd);
+        if (SHORT1FROMMP(mp1) == ID_FILTER_TIMER && !Closing) {
+            FilterPauseOver(hwnd);
+            FilterFollows();
+        }
         return MRFROMLONG(0);
     case WM_CONTROL:
         return Control(hwnd, mp1, mp2);
@@ -462,14 +528,19 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // The end of a refresh that a newer one replaced says nothing of the newer one's answers.
         if (!Closing && (ULONG)LONGFROMMP(mp1) == CurrentRefresh()) {
             EndListsRefresh();
-            NoteRefreshRunning(false);
+            ListSilentFavourites();
+            ShowListedRows();
+            NoteRefreshRunning(hwnd, false);
         }
         return MRFROMLONG(0);
+    case UM_COUNTSCHANGED:
+        if (!Closing) UpdateStatus(hwnd);
+        return MRFROMLONG(0);
     case UM_QUERYDONE:
-        QueriesEnded();
+        QueriesEnded(hwnd);
         return MRFROMLONG(0);
     case UM_SOURCES:
-        SourcesReport(static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
+        SourcesReport(hwnd, static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));
         return MRFROMLONG(0);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -11,7 +11,6 @@
 #include "core/serverfacts.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
-#include "ui/copyaddress.h"
 
 #include <climits>
 #include <cstdio>
@@ -37,7 +36,7 @@ const size_t MessageSize = 260;
 // value; an entry that can't be loaded leaves the text as it was.
 void ShowText(HWND dialog, ULONG controlId, ULONG id, const char* value) {
     char format[MessageSize];
-    char text[MessageSize + ServerAddressTextSize];
+    char text[MessageSize + SERVER_ADDRESS_TEXT_SIZE];
     if (!LoadMessage(id, format)) return;
     if (id == MSG_PASSWORD_TOO_LONG) snprintf(text, sizeof text, format, PasswordLimit);
     else snprintf(text, sizeof text, format, value);
@@ -108,8 +107,9 @@ bool WantsPasswordToPlay(const ServerRecord* server) {
 
 int AskServerPassword(HWND owner, const ServerRecord* server, char* buffer, size_t size) {
     memset(buffer, 0, size);
-    char address[ServerAddressTextSize];
-    if (!server || size < PasswordRoom || !ServerAddressText(server, address, sizeof address)) return 0;
+    if (!server || size < PasswordRoom) return 0;
+    char address[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerAddress(server->address, address, sizeof address);
     PasswordRequest request = {buffer, size, address};
     if (AskPassword(owner, &request)) return 1;
     explicit_bzero(buffer, size);

@@ -4,19 +4,13 @@
 
 #include "core/refresh.h"
 #include "core/serverfilter.h"
-#include "resources/ids.h"
-#include "ui/favourites.h"
-#include "ui/filterrow.h"
-#include "ui/lists.h"
 #include "core/sourcecache.h"
+#include "resources/ids.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-HWND StatusDialog = NULLHANDLE;
-bool Refreshing = false;
 
 // Room for the counts and a clause of every source; a longer line is cut
 // (a line that long is read by nobody anyway).
@@ -31,27 +25,15 @@ void AppendClause(char* line, size_t size, const char* text) {
 
 }  // namespace
 
-void AttachStatusLine(HWND dialog) {
-    StatusDialog = dialog;
-    Refreshing = false;
-}
-
-void NoteRefreshRunning(bool running) {
-    Refreshing = running;
-    UpdateStatusLine();
-}
-
-void UpdateStatusLine() {
-    if (!StatusDialog) return;
+void ShowStatusLine(HWND dialog, const STATUSFACTS& facts) {
+    if (!dialog) return;
     char line[StatusLimit];
-    if (Refreshing) {
+    if (facts.refreshing) {
         int32_t targets = RefreshTargetCount();
         snprintf(line, sizeof line, "Querying %d server%s...", (int)targets, targets == 1 ? "" : "s");
     } else {
-        int32_t shown = 0, all = 0, shownPlayers = 0, allPlayers = 0;
-        ServerCounts(&shown, &all, &shownPlayers, &allPlayers);
-        if (all == 0) snprintf(line, sizeof line, "No server answered");
-        else FormatServerCount(line, sizeof line, shown, all, shownPlayers);
+        if (facts.allServers == 0) snprintf(line, sizeof line, "No server answered");
+        else FormatServerCount(line, sizeof line, facts.shownServers, facts.allServers, facts.shownPlayers);
         for (int s = 0; s < SourceCount(); s++)
             if (SourceReason(s)[0]) AppendClause(line, sizeof line, SourceReason(s));
     }
@@ -66,7 +48,7 @@ void UpdateStatusLine() {
     // What was refused of the user's own input says why here too, not by a
     // colour alone: a Ping under that is not a number, lines of the
     // favourites file that name no server.
-    if (const char* refusal = PingUnderRefusal()) AppendClause(line, sizeof line, refusal);
-    if (FavouritesRefusal()[0]) AppendClause(line, sizeof line, FavouritesRefusal());
-    WinSetWindowText(WinWindowFromID(StatusDialog, IDC_STATUS), line);
+    if (facts.pingRefusal) AppendClause(line, sizeof line, facts.pingRefusal);
+    if (facts.favouritesRefusal && facts.favouritesRefusal[0]) AppendClause(line, sizeof line, facts.favouritesRefusal);
+    WinSetWindowText(WinWindowFromID(dialog, IDC_STATUS), line);
 }

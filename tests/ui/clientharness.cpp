@@ -4,6 +4,8 @@
 
 #include "core/servertable.h"
 #include "core/transport.h"
+#include "core/serverfacts.h"
+#include "ui/favourites.h"
 #include "ui/lists.h"
 #include "resources/ids.h"
 #include "ui/maindlg.h"
@@ -197,7 +199,8 @@ void AddReply(const std::string& infoLine, const std::string& playerLines, unsig
     ServerAddress source = ServerAddressV4(htonl(INADDR_LOOPBACK), htons(sourcePort));
     ServerRecord* replaced = nullptr;
     int32_t index = AddServer(reply.data(), reply.size(), source, pingMs, &replaced);
-    if (index != INT_MAX) ListServer(ServerTable.At(index), replaced);
+    // Marked as the window marks a row: the star of a favourite.
+    if (index != INT_MAX) ListServer(ServerTable.At(index), replaced, IsFavourite(source) ? SERVER_MARK_FAVOURITE : 0);
     if (replaced) ReleaseElement(replaced);
     ShowListedRows();
 }

@@ -392,7 +392,7 @@ TEST_F(FavouritesTest, BadFilesCostNothingButTheirBadLines) {
 }
 
 // Rows are found by their server however many there are and whichever
-// are taken away; the rest are still found.
+// are taken away with their records; the rest are still found.
 TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     Start();
     const int count = 1000;
@@ -401,9 +401,7 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     for (int i = 0; i < count; i += 3) {
         ServerRecord* record = ServerTable.Find(address(i));
         ASSERT_NE(record, nullptr) << i;
-        MarkServerSilent(record);
-        MarkServerSilent(record);  // two refreshes without an answer
-        DropSilentServer(address(i));
+        DropServer(address(i));
     }
     int found = 0;
     for (int i = 0; i < count; i++) {
