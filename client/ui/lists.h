@@ -77,19 +77,12 @@ void EndListsRefresh();
 void ClearLists();
 // Defines the detail columns of both lists of dialog (Host, Map, Users,
 // Address, Ping, Game; User, Frags, Ping), switches them to detail view with
-// column titles and lets their titles sort them (CompareRows). Runs in
+// column titles and lets their titles sort them (CompareRows, ui/rowsort.h). Runs in
 // WM_INITDLG, before MainWindow is set; the other operations address the
 // lists of this dialog. Always 1; a list whose columns can't be allocated is
 // left as it is.
 int SetupColumns(HWND dialog);
 
-// The order of two rows by one column (pStorage: a CNRSORTINFO), for the
-// lists' title clicks: numbers as numbers wherever they stand in the text
-// (so Users by the player count, an address by its numbers, then its port),
-// letters without regard to case, and the cells whose value the reply
-// lacked ("Unknow", or empty) last in either direction. 0 for a tie, which
-// keeps arrival order.
-SHORT CompareRows(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
 // Notes which server is selected now, by its address and port, so that a
 // refresh that starts over can select it again when it answers

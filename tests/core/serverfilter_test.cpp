@@ -107,6 +107,7 @@ struct SwitchCase {
     bool notEmpty, notFull, noPassword;
     int32_t pingUnder;
     const char* shown;
+    bool favouritesOnly = false;  // servers 1 and 3 are favourites
 };
 
 const SwitchCase SwitchCases[] = {
@@ -118,9 +119,12 @@ const SwitchCase SwitchCases[] = {
     {"ping under 41", "", false, false, false, 41, "0"},
     {"every switch", "", true, true, true, 9999, "0"},
     {"words and a switch", "q2", false, true, false, 0, "01"},
+    {"favourites only", "", false, false, false, 0, "13", true},
+    {"favourites only and not full", "", false, true, false, 0, "1", true},
 };
 
 TEST_F(FilterTest, EachSwitchHidesWhatItNames) {
+    rows[1].favourite = rows[3].favourite = true;
     for (const SwitchCase& c : SwitchCases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(SetFilterText(&filter, c.text), 1);
@@ -128,13 +132,14 @@ TEST_F(FilterTest, EachSwitchHidesWhatItNames) {
         filter.notFull = c.notFull;
         filter.noPassword = c.noPassword;
         filter.pingUnder = c.pingUnder;
+        filter.favouritesOnly = c.favouritesOnly;
         EXPECT_EQ(Shown(), c.shown);
         EXPECT_EQ(FilterIsOff(&filter), std::string(c.shown) == "0123");
     }
 }
 
 TEST_F(FilterTest, ARowWithoutTextsOrNumbersIsSafe) {
-    FilterRow bare{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    FilterRow bare{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false};
     filter.notEmpty = filter.notFull = filter.noPassword = true;
     filter.pingUnder = 10;
     EXPECT_TRUE(FilterMatches(&filter, &bare));

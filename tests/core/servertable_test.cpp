@@ -413,4 +413,46 @@ TEST_F(ServerTableTest, AFullTableTakesNoRecordAndLosesNone) {
     PtrVectorProbe::Set(ServerTable, 0, 0);
 }
 
+// The one rule for when a server goes: listed while it answered the last
+// refresh, greyed once silent, gone after two silent refreshes in a row
+// unless kept (a favourite), which stays greyed however long it is silent.
+TEST(Silence, AServerGoesAfterTwoSilentRefreshesUnlessKept) {
+    struct Case {
+        const char* name;
+        uint8_t missed;
+        bool kept;
+        SILENCE fate;
+    } cases[] = {
+        {"answered", 0, false, SILENCE_LISTED},     {"answered, a favourite", 0, true, SILENCE_LISTED},
+        {"one refresh silent", 1, false, SILENCE_GREYED}, {"two refreshes silent", 2, false, SILENCE_GONE},
+        {"two, a favourite", 2, true, SILENCE_GREYED},    {"long silent, a favourite", 255, true, SILENCE_GREYED},
+        {"long silent", 255, false, SILENCE_GONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRecord record{};
+        record.missed = c.missed;
+        EXPECT_EQ(SilenceOf(&record, c.kept), c.fate);
+    }
+}
+
+// A server never heard from that is listed all the same: its address for
+// its host, silent, "no answer" (or "can't be reached") for its Ping.
+TEST(Silence, ASilentServersRecordShowsItsAddress) {
+    ServerTable.Clear();
+    ServerAddress server = ServerAddressV4(htonl(0x0A000001), htons(27911));
+    for (bool unreachable : {false, true}) {
+        SCOPED_TRACE(unreachable ? "unreachable" : "silent");
+        int32_t index = AddSilentServer(server, unreachable);
+        ASSERT_NE(index, INT_MAX);
+        const ServerRecord* record = ServerTable.At(index);
+        EXPECT_STREQ(record->host, "10.0.0.1:27911");
+        EXPECT_STREQ(record->map, "");
+        EXPECT_EQ(record->heard, 0);
+        EXPECT_EQ(record->missed, 1);
+        EXPECT_STREQ(PingCellText(record), unreachable ? "can't be reached" : "no answer");
+        ServerTable.Clear();
+    }
+}
+
 }  // namespace
