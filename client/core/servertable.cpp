@@ -216,7 +216,7 @@ const ServerAddress* RecordAddress(const void* owner, uint32_t position) {
 
 }  // namespace
 
-ServerSet::ServerSet(int32_t initialCapacity) : PtrVector<ServerRecord>(initialCapacity) {
+ServerSet::ServerSet(int32_t initialCapacity) : records(initialCapacity) {
     AddressIndexInit(&positions, RecordAddress, this);
 }
 
@@ -236,14 +236,20 @@ int32_t ServerSet::Add(ServerRecord* record) {
     // Room in the index first: a record it could not find would be added
     // again by the server's next answer.
     if (!AddressIndexReserve(&positions, (uint32_t)Count() + 1)) return INT_MAX;
-    int32_t position = PtrVector<ServerRecord>::Add(record);
+    int32_t position = records.Add(record);
     if (position == INT_MAX) return INT_MAX;
     AddressIndexInsert(&positions, (uint32_t)position);
     return position;
 }
 
+ServerRecord* ServerSet::Replace(int32_t position, ServerRecord* record) {
+    ServerRecord* old = records.At(position);
+    if (!old || !record || old->address != record->address) return nullptr;
+    return records.Exchange(position, record);
+}
+
 int32_t ServerSet::Clear() {
-    PtrVector<ServerRecord>::Clear();
+    records.Clear();
     AddressIndexFree(&positions);
     return 0;
 }
@@ -376,7 +382,7 @@ int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_
             ReleaseElement(record);
             return INT_MAX;
         }
-        ServerRecord* old = ServerTable.Exchange(serverIndex, record);
+        ServerRecord* old = ServerTable.Replace(serverIndex, record);
         if (replaced) *replaced = old;
         else ReleaseElement(old);
         return serverIndex;

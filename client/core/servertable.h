@@ -100,15 +100,26 @@ inline const char* PingCellText(const ServerRecord* server) {
 
 // The records in order of their first arrival, each server once. A
 // position holds only until a record is removed: whatever keeps a server
-// keeps its address and finds the record with Find. Add and Clear keep the
-// address index in step with the records (they hide the vector's own).
-class ServerSet : public PtrVector<ServerRecord> {
+// keeps its address and finds the record with Find. The set holds its
+// vector rather than being one, so that only its own calls change it and
+// the address index stays in step with the records.
+class ServerSet {
 public:
     explicit ServerSet(int32_t initialCapacity);
     ~ServerSet();
+    ServerSet(const ServerSet&) = delete;
+    ServerSet& operator=(const ServerSet&) = delete;
+    int32_t Count() const { return records.Count(); }
+    // The record at position, or null past the end.
+    ServerRecord* At(int32_t position) const { return records.At(position); }
     // Appends a record of a server not yet here; its position, or INT_MAX
     // when it could not be stored (the caller keeps it then).
     int32_t Add(ServerRecord* record);
+    // Puts record, of the same server, in the place of the record at
+    // position, which goes back to the caller; null when position holds no
+    // record of that server (nothing changes then).
+    ServerRecord* Replace(int32_t position, ServerRecord* record);
+    // Releases every record; the set is empty and usable.
     int32_t Clear();
     // The position of server's record; INT_MAX when it has none.
     int32_t IndexOf(ServerAddress server) const;
@@ -119,13 +130,15 @@ public:
     // Keeps the records keep(record) is true for, in their order, and
     // releases the others.
     template <typename Keep> int32_t Retain(Keep keep) {
-        int32_t kept = PtrVector<ServerRecord>::Retain(keep);
+        int32_t kept = records.Retain(keep);
         Reindex();
         return kept;
     }
 
 private:
+    friend struct PtrVectorProbe;  // tests fill the vector near INT_MAX
     void Reindex();
+    PtrVector<ServerRecord> records;
     AddressIndex positions;  // the records' positions by their address
 };
 

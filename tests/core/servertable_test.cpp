@@ -19,6 +19,7 @@ struct PtrVectorProbe {
         v.count = count;
         v.capacity = capacity;
     }
+    static void Set(ServerSet& set, int32_t count, int32_t capacity) { Set(set.records, count, capacity); }
 };
 
 namespace {
