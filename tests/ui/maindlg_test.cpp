@@ -59,6 +59,16 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return ListRows(IDC_SERVERS).size() == 1; }));
     }
 
+    // Starts as StartListed with server on a port of its own, which answers
+    // its first request with the info line and players given.
+    void StartListedWith(testsupport::Udp& server, const std::string& info, const std::string& players) {
+        StartListed("0", 1, "Port " + std::to_string(server.Port()) + "\n");
+        std::string request;
+        ASSERT_TRUE(server.Receive(request, 2000));
+        SendReply(server, info, players);
+        ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
+    }
+
     Decoy decoy;
     Client client;
 };
@@ -73,17 +83,12 @@ TEST_F(MainWindowTest, ListsDecoydWithItsPlayersAtOnce) {
     EXPECT_EQ(client.Close(), 0);
 }
 
-// The selected row goes with the old rows, and the new row of the same
-// server is selected again when it answers.
 // Refresh keeps both lists while it asks (they are never emptied) and
 // updates a server's row from its new answer.
 TEST_F(MainWindowTest, RefreshButtonKeepsBothListsAndUpdatesTheServersRow) {
     testsupport::Udp changing;
-    StartListed("0", 1, "Port " + std::to_string(changing.Port()) + "\n");
+    ASSERT_NO_FATAL_FAILURE(StartListedWith(changing, "\\hostname\\Before", "3 20 \"b\"\n"));
     std::string request;
-    ASSERT_TRUE(changing.Receive(request, 2000));
-    SendReply(changing, "\\hostname\\Before", "3 20 \"b\"\n");
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
     auto hosts = [] {
         std::set<std::string> column;
         for (const auto& row : ListRows(IDC_SERVERS)) column.insert(row[0]);
@@ -657,11 +662,8 @@ TEST_F(MainWindowTest, TheSelectedServerIsSelectedAgainAfterARefreshThatStartsOv
 // players.
 TEST_F(MainWindowTest, ASelectedServerThatFallsSilentIsSelectedNoMoreAfterARefreshThatStartsOver) {
     testsupport::Udp quiet;
-    StartListed("0", 1, "Port " + std::to_string(quiet.Port()) + "\n");
+    ASSERT_NO_FATAL_FAILURE(StartListedWith(quiet, "\\hostname\\Quiet", "16 20 \"q\"\n"));
     std::string request;
-    ASSERT_TRUE(quiet.Receive(request, 2000));
-    SendReply(quiet, "\\hostname\\Quiet", "16 20 \"q\"\n");
-    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 2; }));
     ClickRow(IDC_SERVERS, 1);
     ASSERT_EQ(ListRows(IDC_PLAYERS), (Rows{{"q", "16", "20"}}));
 
