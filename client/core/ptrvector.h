@@ -32,6 +32,13 @@ public:
             if (items) capacity = reserved = initialCapacity;
         }
     }
+    // A vector over count elements whose slots, like the elements, lie in
+    // a block its owner made and frees (a server record's, core/servertable.h):
+    // it owns neither. It is full as it is: Add refuses, and Clear and
+    // Retain release no element and free no slot.
+    PtrVector(T** lentSlots, int32_t lentCount)
+        : items(lentSlots), elementSize((int32_t)sizeof(T)), count(lentCount), growBy(0), capacity(lentCount),
+          reserved(lentCount), lent(true) {}
     ~PtrVector() { Clear(); }
     PtrVector(const PtrVector&) = delete;
     PtrVector& operator=(const PtrVector&) = delete;
@@ -39,9 +46,8 @@ public:
     // The index of the stored element, or INT_MAX when it could not be
     // stored; the vector then takes no ownership of it.
     int32_t Add(T* element) {
-        if (count == INT_MAX) return INT_MAX;
+        if (count == INT_MAX || lent) return INT_MAX;
         if (count == capacity && Grow() == INT_MAX) return INT_MAX;
-        if (count == reserved && !Reserve(capacity)) return INT_MAX;  // slots given back by Compact
         items[count] = element;
         return count++;
     }
@@ -57,38 +63,17 @@ public:
     // Releases every element in index order, frees the slot array and leaves
     // the vector empty and usable; growBy stays.
     int32_t Clear() {
-        for (int32_t i = 0; i < count; i++)
-            if (items[i]) ReleaseElement(items[i]);
-        std::free(items);
+        if (!lent) {
+            for (int32_t i = 0; i < count; i++)
+                if (items[i]) ReleaseElement(items[i]);
+            std::free(items);
+        }
         items = nullptr;
         count = 0;
         capacity = 0;
         reserved = 0;
+        lent = false;
         return 0;
-    }
-
-    // Gives back the slots reserved beyond Count, for a vector that is done
-    // filling (a server's variables once its reply is read): capacity and
-    // growBy stay, and an Add past Count takes slots again. When the smaller
-    // array can't be had the vector keeps the one it has.
-    void Compact() {
-        if (reserved == count) return;
-        T** fitted = nullptr;
-        if (count > 0) {
-            fitted = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)count));
-            if (!fitted) return;
-            for (int32_t i = 0; i < count; i++) fitted[i] = items[i];
-        }
-        std::free(items);
-        items = fitted;
-        reserved = count;
-    }
-
-    // Forgets every element without releasing it, for elements that live in
-    // a block their owner frees, then frees the slot array as Clear does.
-    void Abandon() {
-        count = 0;
-        Clear();
     }
 
     // Puts element at index in place of the one there and gives that one
@@ -107,7 +92,7 @@ public:
         int32_t kept = 0;
         for (int32_t i = 0; i < count; i++) {
             if (items[i] && keep(items[i])) items[kept++] = items[i];
-            else if (items[i]) ReleaseElement(items[i]);
+            else if (items[i] && !lent) ReleaseElement(items[i]);
         }
         count = kept;
         return kept;
@@ -147,24 +132,13 @@ private:
         return capacity;
     }
 
-    // Slots for the whole capacity again after Compact gave some back; false
-    // (the vector unchanged) when they can't be allocated.
-    bool Reserve(int32_t slots) {
-        T** grown = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)slots));
-        if (!grown) return false;
-        for (int32_t i = 0; i < count; i++) grown[i] = items[i];
-        std::free(items);
-        items = grown;
-        reserved = slots;
-        return true;
-    }
-
     T** items;
     int32_t elementSize;  // recorded for the record's sake; nothing reads it
     int32_t count;
     int32_t growBy;
     int32_t capacity;
-    int32_t reserved;  // slots really allocated in items: capacity or more, Count after Compact
+    int32_t reserved;  // slots really allocated in items: capacity or more
+    bool lent = false; // the slots and elements are the owner's (the lending constructor)
 
     friend struct PtrVectorProbe;  // tests set count near INT_MAX
 };

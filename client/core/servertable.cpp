@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // ServerTable and the status-reply parser: every reply becomes one
-// ServerRecord with its variables, its players and the three list texts.
-// No report to the user: what a reply lacks reads "Unknow", and when memory
-// runs out the piece that could not be made is left out, never half-made.
+// ServerRecord, one heap block with its variables, its players and its
+// list texts. No report to the user: what a reply lacks reads "Unknow", and
+// when memory runs out the record is not made, never half-made.
 #include "core/servertable.h"
 
 #include "protocol/casefold.h"
-#include "core/config.h"
 #include "core/handover.h"
 #include "core/serverfacts.h"
+#include "kernel/memory.h"
 #include "protocol/protocol.h"
 
 #include <cstdio>
@@ -24,18 +24,11 @@ const char UnreachableText[] = "can't be reached";
 
 namespace {
 
-// Line and field buffers: a line of the parser's text always fits the first;
-// player fields and the users text are cut to theirs.
+// The server-info line is read up to this many characters (the parser's
+// text always fits); player fields and the users text are cut to theirs.
 const size_t LineBufferSize = 2048;
 const size_t PlayerFieldSize = 256;
 const size_t UsersBufferSize = 1024;
-
-// Copies the count characters at source into buffer, cut to fit its size.
-void CopyCut(char* buffer, size_t size, const char* source, size_t count) {
-    if (count > size - 1) count = size - 1;
-    memcpy(buffer, source, count);
-    buffer[count] = '\0';
-}
 
 // The next non-empty line at *cursor, NUL-terminated in place, or null at
 // the end of the text. *cursor moves past the line and its line feed.
@@ -57,16 +50,9 @@ char* NextLine(char** cursor) {
     return line;
 }
 
-// Adds a pair of copies of key and value; left out when memory runs out.
-void AddPair(PtrVector<InfoPair>* info, const char* key, const char* value) {
-    InfoPair* pair = NewInfoPair(key, value);
-    if (pair && info->Add(pair) == INT_MAX) ReleaseElement(pair);
-}
-
 // A heap block of head bytes (the element itself) followed by copies of
 // the count texts, each with its NUL; copies[i] point at them. One block
-// per element, not one per text: a server's twenty-odd variables took three
-// heap blocks each. Null when memory runs out.
+// per element, not one per text. Null when memory runs out.
 void* NewBlock(size_t head, const char* const texts[], char** copies[], int count) {
     size_t lengths[3];
     size_t bytes = head;
@@ -85,53 +71,66 @@ void* NewBlock(size_t head, const char* const texts[], char** copies[], int coun
     return block;
 }
 
+// A player field where it stands in its line, cut to PlayerFieldSize - 1.
+struct FieldSpan {
+    const char* at;
+    size_t length;
+};
+
+FieldSpan Span(const char* at, size_t length) {
+    return FieldSpan{at, length < PlayerFieldSize - 1 ? length : PlayerFieldSize - 1};
+}
+
+// One player line's fields and what it lacked (MISSING_NAME, ...).
+struct PlayerFields {
+    FieldSpan name, frags, ping;
+    uint8_t missing;
+};
+
 // One player line: frags before the first blank, ping between the first and
 // second blank, the name between the first and the last double quote.
-// Blanks and quotes are searched independently of each other.
-void AddPlayer(PtrVector<PlayerEntry>* players, const char* line) {
-    char name[PlayerFieldSize], frags[PlayerFieldSize], ping[PlayerFieldSize];
+// Blanks and quotes are searched independently of each other; a field the
+// line lacks reads "Unknow", and an empty one says no more than that.
+PlayerFields ReadPlayerLine(const char* line) {
+    PlayerFields fields = {};
+    const FieldSpan unknown = Span(UnknownText, sizeof UnknownText - 1);
     const char* firstQuote = strchr(line, '"');
     const char* lastQuote = strrchr(line, '"');
-    if (firstQuote && lastQuote != firstQuote)
-        CopyCut(name, sizeof name, firstQuote + 1, (size_t)(lastQuote - firstQuote - 1));
-    else
-        CopyCut(name, sizeof name, UnknownText, strlen(UnknownText));
+    bool quoted = firstQuote && lastQuote != firstQuote;
+    fields.name = quoted ? Span(firstQuote + 1, (size_t)(lastQuote - firstQuote - 1)) : unknown;
     const char* firstBlank = strchr(line, ' ');
     const char* secondBlank = firstBlank ? strchr(firstBlank + 1, ' ') : nullptr;
-    if (firstBlank)
-        CopyCut(frags, sizeof frags, line, (size_t)(firstBlank - line));
-    else
-        CopyCut(frags, sizeof frags, UnknownText, strlen(UnknownText));
-    if (secondBlank)
-        CopyCut(ping, sizeof ping, firstBlank + 1, (size_t)(secondBlank - firstBlank - 1));
-    else
-        CopyCut(ping, sizeof ping, UnknownText, strlen(UnknownText));
-    // An empty field says no more than a missing one.
-    uint8_t missing = 0;
-    if (!(firstQuote && lastQuote != firstQuote) || !name[0]) missing |= MISSING_NAME;
-    if (!firstBlank || !frags[0]) missing |= MISSING_FRAGS;
-    if (!secondBlank || !ping[0]) missing |= MISSING_PLAYER_PING;
-
-    PlayerEntry* entry = NewPlayerEntry(name, frags, ping, missing);
-    if (entry && players->Add(entry) == INT_MAX) ReleaseElement(entry);
+    fields.frags = firstBlank ? Span(line, (size_t)(firstBlank - line)) : unknown;
+    fields.ping = secondBlank ? Span(firstBlank + 1, (size_t)(secondBlank - firstBlank - 1)) : unknown;
+    if (!quoted || fields.name.length == 0) fields.missing |= MISSING_NAME;
+    if (!firstBlank || fields.frags.length == 0) fields.missing |= MISSING_FRAGS;
+    if (!secondBlank || fields.ping.length == 0) fields.missing |= MISSING_PLAYER_PING;
+    return fields;
 }
+
+// Where the splitter hands what it finds, in the reply's order: the pairs
+// (each key and value a NUL-terminated text in place), then the players.
+struct ReplySink {
+    void (*pair)(void* context, const char* key, const char* value);
+    void (*player)(void* context, const PlayerFields& fields);
+    void* context;
+};
 
 // Splits a server-info line at backslashes, empty fields skipped: odd fields
 // are keys, even fields their values; a last key without value is dropped.
-void AddInfoPairs(PtrVector<InfoPair>* info, char* line) {
-    char key[LineBufferSize];
-    bool keyPending = false;
+// The line is cut apart in place.
+void SplitInfoLine(char* line, const ReplySink& sink) {
+    const char* key = nullptr;
     char* field = line;
     for (;;) {
         char* end = strchr(field, '\\');
         if (end) *end = '\0';
         if (*field != '\0') {
-            if (keyPending) {
-                AddPair(info, key, field);
-                keyPending = false;
+            if (key) {
+                sink.pair(sink.context, key, field);
+                key = nullptr;
             } else {
-                CopyCut(key, sizeof key, field, strlen(field));
-                keyPending = true;
+                key = field;
             }
         }
         if (!end) break;
@@ -139,79 +138,198 @@ void AddInfoPairs(PtrVector<InfoPair>* info, char* line) {
     }
 }
 
+// The one reading of a status reply's text, cut apart in place: the first
+// line is the sender's address ("ip-address"), the second the marker and
+// "print" whatever it holds, the third the server-info pairs, and every
+// further line a player. 1 when the server-info line was reached.
+int SplitStatusReply(char* text, const ReplySink& sink) {
+    char* cursor = text;
+    char* address = NextLine(&cursor);
+    if (!address) return 0;
+    sink.pair(sink.context, "ip-address", address);
+    if (!NextLine(&cursor)) return 0;
+    char* serverInfo = NextLine(&cursor);
+    if (!serverInfo) return 0;
+    if (strlen(serverInfo) >= LineBufferSize) serverInfo[LineBufferSize - 1] = '\0';
+    SplitInfoLine(serverInfo, sink);
+    while (char* line = NextLine(&cursor)) sink.player(sink.context, ReadPlayerLine(line));
+    return 1;
+}
+
+// ParseStatusReply's sink: each pair and entry a block of its own in the
+// caller's vectors, left out when memory runs out.
+struct VectorSink {
+    PtrVector<InfoPair>* info;
+    PtrVector<PlayerEntry>* players;
+};
+
+void AddPair(void* context, const char* key, const char* value) {
+    InfoPair* pair = NewInfoPair(key, value);
+    if (pair && static_cast<VectorSink*>(context)->info->Add(pair) == INT_MAX) ReleaseElement(pair);
+}
+
+void AddPlayer(void* context, const PlayerFields& fields) {
+    char name[PlayerFieldSize], frags[PlayerFieldSize], ping[PlayerFieldSize];
+    memcpy(name, fields.name.at, fields.name.length);
+    name[fields.name.length] = '\0';
+    memcpy(frags, fields.frags.at, fields.frags.length);
+    frags[fields.frags.length] = '\0';
+    memcpy(ping, fields.ping.at, fields.ping.length);
+    ping[fields.ping.length] = '\0';
+    PlayerEntry* entry = NewPlayerEntry(name, frags, ping, fields.missing);
+    if (entry && static_cast<VectorSink*>(context)->players->Add(entry) == INT_MAX) ReleaseElement(entry);
+}
+
+// What AddServer gathers of one reply before it makes the record's block:
+// the pairs where they stand in its text and the players' fields. A text of
+// DATAGRAM_TEXT_LIMIT holds fewer of either than there is room for (every
+// pair takes two characters at least, and every player line two).
+const int32_t MostReplyParts = DATAGRAM_TEXT_LIMIT / 2;
+
+struct ReplyParts {
+    const char* keys[MostReplyParts];
+    const char* values[MostReplyParts];
+    size_t keyLengths[MostReplyParts];  // without the NUL
+    size_t valueLengths[MostReplyParts];
+    int32_t pairCount;
+    PlayerFields players[MostReplyParts];
+    int32_t playerCount;
+    size_t textBytes;  // every key, value and player field with its NUL
+};
+ReplyParts Parts;  // main thread only, as AddServer
+
+void GatherPair(void* context, const char* key, const char* value) {
+    auto* parts = static_cast<ReplyParts*>(context);
+    if (parts->pairCount == MostReplyParts) return;
+    int32_t i = parts->pairCount++;
+    parts->keys[i] = key;
+    parts->values[i] = value;
+    parts->keyLengths[i] = strlen(key);
+    parts->valueLengths[i] = strlen(value);
+    parts->textBytes += parts->keyLengths[i] + parts->valueLengths[i] + 2;
+}
+
+void GatherPlayer(void* context, const PlayerFields& fields) {
+    auto* parts = static_cast<ReplyParts*>(context);
+    if (parts->playerCount == MostReplyParts) return;
+    parts->players[parts->playerCount++] = fields;
+    parts->textBytes += fields.name.length + fields.frags.length + fields.ping.length + 3;
+}
+
+// Copies length characters and a NUL to *at, which moves past them.
+char* PutText(char** at, const char* text, size_t length) {
+    char* copy = *at;
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    *at += length + 1;
+    return copy;
+}
+
 // The value of the first pair with key, or "Unknow" (and *missing gets bit).
-const char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* missing = nullptr,
-                    uint8_t bit = 0) {
+char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* missing, uint8_t bit) {
     int32_t index = FindInfo(info, key);
     if (index != INT_MAX) return info->At(index)->value;
-    if (missing) *missing |= bit;
-    return UnknownText;
+    *missing |= bit;
+    return const_cast<char*>(UnknownText);
 }
 
-// Room for one element of head bytes and its texts in a pool, kept at the
-// alignment of a pointer.
-size_t PooledSize(size_t head, const char* const texts[], int count) {
-    size_t bytes = head;
-    for (int i = 0; i < count; i++) bytes += strlen(texts[i]) + 1;
-    return (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1);
-}
+// The record of one reply, heard, as one block (ServerRecord says how it
+// is laid out): the parser's text is split once into Parts, the block sized
+// from what it holds, then filled. Null when the block can't be had.
+ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source, int32_t pingMs) {
+    // The parser reads the reply as it always has: the sender's dotted
+    // address on the first line, then the reply's text up to its first NUL,
+    // all of it with its NUL within DATAGRAM_TEXT_LIMIT.
+    char text[DATAGRAM_TEXT_LIMIT];
+    int addressLength = FormatServerHost(source, text, sizeof text - 1);
+    text[addressLength++] = '\n';
+    size_t textLength = bytes ? strnlen(bytes, length) : 0;
+    size_t room = sizeof text - (size_t)addressLength - 1;
+    if (textLength > room) textLength = room;
+    if (textLength) memcpy(text + addressLength, bytes, textLength);
+    text[(size_t)addressLength + textLength] = '\0';
+    Parts.pairCount = Parts.playerCount = 0;
+    Parts.textBytes = 0;
+    SplitStatusReply(text, ReplySink{GatherPair, GatherPlayer, &Parts});
 
-// Copies an element and its texts to at (PooledSize bytes); copies name
-// the copy's text pointers, which are set to the texts' copies.
-template <typename T> void PoolCopy(char* at, const T& element, const char* const texts[], char** copies[], int count) {
-    new (at) T(element);
-    char* text = at + sizeof(T);
-    for (int i = 0; i < count; i++) {
-        size_t length = strlen(texts[i]) + 1;
-        memcpy(text, texts[i], length);
-        *copies[i] = text;
-        text += length;
-    }
-}
+    int32_t ping = pingMs < 0 ? -1 : pingMs;
+    char pingText[16] = "";
+    if (ping >= 0) snprintf(pingText, sizeof pingText, "%d", (int)ping);
+    char addressText[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerAddress(source, addressText, sizeof addressText);
+    // Users needs maxclients, which is known once the pairs are: its room
+    // is the most it can take, and what it leaves stays unused at the end.
+    size_t users = 0;
+    for (int32_t i = 0; i < Parts.pairCount && !users; i++)
+        if (SameKey(Parts.keys[i], "maxclients")) users = Parts.valueLengths[i];
+    users = 12 + (users ? users : sizeof UnknownText);
+    if (users > UsersBufferSize) users = UsersBufferSize;
 
-// Moves a complete record's pairs and entries into one block of its own: a
-// server's twenty-odd variables took a heap block each, with a header and
-// rounding each. Without memory for the block they stay where they are.
-void PoolElements(ServerRecord* record) {
-    size_t bytes = 0;
-    for (int32_t i = 0; i < record->info->Count(); i++) {
-        const InfoPair* pair = record->info->At(i);
-        const char* texts[] = {pair->key, pair->value};
-        bytes += PooledSize(sizeof *pair, texts, 2);
+    size_t pairs = (size_t)Parts.pairCount, players = (size_t)Parts.playerCount;
+    size_t head = sizeof(ServerRecord) + sizeof(PtrVector<InfoPair>) + sizeof(PtrVector<PlayerEntry>) +
+                  (pairs + players) * sizeof(void*) + pairs * sizeof(InfoPair) + players * sizeof(PlayerEntry);
+    size_t bytesNeeded = head + Parts.textBytes + strlen(pingText) + 1 + strlen(addressText) + 1 + users;
+    char* block = static_cast<char*>(MemAlloc(bytesNeeded));
+    if (!block) return nullptr;
+
+    auto* record = new (block) ServerRecord{};
+    char* at = block + sizeof *record;
+    auto** pairSlots = reinterpret_cast<InfoPair**>(at + sizeof(PtrVector<InfoPair>) + sizeof(PtrVector<PlayerEntry>));
+    auto** playerSlots = reinterpret_cast<PlayerEntry**>(pairSlots + pairs);
+    record->info = new (at) PtrVector<InfoPair>(pairSlots, (int32_t)pairs);
+    record->players = new (at + sizeof(PtrVector<InfoPair>)) PtrVector<PlayerEntry>(playerSlots, (int32_t)players);
+    auto* pairAt = reinterpret_cast<InfoPair*>(playerSlots + players);
+    auto* playerAt = reinterpret_cast<PlayerEntry*>(pairAt + pairs);
+    at = reinterpret_cast<char*>(playerAt + players);
+    for (size_t i = 0; i < pairs; i++) {
+        pairAt[i].key = PutText(&at, Parts.keys[i], Parts.keyLengths[i]);
+        pairAt[i].value = PutText(&at, Parts.values[i], Parts.valueLengths[i]);
+        pairSlots[i] = &pairAt[i];
     }
-    for (int32_t i = 0; i < record->players->Count(); i++) {
-        const PlayerEntry* entry = record->players->At(i);
-        const char* texts[] = {entry->name, entry->frags, entry->ping};
-        bytes += PooledSize(sizeof *entry, texts, 3);
+    for (size_t i = 0; i < players; i++) {
+        const PlayerFields& fields = Parts.players[i];
+        playerAt[i].name = PutText(&at, fields.name.at, fields.name.length);
+        playerAt[i].frags = PutText(&at, fields.frags.at, fields.frags.length);
+        playerAt[i].ping = PutText(&at, fields.ping.at, fields.ping.length);
+        playerAt[i].missing = fields.missing;
+        playerSlots[i] = &playerAt[i];
     }
-    char* pool = bytes ? static_cast<char*>(malloc(bytes)) : nullptr;
-    if (!pool) return;
-    char* at = pool;
-    for (int32_t i = 0; i < record->info->Count(); i++) {
-        const InfoPair* pair = record->info->At(i);
-        const char* texts[] = {pair->key, pair->value};
-        size_t size = PooledSize(sizeof *pair, texts, 2);
-        InfoPair* copy = reinterpret_cast<InfoPair*>(at);
-        char** copies[] = {&copy->key, &copy->value};
-        PoolCopy(at, *pair, texts, copies, 2);
-        ReleaseElement(record->info->Exchange(i, copy));
-        at += size;
-    }
-    for (int32_t i = 0; i < record->players->Count(); i++) {
-        const PlayerEntry* entry = record->players->At(i);
-        const char* texts[] = {entry->name, entry->frags, entry->ping};
-        size_t size = PooledSize(sizeof *entry, texts, 3);
-        PlayerEntry* copy = reinterpret_cast<PlayerEntry*>(at);
-        char** copies[] = {&copy->name, &copy->frags, &copy->ping};
-        PoolCopy(at, *entry, texts, copies, 3);
-        ReleaseElement(record->players->Exchange(i, copy));
-        at += size;
-    }
-    record->pool = pool;
+
+    record->address = source;
+    record->ping = ping;
+    record->heard = 1;
+    record->oneBlock = 1;
+    record->host = ValueOr(record->info, "hostname", &record->missing, MISSING_HOST);
+    record->map = ValueOr(record->info, "mapname", &record->missing, MISSING_MAP);
+    if (ping < 0) record->missing |= MISSING_PING;
+    record->pingText = PutText(&at, pingText, strlen(pingText));
+    record->addressText = PutText(&at, addressText, strlen(addressText));
+    record->users = at;
+    uint8_t unused = 0;
+    snprintf(record->users, users, "%d/%s", (int)players, ValueOr(record->info, "maxclients", &unused, 0));
+    FillServerFacts(&record->facts, record->info, (int32_t)players, record->ping);
+    if (!record->facts.game[0]) record->missing |= MISSING_GAME;
+    return record;
 }
 
 const ServerAddress* RecordAddress(const void* owner, uint32_t position) {
     return &static_cast<const ServerSet*>(owner)->At((int32_t)position)->address;
+}
+
+// Puts a record made for source in the table: in place of the server's
+// record at known (INT_MAX: it has none), which goes to *replaced or is
+// released, else at the end. Its position, or INT_MAX (the record then
+// released) when the table can't take it.
+int32_t StoreRecord(ServerRecord* record, int32_t known, ServerRecord** replaced) {
+    if (known != INT_MAX) {
+        ServerRecord* old = ServerTable.Exchange(known, record);
+        if (replaced) *replaced = old;
+        else ReleaseElement(old);
+        return known;
+    }
+    int32_t position = ServerTable.Add(record);
+    if (position == INT_MAX) ReleaseElement(record);
+    return position;
 }
 
 }  // namespace
@@ -273,10 +391,12 @@ void ReleaseElement(InfoPair* pair) { free(pair); }
 void ReleaseElement(PlayerEntry* entry) { free(entry); }
 
 void ReleaseElement(ServerRecord* record) {
-    if (record->pool) {
-        // The elements lie in the pool, not in blocks of their own.
-        if (record->info) record->info->Abandon();
-        if (record->players) record->players->Abandon();
+    if (record->oneBlock) {
+        // The vectors own nothing: their slots and elements lie in the block.
+        record->info->~PtrVector();
+        record->players->~PtrVector();
+        free(record);
+        return;
     }
     delete record->info;
     delete record->players;
@@ -284,7 +404,7 @@ void ReleaseElement(ServerRecord* record) {
     free(record->map);
     free(record->users);
     free(record->pingText);
-    free(record->pool);
+    free(record->addressText);
     delete record;
 }
 
@@ -299,95 +419,15 @@ int32_t FindInfo(const PtrVector<InfoPair>* info, const char* key) {
 
 int ParseStatusReply(char* text, PtrVector<InfoPair>* info, PtrVector<PlayerEntry>* players) {
     if (!text || !info || !players) return 0;
-    char* cursor = text;
-
-    char* address = NextLine(&cursor);
-    if (!address) return 0;
-    AddPair(info, "ip-address", address);
-
-    if (!NextLine(&cursor)) return 0;  // marker and "print", whatever it holds
-
-    char* serverInfo = NextLine(&cursor);
-    if (!serverInfo) return 0;
-    char serverInfoCopy[LineBufferSize];
-    CopyCut(serverInfoCopy, sizeof serverInfoCopy, serverInfo, strlen(serverInfo));
-
-    while (char* line = NextLine(&cursor)) AddPlayer(players, line);
-
-    AddInfoPairs(info, serverInfoCopy);
-    return 1;
+    VectorSink vectors = {info, players};
+    return SplitStatusReply(text, ReplySink{AddPair, AddPlayer, &vectors});
 }
 
 int32_t AddServer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs, ServerRecord** replaced) {
     if (replaced) *replaced = nullptr;
-    ServerRecord* record = new (std::nothrow) ServerRecord{};
-    if (!record) return INT_MAX;
-    record->address = source;
-    record->ping = pingMs < 0 ? -1 : pingMs;
-    record->heard = 1;
-    record->info = new (std::nothrow) PtrVector<InfoPair>(20);
-    record->players = new (std::nothrow) PtrVector<PlayerEntry>(16);
-    if (!record->info || !record->players) {
-        ReleaseElement(record);
-        return INT_MAX;
-    }
-
-    // The parser reads the reply as it always has: the sender's dotted
-    // address on the first line, then the reply's text up to its first NUL,
-    // all of it with its NUL within DATAGRAM_TEXT_LIMIT.
-    char text[DATAGRAM_TEXT_LIMIT];
-    int addressLength = FormatServerHost(source, text, sizeof text - 1);
-    text[addressLength++] = '\n';
-    size_t textLength = bytes ? strnlen(bytes, length) : 0;
-    size_t room = sizeof text - (size_t)addressLength - 1;
-    if (textLength > room) textLength = room;
-    if (textLength) memcpy(text + addressLength, bytes, textLength);
-    text[(size_t)addressLength + textLength] = '\0';
-    ParseStatusReply(text, record->info, record->players);
-    // The record is complete: the slots its vectors reserved ahead would
-    // stay unused for as long as it is listed.
-    record->info->Compact();
-    record->players->Compact();
-    PoolElements(record);
-
-    record->host = DupString(ValueOr(record->info, "hostname", &record->missing, MISSING_HOST));
-    record->map = DupString(ValueOr(record->info, "mapname", &record->missing, MISSING_MAP));
-    char users[UsersBufferSize];
-    snprintf(users, sizeof users, "%d/%s", (int)record->players->Count(), ValueOr(record->info, "maxclients"));
-    record->users = DupString(users);
-    char ping[16];
-    if (record->ping >= 0) {
-        snprintf(ping, sizeof ping, "%d", (int)record->ping);
-    } else {
-        ping[0] = '\0';
-        record->missing |= MISSING_PING;
-    }
-    record->pingText = DupString(ping);
-    FillServerFacts(&record->facts, record->info, record->players->Count(), record->ping);
-    if (!record->facts.game[0]) record->missing |= MISSING_GAME;
-    // A row points at these texts; without them the record has none.
-    bool complete = record->host && record->map && record->users && record->pingText;
-
-    int32_t serverIndex = ServerTable.IndexOf(source);
-    if (serverIndex != INT_MAX) {
-        // The server's row points at the texts of its record: a record
-        // that could not be completed leaves the one it has.
-        if (!complete) {
-            ReleaseElement(record);
-            return INT_MAX;
-        }
-        ServerRecord* old = ServerTable.Exchange(serverIndex, record);
-        if (replaced) *replaced = old;
-        else ReleaseElement(old);
-        return serverIndex;
-    }
-    serverIndex = ServerTable.Add(record);
-    if (serverIndex == INT_MAX) {
-        ReleaseElement(record);
-        return INT_MAX;
-    }
-    // Kept unlisted: its later answers are known as its own.
-    return complete ? serverIndex : INT_MAX;
+    int32_t known = ServerTable.IndexOf(source);
+    ServerRecord* record = MakeRecord(bytes, length, source, pingMs);
+    return record ? StoreRecord(record, known, replaced) : INT_MAX;
 }
 
 int32_t AddServerAnswer(const char* bytes, size_t length, ServerAddress source, int32_t pingMs, bool always,
@@ -399,7 +439,8 @@ int32_t AddServerAnswer(const char* bytes, size_t length, ServerAddress source, 
         CountDropped();
         return INT_MAX;
     }
-    return AddServer(bytes, length, source, pingMs, replaced);
+    ServerRecord* record = MakeRecord(bytes, length, source, pingMs);
+    return record ? StoreRecord(record, known, replaced) : INT_MAX;
 }
 
 void BeginServerRefresh() {

@@ -210,27 +210,19 @@ bool WriteFavourites() {
     return false;
 }
 
-// Replaces a record's text with text; false when memory ran out. Only for
-// a record that has no row yet, which could point at the old text.
-bool ReplaceText(char** field, const char* text) {
-    char* copy = DupString(text);
-    if (!copy) return false;
-    free(*field);
-    *field = copy;
-    return true;
-}
-
 // A record for a favourite never heard from: its address for a host,
 // nothing known of its map and players, silent since the refresh that just
-// ended. Its position in ServerTable, or INT_MAX.
+// ended. Its position in ServerTable, or INT_MAX. The record is one block,
+// its texts only pointed elsewhere: Host at its own Address text, Map and
+// Users at an empty one.
 int32_t AddSilentRecord(ServerAddress server) {
+    static char nothing[] = "";
     int32_t index = AddServer(nullptr, 0, server, -1);
     ServerRecord* record = index == INT_MAX ? nullptr : ServerTable.At(index);
     if (!record) return INT_MAX;
-    char address[SERVER_ADDRESS_TEXT_SIZE];
-    FormatServerAddress(server, address, sizeof address);
-    if (!ReplaceText(&record->host, address) || !ReplaceText(&record->map, "") || !ReplaceText(&record->users, ""))
-        return INT_MAX;  // the record stays unlisted, as any that memory could not complete
+    record->host = record->addressText;
+    record->map = nothing;
+    record->users = nothing;
     record->missing = (uint8_t)((record->missing & ~MISSING_HOST) | MISSING_MAP);
     record->heard = 0;
     MarkServerSilent(record, ServerUnreachable(server));
