@@ -111,8 +111,9 @@ void ReadEntries(HWND dialog) {
     WinSetToolTip(pingEntry, PingRefusal);
 }
 
-FilterRow RowOf(const ServerRecord* server, const char* address) {
-    return FilterRow{server->host, server->map, server->facts.game, address, server->players, &server->facts};
+FilterRow RowOf(const ServerRecord* server) {
+    return FilterRow{server->host, server->map, server->facts.game, server->addressText, server->players,
+                     &server->facts};
 }
 
 // The list's filter: the server of the row passes the words and switches.
@@ -121,7 +122,7 @@ BOOL RowPasses(PRECORDCORE record, PVOID) {
     const ServerRecord* server = ServerTable.Find(row->address);
     if (!PassesFavouritesOnly(row->address)) return FALSE;
     if (!server) return TRUE;
-    FilterRow filterRow = RowOf(server, row->addressCell);
+    FilterRow filterRow = RowOf(server);
     return FilterMatches(&Filter, &filterRow) ? TRUE : FALSE;
 }
 
@@ -191,17 +192,13 @@ bool EscapeInFilter(HWND dialog) {
 
 bool ServerShown(const ServerRecord* server) {
     if (!server || !PassesFavouritesOnly(server->address)) return false;
-    char address[24];
-    FormatServerAddress(server->address, address, sizeof address);
-    FilterRow row = RowOf(server, address);
+    FilterRow row = RowOf(server);
     return FilterMatches(&Filter, &row);
 }
 
 int32_t FilteredPlayer(const ServerRecord* server) {
     if (!server || Filter.wordCount == 0) return INT_MAX;
-    char address[24];
-    FormatServerAddress(server->address, address, sizeof address);
-    FilterRow row = RowOf(server, address);
+    FilterRow row = RowOf(server);
     return FirstMatchingPlayer(&Filter, &row);
 }
 

@@ -403,11 +403,11 @@ void FollowTopRow() {
     if (!ShowsPlayersOf(server)) ShowPlayers(server);
 }
 
-// A server row's cells and marks from its record; the row's own Address
-// cell stays. A silent server shows "no answer" for its Ping, which sorts
-// last as a missing value does.
+// A server row's cells and marks from its record. A silent server shows
+// "no answer" for its Ping, which sorts last as a missing value does.
 void FillServerCells(ListRow* row, const ServerRecord* server) {
     FillRow(row, server->host, server->map, server->users);
+    row->texts[3] = server->addressText;
     row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
                                   ((server->missing & MISSING_PING) ? 1u << 4 : 0) |
@@ -466,8 +466,6 @@ void ShowChangedRows() {
 void AddServerRow(const ServerRecord* server) {
     ListRow* row = AllocRow(IDC_SERVERS);
     if (!row) return;
-    FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
-    row->texts[3] = row->addressCell;
     row->address = server->address;
     FillServerCells(row, server);
     if (Silent(server)) row->core.flRecordAttr |= CRA_DISABLED;
