@@ -32,12 +32,14 @@ public:
             if (items) capacity = reserved = initialCapacity;
         }
     }
-    // A vector over count elements whose slots, like the elements, lie in
-    // a block its owner made and frees (a server record's, core/servertable.h):
-    // it owns neither. It is full as it is: Add refuses, and Clear and
-    // Retain release no element and free no slot.
-    PtrVector(T** lentSlots, int32_t lentCount)
-        : items(lentSlots), elementSize((int32_t)sizeof(T)), count(lentCount), growBy(0), capacity(lentCount),
+    // A vector over count elements that lie side by side in a block its
+    // owner made and frees (a server record's, core/servertable.h), with no
+    // slot array: it owns nothing. It is full as it is: Add refuses, and
+    // Exchange too, as an element there can't be replaced by another's
+    // pointer; Retain moves the kept elements together and, like Clear,
+    // releases none.
+    PtrVector(T* lentElements, int32_t lentCount)
+        : elements(lentElements), elementSize((int32_t)sizeof(T)), count(lentCount), growBy(0), capacity(lentCount),
           reserved(lentCount), lent(true) {}
     ~PtrVector() { Clear(); }
     PtrVector(const PtrVector&) = delete;
@@ -55,7 +57,7 @@ public:
     // The element at index, or null for a negative index or one not below Count.
     T* At(int32_t index) const {
         if (index < 0 || index >= count) return nullptr;
-        return items[index];
+        return lent ? elements + index : items[index];
     }
 
     int32_t Count() const { return count; }
@@ -78,9 +80,9 @@ public:
 
     // Puts element at index in place of the one there and gives that one
     // back, the caller's to release; null (and nothing put) for an index
-    // not below Count.
+    // not below Count or a lent vector.
     T* Exchange(int32_t index, T* element) {
-        if (index < 0 || index >= count) return nullptr;
+        if (index < 0 || index >= count || lent) return nullptr;
         T* old = items[index];
         items[index] = element;
         return old;
@@ -91,8 +93,13 @@ public:
     template <typename Keep> int32_t Retain(Keep keep) {
         int32_t kept = 0;
         for (int32_t i = 0; i < count; i++) {
-            if (items[i] && keep(items[i])) items[kept++] = items[i];
-            else if (items[i] && !lent) ReleaseElement(items[i]);
+            if (lent) {
+                if (keep(elements + i)) elements[kept++] = elements[i];
+            } else if (items[i] && keep(items[i])) {
+                items[kept++] = items[i];
+            } else if (items[i]) {
+                ReleaseElement(items[i]);
+            }
         }
         count = kept;
         return kept;
@@ -132,13 +139,16 @@ private:
         return capacity;
     }
 
-    T** items;
+    union {
+        T** items;    // the slots, for a vector of its own
+        T* elements;  // the elements side by side, for a lent one
+    };
     int32_t elementSize;  // recorded for the record's sake; nothing reads it
     int32_t count;
     int32_t growBy;
     int32_t capacity;
     int32_t reserved;  // slots really allocated in items: capacity or more
-    bool lent = false; // the slots and elements are the owner's (the lending constructor)
+    bool lent = false; // the elements are the owner's, side by side (the lending constructor)
 
     friend struct PtrVectorProbe;  // tests set count near INT_MAX
 };

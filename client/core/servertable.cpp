@@ -267,24 +267,21 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
 
     size_t pairs = (size_t)Parts.pairCount, players = (size_t)Parts.playerCount;
     size_t head = sizeof(ServerRecord) + sizeof(PtrVector<InfoPair>) + sizeof(PtrVector<PlayerEntry>) +
-                  (pairs + players) * sizeof(void*) + pairs * sizeof(InfoPair) + players * sizeof(PlayerEntry);
+                  pairs * sizeof(InfoPair) + players * sizeof(PlayerEntry);
     size_t bytesNeeded = head + Parts.textBytes + strlen(pingText) + 1 + strlen(addressText) + 1 + users;
     char* block = static_cast<char*>(MemAlloc(bytesNeeded));
     if (!block) return nullptr;
 
     auto* record = new (block) ServerRecord{};
     char* at = block + sizeof *record;
-    auto** pairSlots = reinterpret_cast<InfoPair**>(at + sizeof(PtrVector<InfoPair>) + sizeof(PtrVector<PlayerEntry>));
-    auto** playerSlots = reinterpret_cast<PlayerEntry**>(pairSlots + pairs);
-    record->info = new (at) PtrVector<InfoPair>(pairSlots, (int32_t)pairs);
-    record->players = new (at + sizeof(PtrVector<InfoPair>)) PtrVector<PlayerEntry>(playerSlots, (int32_t)players);
-    auto* pairAt = reinterpret_cast<InfoPair*>(playerSlots + players);
+    auto* pairAt = reinterpret_cast<InfoPair*>(at + sizeof(PtrVector<InfoPair>) + sizeof(PtrVector<PlayerEntry>));
     auto* playerAt = reinterpret_cast<PlayerEntry*>(pairAt + pairs);
+    record->info = new (at) PtrVector<InfoPair>(pairAt, (int32_t)pairs);
+    record->players = new (at + sizeof(PtrVector<InfoPair>)) PtrVector<PlayerEntry>(playerAt, (int32_t)players);
     at = reinterpret_cast<char*>(playerAt + players);
     for (size_t i = 0; i < pairs; i++) {
         pairAt[i].key = PutText(&at, Parts.keys[i], Parts.keyLengths[i]);
         pairAt[i].value = PutText(&at, Parts.values[i], Parts.valueLengths[i]);
-        pairSlots[i] = &pairAt[i];
     }
     for (size_t i = 0; i < players; i++) {
         const PlayerFields& fields = Parts.players[i];
@@ -292,7 +289,6 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
         playerAt[i].frags = PutText(&at, fields.frags.at, fields.frags.length);
         playerAt[i].ping = PutText(&at, fields.ping.at, fields.ping.length);
         playerAt[i].missing = fields.missing;
-        playerSlots[i] = &playerAt[i];
     }
 
     record->address = source;
@@ -392,7 +388,7 @@ void ReleaseElement(PlayerEntry* entry) { free(entry); }
 
 void ReleaseElement(ServerRecord* record) {
     if (record->oneBlock) {
-        // The vectors own nothing: their slots and elements lie in the block.
+        // The vectors own nothing: their elements lie in the block.
         record->info->~PtrVector();
         record->players->~PtrVector();
         free(record);

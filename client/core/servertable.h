@@ -46,7 +46,8 @@ struct ServerFacts {
 };
 
 // A record AddServer made is one heap block (oneBlock): the record, both
-// vectors and their slots, every pair and entry and every text, the Host
+// vectors (over their elements side by side, with no slot array), every
+// pair and entry and every text, the Host
 // and Map texts being the values of their pairs (or UnknownText). Nothing
 // in it is freed or grown on its own (the vectors refuse Add), so a row
 // points at its texts until the record is released; a reply whose block

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // PtrVector: growth by a constant step, bounds of At, Clear and reuse, the
 // limits at which Add refuses an element, slot arrays that memory refuses,
-// and a vector over slots its owner keeps.
+// and a vector over elements its owner keeps.
 #include "core/ptrvector.h"
 
 #include "kernel/memseam.h"
@@ -146,28 +146,30 @@ TEST(PtrVector, RefusedSlotsLoseNothing) {
 // A vector done filling gives back the slots it reserved ahead; its
 // capacity stays, and an Add after that takes slots again (or, refused,
 // leaves the vector and the element as they were).
-// A vector over slots and elements its owner keeps in a block of its own
-// (here the stack): it reads them, takes no more and frees neither, also
-// when cleared, trimmed or destroyed (the address sanitizer build would
-// report a free of the stack).
-TEST(PtrVector, ALentVectorReadsItsOwnersSlotsAndFreesNothing) {
+// A vector over elements its owner keeps side by side in a block of its
+// own (here the stack): it reads them, takes no more, replaces none and
+// frees nothing, also when trimmed, cleared or destroyed (the address
+// sanitizer build would report a free of the stack).
+TEST(PtrVector, ALentVectorReadsItsOwnersElementsAndFreesNothing) {
     int released = 0;
     Counted elements[3] = {{&released}, {&released}, {&released}};
-    Counted* slots[3] = {&elements[0], &elements[1], &elements[2]};
+    int marks[3] = {0, 1, 2};
+    for (int i = 0; i < 3; i++) elements[i].released = &marks[i];
     {
-        PtrVector<Counted> v(slots, 3);
+        PtrVector<Counted> v(elements, 3);
         EXPECT_EQ(v.Count(), 3);
         EXPECT_EQ(v.At(2), &elements[2]);
         EXPECT_EQ(v.At(3), nullptr);
         Counted* other = new Counted{&released};
         EXPECT_EQ(v.Add(other), INT_MAX) << "it is full as it is";
+        EXPECT_EQ(v.Exchange(0, other), nullptr);
         delete other;
-        EXPECT_EQ(v.Retain([&](Counted* c) { return c != &elements[1]; }), 2);
-        EXPECT_EQ(v.At(1), &elements[2]);
-        EXPECT_EQ(slots[1], &elements[2]) << "the owner's slots are the vector's";
+        EXPECT_EQ(v.At(0), &elements[0]);
+        EXPECT_EQ(v.Retain([&](Counted* c) { return c->released != &marks[1]; }), 2);
+        EXPECT_EQ(v.At(1)->released, &marks[2]) << "the kept elements moved together";
     }
     EXPECT_EQ(released, 0);
-    PtrVector<Counted> cleared(slots, 2);
+    PtrVector<Counted> cleared(elements, 2);
     EXPECT_EQ(cleared.Clear(), 0);
     EXPECT_EQ(cleared.Count(), 0);
     EXPECT_EQ(released, 0);
