@@ -189,6 +189,7 @@ const int32_t MostReplyParts = DATAGRAM_TEXT_LIMIT / 2;
 struct ReplyParts {
     const char* keys[MostReplyParts];
     const char* values[MostReplyParts];
+    bool commonKeys[MostReplyParts];    // the key is one of CommonKeys, which it points at
     size_t keyLengths[MostReplyParts];  // without the NUL
     size_t valueLengths[MostReplyParts];
     int32_t pairCount;
@@ -198,15 +199,42 @@ struct ReplyParts {
 };
 ReplyParts Parts;  // main thread only, as AddServer
 
+// The keys nearly every Quake II server sends with its variables, and the
+// parser's own first one: a record's pair whose key is one of these, byte
+// for byte, points at the text here rather than at a copy of its own,
+// which for most servers is most of their keys.
+struct CommonKeyText {
+    const char* text;
+    size_t length;
+};
+#define COMMON_KEY(text) {text, sizeof text - 1}
+const CommonKeyText CommonKeys[] = {
+    COMMON_KEY("ip-address"), COMMON_KEY("hostname"),  COMMON_KEY("mapname"),   COMMON_KEY("maxclients"),
+    COMMON_KEY("gamename"),   COMMON_KEY("game"),      COMMON_KEY("gamedir"),   COMMON_KEY("gamedate"),
+    COMMON_KEY("deathmatch"), COMMON_KEY("dmflags"),   COMMON_KEY("fraglimit"), COMMON_KEY("timelimit"),
+    COMMON_KEY("cheats"),     COMMON_KEY("needpass"),  COMMON_KEY("protocol"),  COMMON_KEY("version"),
+    COMMON_KEY("port"),       COMMON_KEY("uptime"),    COMMON_KEY("maxspectators"),
+};
+#undef COMMON_KEY
+
+// The common text equal to the length characters of key, or null.
+const char* CommonKey(const char* key, size_t length) {
+    for (const CommonKeyText& common : CommonKeys)
+        if (common.length == length && memcmp(common.text, key, length) == 0) return common.text;
+    return nullptr;
+}
+
 void GatherPair(void* context, const char* key, const char* value) {
     auto* parts = static_cast<ReplyParts*>(context);
     if (parts->pairCount == MostReplyParts) return;
     int32_t i = parts->pairCount++;
-    parts->keys[i] = key;
-    parts->values[i] = value;
     parts->keyLengths[i] = strlen(key);
     parts->valueLengths[i] = strlen(value);
-    parts->textBytes += parts->keyLengths[i] + parts->valueLengths[i] + 2;
+    const char* common = CommonKey(key, parts->keyLengths[i]);
+    parts->keys[i] = common ? common : key;
+    parts->commonKeys[i] = common != nullptr;
+    parts->values[i] = value;
+    parts->textBytes += (common ? 0 : parts->keyLengths[i] + 1) + parts->valueLengths[i] + 1;
 }
 
 void GatherPlayer(void* context, const PlayerFields& fields) {
@@ -280,7 +308,9 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
     record->players = new (at + sizeof(PtrVector<InfoPair>)) PtrVector<PlayerEntry>(playerAt, (int32_t)players);
     at = reinterpret_cast<char*>(playerAt + players);
     for (size_t i = 0; i < pairs; i++) {
-        pairAt[i].key = PutText(&at, Parts.keys[i], Parts.keyLengths[i]);
+        // A common key is only read, as every key is.
+        pairAt[i].key = Parts.commonKeys[i] ? const_cast<char*>(Parts.keys[i])
+                                            : PutText(&at, Parts.keys[i], Parts.keyLengths[i]);
         pairAt[i].value = PutText(&at, Parts.values[i], Parts.valueLengths[i]);
     }
     for (size_t i = 0; i < players; i++) {

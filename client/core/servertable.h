@@ -47,7 +47,8 @@ struct ServerFacts {
 
 // A record AddServer made is one heap block (oneBlock): the record, both
 // vectors (over their elements side by side, with no slot array), every
-// pair and entry and every text, the Host
+// pair and entry and every text but the keys most servers send (a pair
+// with one of those points at the table's one copy), the Host
 // and Map texts being the values of their pairs (or UnknownText). Nothing
 // in it is freed or grown on its own (the vectors refuse Add), so a row
 // points at its texts until the record is released; a reply whose block

@@ -229,7 +229,7 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
         EXPECT_TRUE(inBlock(record->info) && inBlock(record->players));
         for (int32_t i = 0; i < record->info->Count(); i++) {
             const InfoPair* pair = record->info->At(i);
-            EXPECT_TRUE(inBlock(pair) && inBlock(pair->key) && inBlock(pair->value)) << i;
+            EXPECT_TRUE(inBlock(pair) && inBlock(pair->value)) << i;
         }
         for (int32_t i = 0; i < record->players->Count(); i++) {
             const PlayerEntry* entry = record->players->At(i);
@@ -237,6 +237,26 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
         }
         EXPECT_TRUE(inBlock(record->pingText) && inBlock(record->addressText));
         EXPECT_STREQ(record->addressText, "10.0.0.7:27910");
+    }
+}
+
+// The keys nearly every server sends are kept once for all records, byte
+// for byte; any other key, one in another case among them, is the
+// record's own copy.
+TEST_F(ServerTableTest, CommonKeysAreSharedAndOthersCopied) {
+    std::string reply = Print + "\n\\hostname\\A\\mapname\\base1\\HostName\\B\\mod\\ctf\n";
+    ServerAddress other = ServerAddressV4(ServerAddressIPv4(Source), htons(27920));
+    ASSERT_EQ(AddServer(reply.data(), reply.size(), Source, -1), 0);
+    ASSERT_EQ(AddServer(reply.data(), reply.size(), other, -1), 1);
+    const PtrVector<InfoPair>* first = ServerTable.At(0)->info;
+    const PtrVector<InfoPair>* second = ServerTable.At(1)->info;
+    ASSERT_EQ(first->Count(), 5);
+    const bool shared[] = {true, true, true, false, false};  // ip-address, hostname, mapname, HostName, mod
+    for (int32_t i = 0; i < first->Count(); i++) {
+        SCOPED_TRACE(first->At(i)->key);
+        EXPECT_STREQ(first->At(i)->key, second->At(i)->key);
+        EXPECT_EQ(first->At(i)->key == second->At(i)->key, shared[i]);
+        EXPECT_NE(first->At(i)->value, second->At(i)->value);
     }
 }
 
