@@ -253,10 +253,34 @@ char* PutText(char** at, const char* text, size_t length) {
     return copy;
 }
 
-// The value of the first pair with key, or "Unknow" (and *missing gets bit).
-char* ValueOr(const PtrVector<InfoPair>* info, const char* key, uint8_t* missing, uint8_t bit) {
-    int32_t index = FindInfo(info, key);
-    if (index != INT_MAX) return info->At(index)->value;
+// Where the first pairs of the Host, Map and maxclients keys stand among a
+// reply's pairs (as FindInfo finds them, ASCII case ignored), found in one
+// pass; -1 for one the reply lacks.
+struct ListedKeys {
+    int32_t host, map, maxclients;
+};
+
+ListedKeys FindListedKeys(const ReplyParts& parts) {
+    ListedKeys found = {-1, -1, -1};
+    for (int32_t i = 0; i < parts.pairCount; i++) {
+        // A key of another length is none of them: only the length is read.
+        int32_t* first = nullptr;
+        const char* key = nullptr;
+        switch (parts.keyLengths[i]) {
+        case sizeof "mapname" - 1: first = &found.map, key = "mapname"; break;
+        case sizeof "hostname" - 1: first = &found.host, key = "hostname"; break;
+        case sizeof "maxclients" - 1: first = &found.maxclients, key = "maxclients"; break;
+        default: break;
+        }
+        if (first && *first < 0 && SameKey(parts.keys[i], key)) *first = i;
+    }
+    return found;
+}
+
+// The value of the pair at index of a record's pairs, or "Unknow" for -1
+// (and *missing gets bit).
+char* ValueOr(InfoPair* pairs, int32_t index, uint8_t* missing, uint8_t bit) {
+    if (index >= 0) return pairs[index].value;
     *missing |= bit;
     return const_cast<char*>(UnknownText);
 }
@@ -287,10 +311,8 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
     FormatServerAddress(source, addressText, sizeof addressText);
     // Users needs maxclients, which is known once the pairs are: its room
     // is the most it can take, and what it leaves stays unused at the end.
-    size_t users = 0;
-    for (int32_t i = 0; i < Parts.pairCount && !users; i++)
-        if (SameKey(Parts.keys[i], "maxclients")) users = Parts.valueLengths[i];
-    users = 12 + (users ? users : sizeof UnknownText);
+    ListedKeys listed = FindListedKeys(Parts);
+    size_t users = 12 + (listed.maxclients >= 0 ? Parts.valueLengths[listed.maxclients] : sizeof UnknownText);
     if (users > UsersBufferSize) users = UsersBufferSize;
 
     size_t pairs = (size_t)Parts.pairCount, players = (size_t)Parts.playerCount;
@@ -325,14 +347,14 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
     record->ping = ping;
     record->heard = 1;
     record->oneBlock = 1;
-    record->host = ValueOr(record->info, "hostname", &record->missing, MISSING_HOST);
-    record->map = ValueOr(record->info, "mapname", &record->missing, MISSING_MAP);
+    record->host = ValueOr(pairAt, listed.host, &record->missing, MISSING_HOST);
+    record->map = ValueOr(pairAt, listed.map, &record->missing, MISSING_MAP);
     if (ping < 0) record->missing |= MISSING_PING;
     record->pingText = PutText(&at, pingText, strlen(pingText));
     record->addressText = PutText(&at, addressText, strlen(addressText));
     record->users = at;
     uint8_t unused = 0;
-    snprintf(record->users, users, "%d/%s", (int)players, ValueOr(record->info, "maxclients", &unused, 0));
+    snprintf(record->users, users, "%d/%s", (int)players, ValueOr(pairAt, listed.maxclients, &unused, 0));
     FillServerFacts(&record->facts, record->info, (int32_t)players, record->ping);
     if (!record->facts.game[0]) record->missing |= MISSING_GAME;
     return record;
