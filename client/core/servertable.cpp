@@ -30,9 +30,10 @@ const size_t LineBufferSize = 2048;
 const size_t PlayerFieldSize = 256;
 const size_t UsersBufferSize = 1024;
 
-// The next non-empty line at *cursor, NUL-terminated in place, or null at
-// the end of the text. *cursor moves past the line and its line feed.
-char* NextLine(char** cursor) {
+// The next non-empty line at *cursor, NUL-terminated in place, and its
+// length in *length; null at the end of the text. *cursor moves past the
+// line and its line feed.
+char* NextLine(char** cursor, size_t* length) {
     char* at = *cursor;
     while (*at == '\n') at++;
     if (*at == '\0') {
@@ -45,8 +46,10 @@ char* NextLine(char** cursor) {
         *end = '\0';
         *cursor = end + 1;
     } else {
-        *cursor = line + strlen(line);
+        end = line + strlen(line);
+        *cursor = end;
     }
+    *length = (size_t)(end - line);
     return line;
 }
 
@@ -71,19 +74,21 @@ void* NewBlock(size_t head, const char* const texts[], char** copies[], int coun
     return block;
 }
 
-// A player field where it stands in its line, cut to PlayerFieldSize - 1.
-struct FieldSpan {
+// A text where it stands in the reply's text: where it begins, and its
+// length.
+struct TextSpan {
     const char* at;
     size_t length;
 };
 
-FieldSpan Span(const char* at, size_t length) {
-    return FieldSpan{at, length < PlayerFieldSize - 1 ? length : PlayerFieldSize - 1};
+// A player field where it stands in its line, cut to PlayerFieldSize - 1.
+TextSpan Span(const char* at, size_t length) {
+    return TextSpan{at, length < PlayerFieldSize - 1 ? length : PlayerFieldSize - 1};
 }
 
 // One player line's fields and what it lacked (MISSING_NAME, ...).
 struct PlayerFields {
-    FieldSpan name, frags, ping;
+    TextSpan name, frags, ping;
     uint8_t missing;
 };
 
@@ -93,7 +98,7 @@ struct PlayerFields {
 // line lacks reads "Unknow", and an empty one says no more than that.
 PlayerFields ReadPlayerLine(const char* line) {
     PlayerFields fields = {};
-    const FieldSpan unknown = Span(UnknownText, sizeof UnknownText - 1);
+    const TextSpan unknown = Span(UnknownText, sizeof UnknownText - 1);
     const char* firstQuote = strchr(line, '"');
     const char* lastQuote = strrchr(line, '"');
     bool quoted = firstQuote && lastQuote != firstQuote;
@@ -109,28 +114,30 @@ PlayerFields ReadPlayerLine(const char* line) {
 }
 
 // Where the splitter hands what it finds, in the reply's order: the pairs
-// (each key and value a NUL-terminated text in place), then the players.
+// (each key and value also NUL-terminated in place), then the players.
 struct ReplySink {
-    void (*pair)(void* context, const char* key, const char* value);
+    void (*pair)(void* context, TextSpan key, TextSpan value);
     void (*player)(void* context, const PlayerFields& fields);
     void* context;
 };
 
-// Splits a server-info line at backslashes, empty fields skipped: odd fields
-// are keys, even fields their values; a last key without value is dropped.
-// The line is cut apart in place.
-void SplitInfoLine(char* line, const ReplySink& sink) {
-    const char* key = nullptr;
+// Splits a server-info line of length characters at backslashes, empty
+// fields skipped: odd fields are keys, even fields their values; a last key
+// without value is dropped. The line is cut apart in place.
+void SplitInfoLine(char* line, size_t length, const ReplySink& sink) {
+    char* lineEnd = line + length;
+    TextSpan key = {nullptr, 0};
     char* field = line;
     for (;;) {
-        char* end = strchr(field, '\\');
+        char* end = static_cast<char*>(memchr(field, '\\', (size_t)(lineEnd - field)));
         if (end) *end = '\0';
-        if (*field != '\0') {
-            if (key) {
-                sink.pair(sink.context, key, field);
-                key = nullptr;
+        TextSpan text = {field, (size_t)((end ? end : lineEnd) - field)};
+        if (text.length) {
+            if (key.at) {
+                sink.pair(sink.context, key, text);
+                key.at = nullptr;
             } else {
-                key = field;
+                key = text;
             }
         }
         if (!end) break;
@@ -143,16 +150,21 @@ void SplitInfoLine(char* line, const ReplySink& sink) {
 // "print" whatever it holds, the third the server-info pairs, and every
 // further line a player. 1 when the server-info line was reached.
 int SplitStatusReply(char* text, const ReplySink& sink) {
+    static const char AddressKey[] = "ip-address";
     char* cursor = text;
-    char* address = NextLine(&cursor);
+    size_t length = 0;
+    char* address = NextLine(&cursor, &length);
     if (!address) return 0;
-    sink.pair(sink.context, "ip-address", address);
-    if (!NextLine(&cursor)) return 0;
-    char* serverInfo = NextLine(&cursor);
+    sink.pair(sink.context, TextSpan{AddressKey, sizeof AddressKey - 1}, TextSpan{address, length});
+    if (!NextLine(&cursor, &length)) return 0;
+    char* serverInfo = NextLine(&cursor, &length);
     if (!serverInfo) return 0;
-    if (strlen(serverInfo) >= LineBufferSize) serverInfo[LineBufferSize - 1] = '\0';
-    SplitInfoLine(serverInfo, sink);
-    while (char* line = NextLine(&cursor)) sink.player(sink.context, ReadPlayerLine(line));
+    if (length >= LineBufferSize) {
+        length = LineBufferSize - 1;
+        serverInfo[length] = '\0';
+    }
+    SplitInfoLine(serverInfo, length, sink);
+    while (char* line = NextLine(&cursor, &length)) sink.player(sink.context, ReadPlayerLine(line));
     return 1;
 }
 
@@ -163,8 +175,8 @@ struct VectorSink {
     PtrVector<PlayerEntry>* players;
 };
 
-void AddPair(void* context, const char* key, const char* value) {
-    InfoPair* pair = NewInfoPair(key, value);
+void AddPair(void* context, TextSpan key, TextSpan value) {
+    InfoPair* pair = NewInfoPair(key.at, value.at);
     if (pair && static_cast<VectorSink*>(context)->info->Add(pair) == INT_MAX) ReleaseElement(pair);
 }
 
@@ -220,20 +232,21 @@ const CommonKeyText CommonKeys[] = {
 // The common text equal to the length characters of key, or null.
 const char* CommonKey(const char* key, size_t length) {
     for (const CommonKeyText& common : CommonKeys)
-        if (common.length == length && memcmp(common.text, key, length) == 0) return common.text;
+        if (common.length == length && common.text[0] == key[0] && memcmp(common.text, key, length) == 0)
+            return common.text;
     return nullptr;
 }
 
-void GatherPair(void* context, const char* key, const char* value) {
+void GatherPair(void* context, TextSpan key, TextSpan value) {
     auto* parts = static_cast<ReplyParts*>(context);
     if (parts->pairCount == MostReplyParts) return;
     int32_t i = parts->pairCount++;
-    parts->keyLengths[i] = strlen(key);
-    parts->valueLengths[i] = strlen(value);
-    const char* common = CommonKey(key, parts->keyLengths[i]);
-    parts->keys[i] = common ? common : key;
+    parts->keyLengths[i] = key.length;
+    parts->valueLengths[i] = value.length;
+    const char* common = CommonKey(key.at, key.length);
+    parts->keys[i] = common ? common : key.at;
     parts->commonKeys[i] = common != nullptr;
-    parts->values[i] = value;
+    parts->values[i] = value.at;
     parts->textBytes += (common ? 0 : parts->keyLengths[i] + 1) + parts->valueLengths[i] + 1;
 }
 
