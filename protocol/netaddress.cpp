@@ -179,10 +179,49 @@ int CompareServerAddress(const ServerAddress& a, const ServerAddress& b) {
     return portA == portB ? 0 : (portA < portB ? -1 : 1);
 }
 
+namespace {
+
+// The decimal digits of value at at (room for five); their count.
+size_t PutDecimal(char* at, unsigned value) {
+    char digits[5];
+    size_t count = 0;
+    do {
+        digits[count++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value && count < sizeof digits);
+    for (size_t i = 0; i < count; i++) at[i] = digits[count - 1 - i];
+    return count;
+}
+
+// text (length characters) into buffer cut to size, as snprintf would
+// leave it; length, the whole text's.
+int PutCut(const char* text, size_t length, char* buffer, size_t size) {
+    if (size > 0) {
+        size_t kept = length < size - 1 ? length : size - 1;
+        memcpy(buffer, text, kept);
+        buffer[kept] = '\0';
+    }
+    return (int)length;
+}
+
+// "a.b.c.d" at at (room for 15); its length. Written by hand: every
+// answer's record prints its address twice, and snprintf costs more than
+// the rest of the record's texts.
+size_t PutDottedQuad(char* at, const uint8_t* ip) {
+    size_t length = 0;
+    for (int i = 0; i < 4; i++) {
+        if (i) at[length++] = '.';
+        length += PutDecimal(at + length, ip[i]);
+    }
+    return length;
+}
+
+}  // namespace
+
 int FormatServerHost(const ServerAddress& address, char* buffer, size_t size) {
     if (address.family == ADDRESS_IPV4) {
-        const uint8_t* b = address.ip;
-        return snprintf(buffer, size, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+        char text[16];
+        return PutCut(text, PutDottedQuad(text, address.ip), buffer, size);
     }
     if (address.family == ADDRESS_IPV6) {
         char text[INET6_ADDRSTRLEN];
@@ -193,10 +232,12 @@ int FormatServerHost(const ServerAddress& address, char* buffer, size_t size) {
 }
 
 int FormatServerAddress(const ServerAddress& address, char* buffer, size_t size) {
-    if (address.family != ADDRESS_IPV4 && address.family != ADDRESS_IPV6) return snprintf(buffer, size, "%s", "");
-    char host[SERVER_ADDRESS_TEXT_SIZE];
-    FormatServerHost(address, host, sizeof host);
-    return snprintf(buffer, size, "%s:%u", host, (unsigned)ntohs(address.port));
+    if (address.family != ADDRESS_IPV4 && address.family != ADDRESS_IPV6) return PutCut("", 0, buffer, size);
+    char text[SERVER_ADDRESS_TEXT_SIZE];
+    size_t length = (size_t)FormatServerHost(address, text, sizeof text);
+    text[length++] = ':';
+    length += PutDecimal(text + length, ntohs(address.port));
+    return PutCut(text, length, buffer, size);
 }
 
 bool ServerAddressToSockaddr(const ServerAddress& address, sockaddr_storage* storage, socklen_t* length) {

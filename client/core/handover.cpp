@@ -64,7 +64,9 @@ bool TakeArrival(Arrival* arrival) {
     }
     *arrival = Waiting.slots[Waiting.head];
     Waiting.head = (Waiting.head + 1) % HANDOVER_LIMIT;
-    Waiting.size--;
+    // An empty ring starts again at its first slot, so that only as many
+    // slots as ever waited at once are touched, not the whole ring.
+    if (--Waiting.size == 0) Waiting.head = 0;
     return true;
 }
 

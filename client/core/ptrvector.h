@@ -32,6 +32,15 @@ public:
             if (items) capacity = reserved = initialCapacity;
         }
     }
+    // A vector over count elements that lie side by side in a block its
+    // owner made and frees (a server record's, core/servertable.h), with no
+    // slot array: it owns nothing. It is full as it is: Add refuses, and
+    // Exchange too, as an element there can't be replaced by another's
+    // pointer; Retain moves the kept elements together and, like Clear,
+    // releases none.
+    PtrVector(T* lentElements, int32_t lentCount)
+        : elements(lentElements), elementSize((int32_t)sizeof(T)), count(lentCount), growBy(0), capacity(lentCount),
+          reserved(lentCount), lent(true) {}
     ~PtrVector() { Clear(); }
     PtrVector(const PtrVector&) = delete;
     PtrVector& operator=(const PtrVector&) = delete;
@@ -39,9 +48,8 @@ public:
     // The index of the stored element, or INT_MAX when it could not be
     // stored; the vector then takes no ownership of it.
     int32_t Add(T* element) {
-        if (count == INT_MAX) return INT_MAX;
+        if (count == INT_MAX || lent) return INT_MAX;
         if (count == capacity && Grow() == INT_MAX) return INT_MAX;
-        if (count == reserved && !Reserve(capacity)) return INT_MAX;  // slots given back by Compact
         items[count] = element;
         return count++;
     }
@@ -49,7 +57,7 @@ public:
     // The element at index, or null for a negative index or one not below Count.
     T* At(int32_t index) const {
         if (index < 0 || index >= count) return nullptr;
-        return items[index];
+        return lent ? elements + index : items[index];
     }
 
     int32_t Count() const { return count; }
@@ -57,45 +65,24 @@ public:
     // Releases every element in index order, frees the slot array and leaves
     // the vector empty and usable; growBy stays.
     int32_t Clear() {
-        for (int32_t i = 0; i < count; i++)
-            if (items[i]) ReleaseElement(items[i]);
-        std::free(items);
+        if (!lent) {
+            for (int32_t i = 0; i < count; i++)
+                if (items[i]) ReleaseElement(items[i]);
+            std::free(items);
+        }
         items = nullptr;
         count = 0;
         capacity = 0;
         reserved = 0;
+        lent = false;
         return 0;
-    }
-
-    // Gives back the slots reserved beyond Count, for a vector that is done
-    // filling (a server's variables once its reply is read): capacity and
-    // growBy stay, and an Add past Count takes slots again. When the smaller
-    // array can't be had the vector keeps the one it has.
-    void Compact() {
-        if (reserved == count) return;
-        T** fitted = nullptr;
-        if (count > 0) {
-            fitted = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)count));
-            if (!fitted) return;
-            for (int32_t i = 0; i < count; i++) fitted[i] = items[i];
-        }
-        std::free(items);
-        items = fitted;
-        reserved = count;
-    }
-
-    // Forgets every element without releasing it, for elements that live in
-    // a block their owner frees, then frees the slot array as Clear does.
-    void Abandon() {
-        count = 0;
-        Clear();
     }
 
     // Puts element at index in place of the one there and gives that one
     // back, the caller's to release; null (and nothing put) for an index
-    // not below Count.
+    // not below Count or a lent vector.
     T* Exchange(int32_t index, T* element) {
-        if (index < 0 || index >= count) return nullptr;
+        if (index < 0 || index >= count || lent) return nullptr;
         T* old = items[index];
         items[index] = element;
         return old;
@@ -106,8 +93,13 @@ public:
     template <typename Keep> int32_t Retain(Keep keep) {
         int32_t kept = 0;
         for (int32_t i = 0; i < count; i++) {
-            if (items[i] && keep(items[i])) items[kept++] = items[i];
-            else if (items[i]) ReleaseElement(items[i]);
+            if (lent) {
+                if (keep(elements + i)) elements[kept++] = elements[i];
+            } else if (items[i] && keep(items[i])) {
+                items[kept++] = items[i];
+            } else if (items[i]) {
+                ReleaseElement(items[i]);
+            }
         }
         count = kept;
         return kept;
@@ -147,24 +139,16 @@ private:
         return capacity;
     }
 
-    // Slots for the whole capacity again after Compact gave some back; false
-    // (the vector unchanged) when they can't be allocated.
-    bool Reserve(int32_t slots) {
-        T** grown = static_cast<T**>(MemAlloc(sizeof(T*) * (size_t)slots));
-        if (!grown) return false;
-        for (int32_t i = 0; i < count; i++) grown[i] = items[i];
-        std::free(items);
-        items = grown;
-        reserved = slots;
-        return true;
-    }
-
-    T** items;
+    union {
+        T** items;    // the slots, for a vector of its own
+        T* elements;  // the elements side by side, for a lent one
+    };
     int32_t elementSize;  // recorded for the record's sake; nothing reads it
     int32_t count;
     int32_t growBy;
     int32_t capacity;
-    int32_t reserved;  // slots really allocated in items: capacity or more, Count after Compact
+    int32_t reserved;  // slots really allocated in items: capacity or more
+    bool lent = false; // the elements are the owner's, side by side (the lending constructor)
 
     friend struct PtrVectorProbe;  // tests set count near INT_MAX
 };

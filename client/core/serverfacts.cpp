@@ -4,6 +4,8 @@
 // a wrapped maxclients would mark a server full that is not.
 #include "core/serverfacts.h"
 
+#include "protocol/casefold.h"
+
 #include <climits>
 
 namespace {
@@ -43,11 +45,28 @@ const char* GameText(const PtrVector<InfoPair>* info) {
 }
 
 void FillServerFacts(ServerFacts* facts, const PtrVector<InfoPair>* info, int32_t playerCount, int32_t pingMs) {
+    // The first pair of each key it reads, as FindInfo would find them,
+    // in one pass over the variables rather than one per key.
+    const char* maxclients = nullptr;
+    const char* needpass = nullptr;
+    const char* game = nullptr;
+    const char* gamename = nullptr;
+    bool gameSeen = false;
+    for (int32_t i = 0; info && i < info->Count(); i++) {
+        const InfoPair* pair = info->At(i);
+        if (!pair || !pair->key) continue;
+        if (!maxclients && SameKey(pair->key, "maxclients")) maxclients = pair->value;
+        else if (!needpass && SameKey(pair->key, "needpass")) needpass = pair->value;
+        else if (!gameSeen && SameKey(pair->key, "game")) game = pair->value, gameSeen = true;
+        else if (!gamename && SameKey(pair->key, "gamename")) gamename = pair->value;
+    }
     facts->players = playerCount < 0 ? 0 : playerCount;
-    facts->maxclients = ParseInfoNumber(InfoValue(info, "maxclients"));
-    facts->needpass = ParseInfoNumber(InfoValue(info, "needpass"));
+    facts->maxclients = ParseInfoNumber(maxclients);
+    facts->needpass = ParseInfoNumber(needpass);
     facts->ping = pingMs < 0 ? -1 : pingMs;
-    facts->game = GameText(info);
+    // As GameText chooses: game unless it is empty, then gamename.
+    const char* chosen = game && game[0] != '\0' ? game : gamename;
+    facts->game = chosen ? chosen : EmptyText;
 }
 
 bool NeedsPassword(const ServerFacts* facts) { return facts->needpass > 0 && (facts->needpass & 1) != 0; }

@@ -45,30 +45,34 @@ struct ServerFacts {
     const char* game;    // the Game column's text (GameText in core/serverfacts.h); never null
 };
 
-// Every record in the table has both vectors. The column texts are set
-// once the record has its row; a record whose texts could not be allocated
-// stays in the table (owned, released by Clear) without a row.
-// `missing`, `missed` and `heard` sit beside `ping`, in the padding before
-// the next pointer. Once its reply is read, a record's pairs and player
-// entries move into one block of its own (`pool`) when there is memory for
-// it: the vectors then point into the block, and releasing the record
-// frees the block, never the elements one by one.
+// A record AddServer made is one heap block (oneBlock): the record, both
+// vectors (over their elements side by side, with no slot array), every
+// pair and entry and every text but the keys most servers send (a pair
+// with one of those points at the table's one copy), the Host
+// and Map texts being the values of their pairs (or UnknownText). Nothing
+// in it is freed or grown on its own (the vectors refuse Add), so a row
+// points at its texts until the record is released; a reply whose block
+// can't be had makes no record at all. The five bytes after `ping` sit in
+// the padding before the next field.
 struct ServerRecord {
     PtrVector<InfoPair>* info;        // "ip-address" first, then the server-info pairs in line order
     PtrVector<PlayerEntry>* players;  // one entry per player line
     char* host;                       // the Host, Map and Users column texts
     char* map;
     char* users;
+    char* pingText;                   // the Ping column: ping in decimal, empty when unknown
+    char* addressText;                // the Address column: address and port as FormatServerAddress prints them
     ServerAddress address;            // where the reply came from: the server itself
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
     uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING, MISSING_GAME: what the reply lacked
     uint8_t missed;                   // refreshes ended in a row without an answer (at most 255); 0: answered the last
     uint8_t heard;                    // 1 once it answered the refresh under way
     uint8_t unreachable;              // 1 while silent because no request to it could be sent
-    char* pingText;                   // the Ping column: ping in decimal, empty when unknown
+    uint8_t oneBlock;                 // 1: made by AddServer, all of it one block; 0: put together field by field
     ServerFacts facts;                // the numbers the filter and the marks read, and the Game text
-    void* pool;                       // the block holding every pair and entry of the vectors, or null
 };
+// Frees the record: its one block, or each of its vectors (with their
+// elements) and texts and the record, for one put together field by field.
 void ReleaseElement(ServerRecord* record);
 
 // What a record's cells show in place of a value the reply lacked.

@@ -75,9 +75,9 @@ bool Silent(const ServerRecord* server) { return server->missed != 0; }
 // The filter the window handed down (SetListFilter); none hides nothing.
 const ServerFilter* ListFilter = nullptr;
 
-// What the filter reads of server, whose Address cell is address.
-FilterRow RowOf(const ServerRecord* server, const char* address, unsigned marks) {
-    return FilterRow{server->host,    server->map,     server->facts.game, address,
+// What the filter reads of server.
+FilterRow RowOf(const ServerRecord* server, unsigned marks) {
+    return FilterRow{server->host,    server->map,     server->facts.game, server->addressText,
                      server->players, &server->facts, (marks & SERVER_MARK_FAVOURITE) != 0};
 }
 
@@ -85,18 +85,14 @@ FilterRow RowOf(const ServerRecord* server, const char* address, unsigned marks)
 bool ServerShown(const ServerRecord* server, unsigned marks) {
     if (!server) return false;
     if (!ListFilter) return true;
-    char address[SERVER_ADDRESS_TEXT_SIZE];
-    FormatServerAddress(server->address, address, sizeof address);
-    FilterRow row = RowOf(server, address, marks);
+    FilterRow row = RowOf(server, marks);
     return FilterMatches(ListFilter, &row);
 }
 
 // The player of server the filter's words name, or INT_MAX.
 int32_t FilteredPlayer(const ServerRecord* server, unsigned marks) {
     if (!server || !ListFilter || ListFilter->wordCount == 0) return INT_MAX;
-    char address[SERVER_ADDRESS_TEXT_SIZE];
-    FormatServerAddress(server->address, address, sizeof address);
-    FilterRow row = RowOf(server, address, marks);
+    FilterRow row = RowOf(server, marks);
     return FirstMatchingPlayer(ListFilter, &row);
 }
 
@@ -105,7 +101,7 @@ BOOL RowPasses(PRECORDCORE record, PVOID) {
     const ListRow* row = (const ListRow*)record;
     const ServerRecord* server = ServerTable.Find(row->address);
     if (!server) return (ListFilter->favouritesOnly && !(row->marks & SERVER_MARK_FAVOURITE)) ? FALSE : TRUE;
-    FilterRow filterRow = RowOf(server, row->addressCell, row->marks);
+    FilterRow filterRow = RowOf(server, row->marks);
     return FilterMatches(ListFilter, &filterRow) ? TRUE : FALSE;
 }
 
@@ -378,11 +374,11 @@ void FollowTopRow() {
     if (!ShowsPlayersOf(server)) ShowPlayers(server);
 }
 
-// A server row's cells and marks from its record; the row's own Address
-// cell stays. A silent server shows "no answer" for its Ping, which sorts
-// last as a missing value does.
+// A server row's cells and marks from its record. A silent server shows
+// "no answer" for its Ping, which sorts last as a missing value does.
 void FillServerCells(ListRow* row, const ServerRecord* server) {
     FillRow(row, server->host, server->map, server->users);
+    row->texts[3] = server->addressText;
     row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
                                   ((server->missing & MISSING_PING) ? 1u << 4 : 0) |
@@ -441,8 +437,6 @@ void ShowChangedRows() {
 void AddServerRow(const ServerRecord* server, unsigned marks) {
     ListRow* row = AllocRow(IDC_SERVERS);
     if (!row) return;
-    FormatServerAddress(server->address, row->addressCell, sizeof row->addressCell);
-    row->texts[3] = row->addressCell;
     row->address = server->address;
     row->marks = (uint8_t)marks;
     FillServerCells(row, server);

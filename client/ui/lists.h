@@ -14,9 +14,9 @@
 
 // A row of either list: the container's record followed by one text pointer
 // per column, in column order (a player row uses the first three). A server
-// row finds its record by its server (`address`, ServerTable.Find); its
-// Address cell is made from that into the row's own addressCell
-// ("a.b.c.d:port"), and missingCells has bit 1 << column set for each cell
+// row finds its record by its server (`address`, ServerTable.Find); every
+// cell points at a text of that record (the Address cell at its
+// addressText), and missingCells has bit 1 << column set for each cell
 // whose value the reply lacked, from the record. A server row's marks: the
 // icon before the host (HostMark), what a screen reader is told with the
 // Host and Users cells, and the Users cell's disabled state (a full server).
@@ -25,7 +25,6 @@
 struct ListRow {
     RECORDCORE core;
     PSZ texts[6];
-    char addressCell[24];   // FIXME: IPv4's "a.b.c.d:port"; an IPv6 server's text needs SERVER_ADDRESS_TEXT_SIZE
     uint8_t missingCells;
     uint8_t marks;
     ServerAddress address;  // the server's, for finding its record and its row

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // PtrVector: growth by a constant step, bounds of At, Clear and reuse, the
-// limits at which Add refuses an element, and slot arrays that memory refuses.
+// limits at which Add refuses an element, slot arrays that memory refuses,
+// and a vector over elements its owner keeps.
 #include "core/ptrvector.h"
 
 #include "kernel/memseam.h"
@@ -145,33 +146,31 @@ TEST(PtrVector, RefusedSlotsLoseNothing) {
 // A vector done filling gives back the slots it reserved ahead; its
 // capacity stays, and an Add after that takes slots again (or, refused,
 // leaves the vector and the element as they were).
-TEST(PtrVector, CompactKeepsElementsAndCapacity) {
+// A vector over elements its owner keeps side by side in a block of its
+// own (here the stack): it reads them, takes no more, replaces none and
+// frees nothing, also when trimmed, cleared or destroyed (the address
+// sanitizer build would report a free of the stack).
+TEST(PtrVector, ALentVectorReadsItsOwnersElementsAndFreesNothing) {
     int released = 0;
-    PtrVector<Counted> v(20);
-    for (int i = 0; i < 22; i++) v.Add(new Counted{&released});
-    const void* before = PtrVectorProbe::Slots(v);
-    Counted* second = v.At(1);
-    v.Compact();
-    EXPECT_NE(PtrVectorProbe::Slots(v), before) << "a fitted array took the place of the 40 slots";
-    EXPECT_EQ(v.Capacity(), 40);
-    EXPECT_EQ(v.Count(), 22);
-    EXPECT_EQ(v.At(1), second);
-    EXPECT_EQ(v.At(22), nullptr);
-
-    Counted* refused = new Counted{&released};
-    MemFailAfter(0);
-    EXPECT_EQ(v.Add(refused), INT_MAX);
-    MemFailAfter(-1);
-    EXPECT_EQ(v.Count(), 22);
-    EXPECT_EQ(v.At(1), second);
-    EXPECT_EQ(v.Add(refused), 22);
-    EXPECT_EQ(v.Capacity(), 40);
-
-    PtrVector<Counted> empty(16);
-    empty.Compact();
-    EXPECT_EQ(PtrVectorProbe::Slots(empty), nullptr);
-    EXPECT_EQ(empty.Add(new Counted{&released}), 0);
-    EXPECT_EQ(empty.Capacity(), 16);
-    EXPECT_EQ(v.Clear() + empty.Clear(), 0);
-    EXPECT_EQ(released, 24);
+    Counted elements[3] = {{&released}, {&released}, {&released}};
+    int marks[3] = {0, 1, 2};
+    for (int i = 0; i < 3; i++) elements[i].released = &marks[i];
+    {
+        PtrVector<Counted> v(elements, 3);
+        EXPECT_EQ(v.Count(), 3);
+        EXPECT_EQ(v.At(2), &elements[2]);
+        EXPECT_EQ(v.At(3), nullptr);
+        Counted* other = new Counted{&released};
+        EXPECT_EQ(v.Add(other), INT_MAX) << "it is full as it is";
+        EXPECT_EQ(v.Exchange(0, other), nullptr);
+        delete other;
+        EXPECT_EQ(v.At(0), &elements[0]);
+        EXPECT_EQ(v.Retain([&](Counted* c) { return c->released != &marks[1]; }), 2);
+        EXPECT_EQ(v.At(1)->released, &marks[2]) << "the kept elements moved together";
+    }
+    EXPECT_EQ(released, 0);
+    PtrVector<Counted> cleared(elements, 2);
+    EXPECT_EQ(cleared.Clear(), 0);
+    EXPECT_EQ(cleared.Count(), 0);
+    EXPECT_EQ(released, 0);
 }

@@ -220,14 +220,44 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
         ASSERT_EQ(ServerTable.Count(), 1);
         ExpectRecord(ServerTable.At(0), c);
         EXPECT_EQ(ServerTable.At(0)->address, Source);
-        // Its pairs and entries lie in the record's one block.
+        // It is one block: its vectors, pairs, entries and texts lie after
+        // the record, the Users text last.
         const ServerRecord* record = ServerTable.At(0);
-        const char* pool = static_cast<const char*>(record->pool);
-        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(record->oneBlock, 1);
+        auto inBlock = [record](const void* at) {
+            return static_cast<const char*>(at) > reinterpret_cast<const char*>(record) && at < record->users;
+        };
+        EXPECT_TRUE(inBlock(record->info) && inBlock(record->players));
         for (int32_t i = 0; i < record->info->Count(); i++) {
-            const char* at = reinterpret_cast<const char*>(record->info->At(i));
-            EXPECT_TRUE(at >= pool && record->info->At(i)->value > at) << i;
+            const InfoPair* pair = record->info->At(i);
+            EXPECT_TRUE(inBlock(pair) && inBlock(pair->value)) << i;
         }
+        for (int32_t i = 0; i < record->players->Count(); i++) {
+            const PlayerEntry* entry = record->players->At(i);
+            EXPECT_TRUE(inBlock(entry) && inBlock(entry->name) && inBlock(entry->frags) && inBlock(entry->ping)) << i;
+        }
+        EXPECT_TRUE(inBlock(record->pingText) && inBlock(record->addressText));
+        EXPECT_STREQ(record->addressText, "10.0.0.7:27910");
+    }
+}
+
+// The keys nearly every server sends are kept once for all records, byte
+// for byte; any other key, one in another case among them, is the
+// record's own copy.
+TEST_F(ServerTableTest, CommonKeysAreSharedAndOthersCopied) {
+    std::string reply = Print + "\n\\hostname\\A\\mapname\\base1\\HostName\\B\\mod\\ctf\n";
+    ServerAddress other = ServerAddressV4(ServerAddressIPv4(Source), htons(27920));
+    ASSERT_EQ(AddServer(reply.data(), reply.size(), Source, -1), 0);
+    ASSERT_EQ(AddServer(reply.data(), reply.size(), other, -1), 1);
+    const PtrVector<InfoPair>* first = ServerTable.At(0)->info;
+    const PtrVector<InfoPair>* second = ServerTable.At(1)->info;
+    ASSERT_EQ(first->Count(), 5);
+    const bool shared[] = {true, true, true, false, false};  // ip-address, hostname, mapname, HostName, mod
+    for (int32_t i = 0; i < first->Count(); i++) {
+        SCOPED_TRACE(first->At(i)->key);
+        EXPECT_STREQ(first->At(i)->key, second->At(i)->key);
+        EXPECT_EQ(first->At(i)->key == second->At(i)->key, shared[i]);
+        EXPECT_NE(first->At(i)->value, second->At(i)->value);
     }
 }
 
@@ -343,13 +373,12 @@ TEST(FindInfo, MatchesKeysIgnoringAsciiCaseOnly) {
     EXPECT_EQ(FindInfo(nullptr, "hostname"), INT_MAX);
 }
 
-// Each allocation of AddServer is refused in turn, the record, its vectors
-// and their slots, every pair and entry (each one block with its texts) and
-// the list texts: the table never holds a
-// half-made element, what it holds is what the reply said, the list texts
-// agree with the pairs that were kept, an index for a row comes only with
-// all its texts, and Clear releases everything (the address sanitizer build
-// checks for leaks).
+// Each allocation of AddServer is refused in turn: the record's one block
+// (the record with its vectors, pairs, entries and texts) and the table's
+// slots as they grow. The table never holds a half-made record: either the
+// server has none and no row is given, or its record is all the reply
+// said; and Clear releases everything (the address sanitizer build checks
+// for leaks).
 TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
     const ReplyCase& full = ReplyCases[0];
     bool completedWithoutFailure = false;
@@ -363,47 +392,16 @@ TEST_F(ServerTableTest, RunningOutOfMemoryLeavesTheTableWhole) {
         MemFailAfter(-1);
         if (completedWithoutFailure) break;
         refused++;
-
-        ASSERT_LE(ServerTable.Count(), 1);
         if (ServerTable.Count() == 0) {
             EXPECT_EQ(index, INT_MAX);
             continue;
         }
-        const ServerRecord* record = ServerTable.At(0);
-        ASSERT_TRUE(record->info && record->players);
-        Pairs pairs;
-        for (int32_t i = 0; i < record->info->Count(); i++) {
-            const InfoPair* pair = record->info->At(i);
-            ASSERT_TRUE(pair && pair->key && pair->value);
-            pairs.push_back({pair->key, pair->value});
-        }
-        EXPECT_TRUE(testsupport::KeptInOrder(pairs, full.info));
-        Players players;
-        for (int32_t i = 0; i < record->players->Count(); i++) {
-            const PlayerEntry* p = record->players->At(i);
-            ASSERT_TRUE(p && p->name && p->frags && p->ping);
-            players.push_back({p->name, p->frags, p->ping});
-        }
-        EXPECT_TRUE(testsupport::KeptInOrder(players, full.players, [](const Player& a, const Player& b) {
-            return a.name == b.name && a.frags == b.frags && a.ping == b.ping;
-        }));
-
-        auto valueOr = [&](const char* key) {
-            int32_t found = FindInfo(record->info, key);
-            return found == INT_MAX ? std::string("Unknow") : std::string(record->info->At(found)->value);
-        };
-        EXPECT_TRUE(!record->host || record->host == valueOr("hostname"));
-        EXPECT_TRUE(!record->map || record->map == valueOr("mapname"));
-        EXPECT_TRUE(!record->users || record->users == std::to_string(players.size()) + "/" + valueOr("maxclients"));
-        EXPECT_EQ(record->address, Source);
-        bool listed = record->host && record->map && record->users && record->pingText;
-        EXPECT_EQ(index, listed ? 0 : INT_MAX);
+        ASSERT_EQ(ServerTable.Count(), 1);
+        EXPECT_EQ(index, 0);
+        ExpectRecord(ServerTable.At(0), full);
     }
     EXPECT_TRUE(completedWithoutFailure) << "AddServer needs more allocations than the loop tries";
-    // At least one block per pair and per entry (with its texts), and the
-    // four list texts.
-    const int elements = int(full.info.size() + full.players.size());
-    EXPECT_GE(refused, elements + 4) << "every pair, entry and list text is an allocation of its own";
+    EXPECT_GE(refused, 2) << "the record's block and the table's first slots";
     ExpectRecord(ServerTable.At(0), full);
 }
 
