@@ -212,19 +212,23 @@ void ForgetAllRows() {
 
 // Rows are inserted held back and reach the view together at the end of
 // each turn of listing (ShowListedRows): one insertion per turn, not one
-// per answer. HeldRows says some wait; ReselectRow is the row of the server
-// to select again, once it is shown.
+// per answer. HeldRows says some wait (they are among TurnRows);
+// ReselectRow is the row of the server to select again, once it is shown.
 bool HeldRows = false;
 ListRow* ReselectRow = nullptr;
 // The first row of a refresh is shown at once, not at the end of its turn:
 // the list shows that answers come as soon as the first one does.
 bool FirstRowShown = false;
 
-// The rows updated in place during this turn, re-read together at its end
-// (ShowListedRows); a row removed meanwhile is taken out first.
-PRECORDCORE* ChangedRows = nullptr;
-ULONG ChangedCount = 0;
-ULONG ChangedRoom = 0;
+// The rows added or updated in place during this turn, named to the list
+// together at its end (ShowListedRows): the new ones are shown, the others
+// re-read. Naming the new rows rather than asking for every held one tells
+// the list that no other row changed, so it redraws none of the rows in
+// sight for rows that come below them. A row removed meanwhile is taken
+// out first.
+PRECORDCORE* TurnRows = nullptr;
+ULONG TurnCount = 0;
+ULONG TurnRoom = 0;
 
 // The server whose players the player list holds, while PlayersShown.
 ServerAddress PlayersOf = {};
@@ -284,7 +288,8 @@ ListRow* AllocRow(ULONG listId) {
 }
 
 // Appends a filled row at the end of the list, held back from the view
-// until ShowHeldRows. A row the container refuses is freed again, so that
+// it is shown by name or with every held row (ShowHeldRows). A row the
+// container refuses is freed again, so that
 // it is not lost; false then.
 bool InsertRow(ULONG listId, ListRow* row) {
     RECORDINSERT insert = {};
@@ -395,40 +400,41 @@ void GreyRow(ListRow* row, bool grey) {
                       MPFROM2SHORT(grey ? TRUE : FALSE, CRA_DISABLED));
 }
 
-// Notes a row updated in place, to be re-read at the turn's end. Without
-// memory for the note it is re-read at once. A row named twice (greyed and
-// updated in one turn) is re-read once.
-void NoteChangedRow(ListRow* row) {
-    if (ChangedCount == ChangedRoom) {
-        ULONG room = ChangedRoom ? ChangedRoom * 2 : 64;
-        PRECORDCORE* grown = (PRECORDCORE*)realloc(ChangedRows, room * sizeof *grown);
+// Notes a row added or updated in place, to be shown or re-read at the
+// turn's end. Without memory for the note it is at once. A row named twice
+// (greyed and updated in one turn) is re-read once.
+void NoteTurnRow(ListRow* row) {
+    if (TurnCount == TurnRoom) {
+        ULONG room = TurnRoom ? TurnRoom * 2 : 64;
+        PRECORDCORE* grown = (PRECORDCORE*)realloc(TurnRows, room * sizeof *grown);
         if (!grown) {
             PRECORDCORE records[1] = {&row->core};
             WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
             return;
         }
-        ChangedRows = grown;
-        ChangedRoom = room;
+        TurnRows = grown;
+        TurnRoom = room;
     }
-    ChangedRows[ChangedCount++] = &row->core;
+    TurnRows[TurnCount++] = &row->core;
 }
 
-void ForgetChangedRow(const ListRow* row) {
-    for (ULONG i = 0; i < ChangedCount; i++) {
-        if (ChangedRows[i] != &row->core) continue;
-        ChangedRows[i] = ChangedRows[--ChangedCount];
+void ForgetTurnRow(const ListRow* row) {
+    for (ULONG i = 0; i < TurnCount; i++) {
+        if (TurnRows[i] != &row->core) continue;
+        TurnRows[i] = TurnRows[--TurnCount];
         return;
     }
 }
 
-// The rows updated this turn are re-read, re-filtered and re-sorted in one
-// step; the selection and the scroll position stay with their rows.
-void ShowChangedRows() {
-    while (ChangedCount > 0) {
+// The rows added this turn are shown and those updated re-read,
+// re-filtered and re-sorted, in one step; the selection and the scroll
+// position stay with their rows.
+void ShowTurnRows() {
+    while (TurnCount > 0) {
         // One message names at most what its count can say.
-        USHORT count = (USHORT)(ChangedCount < 0xFFFF ? ChangedCount : 0xFFFF);
-        ChangedCount -= count;
-        WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(ChangedRows + ChangedCount),
+        USHORT count = (USHORT)(TurnCount < 0xFFFF ? TurnCount : 0xFFFF);
+        TurnCount -= count;
+        WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(TurnRows + TurnCount),
                           MPFROMSHORT(count));
     }
 }
@@ -445,6 +451,7 @@ void AddServerRow(const ServerRecord* server, unsigned marks) {
     KeepRow(row);
     CountRow(server, 1, marks);
     HeldRows = true;
+    NoteTurnRow(row);
     NoteReselectRow(row, server);
     if (!FirstRowShown) ShowListedRows();
 }
@@ -453,7 +460,7 @@ void AddServerRow(const ServerRecord* server, unsigned marks) {
 void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
     for (ULONG i = 0; i < count; i++) {
         const ListRow* row = (const ListRow*)rows[i];
-        ForgetChangedRow(row);
+        ForgetTurnRow(row);
         ForgetRow(row);
         if (ReselectRow == row) ReselectRow = nullptr;
     }
@@ -493,7 +500,7 @@ int SetupColumns(HWND dialog) {
     HeldRows = false;
     FirstRowShown = false;
     ReselectRow = nullptr;
-    ChangedCount = 0;
+    TurnCount = 0;
     ScrollPending = false;
     ForgetAllRows();
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
@@ -516,18 +523,17 @@ void ListServer(const ServerRecord* server, const ServerRecord* replaced, unsign
     FillServerCells(row, server);
     GreyRow(row, Silent(server));
     CountRow(server, 1, marks);
-    NoteChangedRow(row);
+    NoteTurnRow(row);
     if (ShowsPlayersOf(server) || ShowsPlayersOf(replaced)) ShowPlayers(server);
 }
 
 void ShowListedRows() {
-    if (!HeldRows && ChangedCount == 0) return;
+    if (!HeldRows && TurnCount == 0) return;
     if (HeldRows) {
         HeldRows = false;
         FirstRowShown = true;
-        ShowHeldRows(IDC_SERVERS);
     }
-    ShowChangedRows();
+    ShowTurnRows();
     ShowCounts();
     if (ScrollPending) ScrollBack();
     SelectAgain();
@@ -561,7 +567,7 @@ void EndListsRefresh() {
         }
         FillServerCells(row, server);
         GreyRow(row, true);
-        NoteChangedRow(row);
+        NoteTurnRow(row);
     }
     if (playersGone) ShowPlayers(nullptr);
     if (goneCount) RemoveServerRows(gone, goneCount);
@@ -675,7 +681,7 @@ void ClearLists() {
     HeldRows = false;
     FirstRowShown = false;
     ReselectRow = nullptr;
-    ChangedCount = 0;
+    TurnCount = 0;
     PlayersShown = false;
     if (!ReselectPending || !ShownTop(&ReselectTop)) ReselectTop = 0;
     RemoveAllRows(IDC_SERVERS);

@@ -219,9 +219,11 @@ void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
     if (coming.empty()) return;
     if (order.ComingLast()) {
         int end = RowCount();
+        bool outOfSight = view->isVisible() && view->RowsFillSight();
         model->beginInsertRows(QModelIndex(), end, end + int(coming.size()) - 1);
         order.AppendComing();
         model->endInsertRows();
+        if (outOfSight) view->appendedOutOfSight = true;
         ScheduleFit();
         return;
     }
@@ -686,12 +688,18 @@ MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
             return MRFROMLONG(FALSE);
         }
     }
-    // Held ones are new: shown, not changed.
+    // Held ones are new: shown, not changed. Named all, they come as a null
+    // mp1 brings them (at the end in one insertion, with no walk over every
+    // record), only without redrawing every row.
     std::vector<RECORDCORE*> changed;
     std::unordered_set<RECORDCORE*> once;
-    for (RECORDCORE* r : listed)
-        if (StandingOf(r) != Standing::Held && once.insert(r).second) changed.push_back(r);
-    ShowHeld(&listed);
+    size_t heldNamed = 0;
+    for (RECORDCORE* r : listed) {
+        if (!once.insert(r).second) continue;
+        if (StandingOf(r) == Standing::Held) heldNamed++;
+        else changed.push_back(r);
+    }
+    ShowHeld(heldNamed == order.HeldListed() ? nullptr : &listed);
     Reread(changed);
     ScheduleFit();
     return MRFROMLONG(TRUE);

@@ -79,6 +79,14 @@ public:
     // The view sizes its scroll range for new rows only once the loop is
     // idle again; a scroll asked for before then must see every row.
     void UpdateScrollRange() { updateGeometries(); }
+    // True when a row stands at the viewport's bottom edge: rows appended
+    // after the last one would not be in sight.
+    bool RowsFillSight() const { return rowAt(viewport()->height() - 1) >= 0; }
+    // Set once rows were appended out of sight, and nothing else changed
+    // since: the items' next layout only sizes the scroll range, as every
+    // cell in sight is painted as it is.
+    bool appendedOutOfSight = false;
+    void doItemsLayout() override;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -106,6 +106,20 @@ void View::keyPressEvent(QKeyEvent* e) {
     QTableView::keyPressEvent(e);
 }
 
+// Qt lays the items out again after every change of the rows and paints
+// every cell in sight anew; rows appended below the last one in sight (a
+// refresh's answers in a full list, turn after turn) change nothing there
+// but the scroll range, and repainting a large list's cells for them took
+// a tenth of a 10,000-server refresh.
+void View::doItemsLayout() {
+    if (appendedOutOfSight) {
+        appendedOutOfSight = false;
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
+}
+
 void View::resizeEvent(QResizeEvent* e) {
     QTableView::resizeEvent(e);
     cnr->ScheduleFit();
@@ -182,6 +196,15 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* pare
         named = true;
     }
     widget = view;
+    // Any other change of the rows or columns lays the items out in full.
+    auto laidOutInFull = [this] { view->appendedOutOfSight = false; };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, laidOutInFull);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, laidOutInFull);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, laidOutInFull);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, laidOutInFull);
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, laidOutInFull);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, laidOutInFull);
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, laidOutInFull);
     QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) { TitleClicked(column); });
     QObject::connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
         if (resizing || !headerPressed) return;

@@ -558,9 +558,11 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // among the records not named, as near its old place as its ties allow,
 // keeping its selection; one that no longer passes is hidden, and a
 // selected one loses CRA_SELECTED with a CN_EMPHASIS once every record has
-// its place; a record may be named twice. mp1 null only redraws the shown
-// records. Answers TRUE, FALSE (nothing done) for a record that is not
-// inserted.
+// its place; a record may be named twice. Held records named are shown
+// as with mp1 null, those alone; named all, with no other record drawn
+// again (rows that come below the last one in sight leave what is in sight
+// as it was painted). mp1 null also redraws the shown records. Answers
+// TRUE, FALSE (nothing done) for a record that is not inserted.
 #define CM_INVALIDATERECORD 0x034D
 
 // The layer's own: the detail columns fit their texts while the container

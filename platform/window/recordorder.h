@@ -71,6 +71,9 @@ public:
     std::vector<RECORDCORE*> Rearranged(const std::vector<RECORDCORE*>& changed,
                                         const std::vector<RECORDCORE*>& leaving = {});
 
+    // The records of the held list: every held one, and now and then one
+    // that left it on its own since.
+    size_t HeldListed() const { return held.size(); }
     // The held records (all, or those of `among`) run through the filter
     // once each: those that pass become Coming, in insertion order.
     std::vector<RECORDCORE*> AdmitHeld(const std::vector<RECORDCORE*>* among);

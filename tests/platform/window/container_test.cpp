@@ -1060,6 +1060,63 @@ TEST_F(ContainerTest, ProgramSelectsAndScrolls) {
     EXPECT_EQ(row.yTop - row.yBottom, view->rowHeight(3));
 }
 
+// Held rows named to CM_INVALIDATERECORD while the list has room are
+// painted; named once the rows in sight fill it, they come below them and
+// only the scroll range grows, the rows in sight not painted again; scrolled
+// to, they are painted. A null mp1 says any record may have changed: the
+// rows in sight are painted again.
+TEST_F(ContainerTest, HeldRowsNamedBelowTheRowsInSightPaintNothing) {
+    if (!view->isVisible()) WinWidget(dialog)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) paints++;
+            return false;
+        }
+    } counter;
+    view->viewport()->installEventFilter(&counter);
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < 200; i++) names.push_back("held" + std::to_string(i));
+    int next = 0;
+    auto showHeld = [&](int count) {
+        std::vector<PRECORDCORE> named;
+        RECORDINSERT insert = {sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+        for (int i = 0; i < count; i++, next++) {
+            auto* row = static_cast<Row*>(PVOIDFROMMR(WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(3 * sizeof(PSZ)), MPFROMLONG(1))));
+            ASSERT_NE(row, nullptr);
+            row->host = const_cast<PSZ>(names[size_t(next)].c_str());
+            row->map = row->users = const_cast<PSZ>("");
+            WinSendMsg(list, CM_INSERTRECORD, MPFROMP(row), MPFROMP(&insert));
+            named.push_back(&row->core);
+        }
+        EXPECT_TRUE(LONGFROMMR(
+            WinSendMsg(list, CM_INVALIDATERECORD, MPFROMP(named.data()), MPFROMSHORT(USHORT(named.size())))));
+        Pump(50);
+    };
+    showHeld(2);
+    EXPECT_GT(counter.paints, 0) << "rows that come in sight are painted";
+    int inSight = view->viewport()->height() / view->rowHeight(0) + 2;
+    showHeld(inSight);
+    ASSERT_GE(view->rowAt(view->viewport()->height() - 1), 0) << "the rows fill the list";
+    counter.paints = 0;
+    int range = view->verticalScrollBar()->maximum();
+    showHeld(20);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(view->model()->rowCount(), next);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), range);
+    view->scrollToBottom();
+    Pump(50);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(Cell(next - 1, 0), QString::fromStdString(names[size_t(next - 1)]));
+    counter.paints = 0;
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(list, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0))));
+    Pump(50);
+    EXPECT_GT(counter.paints, 0);
+    view->viewport()->removeEventFilter(&counter);
+}
+
 // Once the user drags a width, the layer stops fitting the columns; the
 // first column follows the others, so it is not dragged itself.
 TEST_F(ContainerTest, DraggedWidthsStay) {
