@@ -40,7 +40,7 @@ protected:
         for (const Server& server : Servers) {
             players.push_back(new PtrVector<PlayerEntry>(4));
             infopairs::FillPlayers(players.back(), server.players);
-            rows.push_back({server.host, server.map, server.game, server.address, players.back(), &server.facts});
+            rows.push_back({server.host, server.map, server.game, server.address, players.back(), &server.facts, false});
         }
     }
     void TearDown() override {
@@ -206,7 +206,7 @@ TEST(ServerFilter, OnePlayerAmongThreeHundred) {
     for (int i = 0; i < 300; i++) names.push_back("player" + std::to_string(i));
     infopairs::FillPlayers(&crowd, names);
     ServerFacts facts{300, 300, 0, 50, ""};
-    FilterRow row{"Crowded", "q2dm1", "", "10.0.0.9:27910", &crowd, &facts};
+    FilterRow row{"Crowded", "q2dm1", "", "10.0.0.9:27910", &crowd, &facts, false};
     ServerFilter filter{};
     ASSERT_EQ(SetFilterText(&filter, "PLAYER249"), 1);
     EXPECT_TRUE(FilterMatches(&filter, &row));
