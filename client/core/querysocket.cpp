@@ -7,7 +7,6 @@
 
 #include "core/handover.h"
 #include "core/messages.h"
-#include "core/refresh.h"
 #include "core/requests.h"
 #include "resources/ids.h"
 #include "sockets/sockets.h"
@@ -127,9 +126,6 @@ int OpenQuerySocket() {
 }
 
 int CloseQuerySocket() {
-    CancelRefresh();
-    ForgetQueries();
-    DetachRefreshWindow();
     ForgetAllRequests();
     bool wasOpen = QuerySocket >= 0;
     if (wasOpen && SlotCount == 0) soclose(QuerySocket);  // made, but never put in the set

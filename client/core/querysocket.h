@@ -4,6 +4,8 @@
 // answers to their own may still come; the set the receive thread waits on.
 #pragma once
 
+#include "core/requests.h"
+
 #include <cstdint>
 
 // The first socket, negative until OpenQuerySocket has created it and
@@ -19,9 +21,6 @@ extern int QueryWaitSet;
 // requests by it.
 extern int32_t InFlightWindow;
 
-// Sockets at most; a round that finds them all held takes the one quiet longest.
-#define QUERY_SOCKET_LIMIT 128
-
 // A socket is given to no other round for this long after its round's last
 // request, so that a late answer is never taken for another's.
 #define QUERY_SOCKET_QUIET_NS (2000LL * 1000 * 1000)
@@ -32,10 +31,10 @@ extern int32_t InFlightWindow;
 // stays open after a failed bind or option; CloseQuerySocket closes it).
 int OpenQuerySocket();
 
-// Cancels what the refresh has still to send, closes every socket and the
-// set, and forgets their requests; the count of dropped answers, when there
-// were any, goes to standard error. Always 1. Call only once the receive
-// thread is stopped.
+// Closes every socket and the set, and forgets their requests; the count
+// of dropped answers, when there were any, goes to standard error. Always
+// 1. Call only once the receive thread is stopped and the refresh is
+// forgotten (CloseTransport, core/refresh.h, does both in that order).
 int CloseQuerySocket();
 
 // A socket for a new round, taken at now: one quiet for

@@ -516,6 +516,13 @@ void CancelRefresh() {
     RunSendTimer(0);
 }
 
+int CloseTransport() {
+    CancelRefresh();
+    ForgetQueries();
+    DetachRefreshWindow();
+    return CloseQuerySocket();
+}
+
 void ForgetQueries() {
     free(Lones);
     free(LoneEnds);

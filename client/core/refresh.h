@@ -14,7 +14,7 @@
 int64_t MonotonicNs();
 
 // The window that gets ID_SEND_TIMER and UM_REFRESHDONE (StartReceiver
-// sets it as the main window opens; CloseQuerySocket forgets it).
+// sets it as the main window opens; CloseTransport forgets it).
 void AttachRefreshWindow(HWND window);
 void DetachRefreshWindow();
 
@@ -41,6 +41,11 @@ void CancelRefresh();
 
 // Forgets the servers asked outside a refresh and their ends (the close).
 void ForgetQueries();
+
+// The transport's close, once the receive thread is stopped: forgets the
+// refresh and the lone queries, the window, then closes the query sockets
+// (CloseQuerySocket). Always 1.
+int CloseTransport();
 
 // True from the start of a refresh until its end is told: the refresh
 // timer lets it end rather than start another over it.

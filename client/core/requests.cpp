@@ -4,7 +4,6 @@
 #include "core/requests.h"
 
 #include "core/addressindex.h"
-#include "core/querysocket.h"
 
 #include <climits>
 #include <cstdlib>

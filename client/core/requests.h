@@ -10,6 +10,11 @@
 
 #include <cstdint>
 
+// Query sockets at most, numbered 1 to QUERY_SOCKET_LIMIT: the table keeps
+// a set of requests for each; a round that finds them all held takes the
+// one quiet longest (core/querysocket.h).
+#define QUERY_SOCKET_LIMIT 128
+
 // What a request asked.
 #define REQUEST_STATUS 1
 

@@ -246,7 +246,7 @@ MRESULT InitDialog(HWND dialog) {
         // The loop ends as soon as it begins; what the close would release
         // is released here, since no close follows.
         Closing = true;
-        CloseQuerySocket();
+        CloseTransport();
         ReleaseSettings();
         WinDismissDlg(dialog, 0);
         return MRFROMLONG(0);
@@ -480,7 +480,7 @@ void Close(HWND dialog) {
     CloseFilterRow(dialog);
     EndSources();  // within a second, whatever a source is doing; none posts after it
     StopReceiver();
-    CloseQuerySocket();
+    CloseTransport();
     if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
     ReleaseSettings();
 }

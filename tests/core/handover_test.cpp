@@ -52,7 +52,7 @@ TEST_F(Transport, AFullHandOverDropsAndCountsInsteadOfQueueing) {
     EXPECT_EQ(StopReceiver(), 1);
     receiving = false;
     testing::internal::CaptureStderr();
-    CloseQuerySocket();
+    CloseTransport();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "brisvue: 700 answers dropped: they came faster than the window could list them\n");
 }

@@ -41,7 +41,7 @@ TEST_F(Transport, TheQuerySocketIsBoundToAnyPortWithBroadcastsAllowed) {
     EXPECT_EQ(broadcast, 1);
     EXPECT_TRUE(fcntl(QuerySocket, F_GETFD) & FD_CLOEXEC) << "the game must not inherit it";
     int socketNumber = QuerySocket;
-    EXPECT_EQ(CloseQuerySocket(), 1);
+    EXPECT_EQ(CloseTransport(), 1);
     EXPECT_EQ(fcntl(socketNumber, F_GETFD), -1);
     EXPECT_TRUE(Boxes.empty());
 }
@@ -65,7 +65,7 @@ TEST_F(Transport, FailuresToOpenTheSocketAreShownWithTheErrorNumber) {
         EXPECT_EQ(OpenQuerySocket(), 0);
         EXPECT_EQ(Boxes, std::vector<std::string>{c.box});
         EXPECT_EQ(QuerySocket >= 0 && fcntl(QuerySocket, F_GETFD) != -1, c.socketStaysOpen);
-        EXPECT_EQ(CloseQuerySocket(), 1);
+        EXPECT_EQ(CloseTransport(), 1);
         EXPECT_EQ(QuerySocket, -1);
     }
 }

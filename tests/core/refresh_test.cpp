@@ -149,7 +149,7 @@ TEST_F(Transport, ARefreshOfHundredsOfServersListsEveryOne) {
         }
         EXPECT_EQ(StopReceiver(), 1);
         receiving = false;
-        CloseQuerySocket();
+        CloseTransport();
         ServerTable.Clear();
         SockCapReceiveBuffer(0);
     }
@@ -267,7 +267,7 @@ TEST_F(Repeats, AServerWhoseFirstAnswerIsLostIsAskedAgainAndListedOnce) {
         EXPECT_EQ(servers.Requests(), c.requests);
         EXPECT_EQ(StopReceiver(), 1);
         receiving = false;
-        CloseQuerySocket();
+        CloseTransport();
         ServerTable.Clear();
     }
 }
@@ -320,7 +320,7 @@ TEST_F(Repeats, AFarServersPingCountsFromTheRequestItAnswered) {
         }
         EXPECT_EQ(StopReceiver(), 1);
         receiving = false;
-        CloseQuerySocket();
+        CloseTransport();
         ServerTable.Clear();
     }
 }

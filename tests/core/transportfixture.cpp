@@ -127,7 +127,7 @@ void Transport::SetUp() {
 
 void Transport::TearDown() {
     if (receiving) StopReceiver();
-    CloseQuerySocket();
+    CloseTransport();
     Pump(50);  // hands every answer still queued to the window, which frees it
     if (window) WinDestroyWindow(window);
     WinSetMessageBoxHook(nullptr);
