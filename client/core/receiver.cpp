@@ -42,51 +42,50 @@ char* CopyBytes(const char* received, size_t length) {
     return bytes;
 }
 
-// Takes what waits on one socket, a batch at a time, into the hand-over.
+// Takes one batch of what waits on one socket into the hand-over: a socket
+// with more still waiting is named again by the next wait, after the others
+// had their turn, so that a flood on one round's socket holds up no other.
 // Runs on the receive thread.
 void ReceiveFrom(HWND target, int number) {
     int s = QuerySocketDescriptor(number);
     if (s < 0) return;
-    for (;;) {
-        for (int i = 0; i < ReceiveBatch; i++) {
-            ReceiveVectors[i].iov_base = ReceiveBuffers[i];
-            ReceiveVectors[i].iov_len = CLIENT_RECEIVE_BUFFER;
-            ReceiveHeaders[i].msg_hdr = msghdr{};
-            ReceiveHeaders[i].msg_hdr.msg_name = &ReceiveSenders[i];
-            ReceiveHeaders[i].msg_hdr.msg_namelen = sizeof ReceiveSenders[i];
-            ReceiveHeaders[i].msg_hdr.msg_iov = &ReceiveVectors[i];
-            ReceiveHeaders[i].msg_hdr.msg_iovlen = 1;
-            ReceiveHeaders[i].msg_len = 0;
-        }
-        int received = recvmmsg(s, ReceiveHeaders, ReceiveBatch, MSG_DONTWAIT, nullptr);
-        if (received < 0) {
-            // After a failed receive there is no datagram and no sender to
-            // hand on: report it and wait for the next one.
-            if (sock_errno() != SOCEWOULDBLOCK) psock_errno("recvmmsg()");
-            return;
-        }
-        int64_t arrivedNs = MonotonicNs();
-        Arrival batch[ReceiveBatch];
-        int built = 0;
-        for (int i = 0; i < received; i++) {
-            // A longer datagram was cut by the receive to the buffer's size.
-            size_t length = ReceiveHeaders[i].msg_len;
-            if (length > CLIENT_RECEIVE_BUFFER) length = CLIENT_RECEIVE_BUFFER;
-            ServerAddress source;
-            // A sender of a family no request goes to answers nothing.
-            if (!ServerAddressFromSockaddr((const sockaddr*)&ReceiveSenders[i], ReceiveHeaders[i].msg_hdr.msg_namelen,
-                                           &source))
-                continue;
-            char* bytes = CopyBytes(ReceiveBuffers[i], length);
-            if (!bytes) {
-                CountDropped();
-                continue;
-            }
-            batch[built++] = {bytes, (uint32_t)length, source, arrivedNs, number};
-        }
-        HandOverBatch(target, batch, built);
-        if (received < ReceiveBatch) return;
+    for (int i = 0; i < ReceiveBatch; i++) {
+        ReceiveVectors[i].iov_base = ReceiveBuffers[i];
+        ReceiveVectors[i].iov_len = CLIENT_RECEIVE_BUFFER;
+        ReceiveHeaders[i].msg_hdr = msghdr{};
+        ReceiveHeaders[i].msg_hdr.msg_name = &ReceiveSenders[i];
+        ReceiveHeaders[i].msg_hdr.msg_namelen = sizeof ReceiveSenders[i];
+        ReceiveHeaders[i].msg_hdr.msg_iov = &ReceiveVectors[i];
+        ReceiveHeaders[i].msg_hdr.msg_iovlen = 1;
+        ReceiveHeaders[i].msg_len = 0;
     }
+    int received = recvmmsg(s, ReceiveHeaders, ReceiveBatch, MSG_DONTWAIT, nullptr);
+    if (received < 0) {
+        // After a failed receive there is no datagram and no sender to
+        // hand on: report it and wait for the next one.
+        if (sock_errno() != SOCEWOULDBLOCK) psock_errno("recvmmsg()");
+        return;
+    }
+    int64_t arrivedNs = MonotonicNs();
+    Arrival batch[ReceiveBatch];
+    int built = 0;
+    for (int i = 0; i < received; i++) {
+        // A longer datagram was cut by the receive to the buffer's size.
+        size_t length = ReceiveHeaders[i].msg_len;
+        if (length > CLIENT_RECEIVE_BUFFER) length = CLIENT_RECEIVE_BUFFER;
+        ServerAddress source;
+        // A sender of a family no request goes to answers nothing.
+        if (!ServerAddressFromSockaddr((const sockaddr*)&ReceiveSenders[i], ReceiveHeaders[i].msg_hdr.msg_namelen,
+                                       &source))
+            continue;
+        char* bytes = CopyBytes(ReceiveBuffers[i], length);
+        if (!bytes) {
+            CountDropped();
+            continue;
+        }
+        batch[built++] = {bytes, (uint32_t)length, source, arrivedNs, number};
+    }
+    HandOverBatch(target, batch, built);
 }
 
 }  // namespace

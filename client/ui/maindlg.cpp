@@ -162,10 +162,11 @@ void ListAnswer(const Answer& answer) {
 // them is listed greyed, as a refresh's end lists it.
 void QueriesEnded(HWND dialog) {
     if (Closing) return;
+    // Before the ends are taken: whether a favourite could be reached is
+    // read from them as its record is made.
     ListSilentFavourites();
     ServerAddress server;
-    bool unreachable = false;
-    while (TakeQueryEnd(&server, &unreachable)) {
+    while (TakeQueryEnd(&server, nullptr)) {
     }
     ShowListedRows();
     UpdateStatus(dialog);
