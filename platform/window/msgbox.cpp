@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Message boxes: a modal box with the program's text and title, an icon after
-// the style and one OK button, whatever buttons the style names. Texts are
-// shown as plain text. Tests see each open box through a hook and close it;
+// the style and the buttons it names: OK, OK and Cancel, Yes and No, or Yes,
+// No and Cancel. Texts are shown as plain text. Tests see each open box through a hook and close it;
 // an ending signal and the desktop's close of a frame they hold close them
 // all.
 #include "window/layer.h"
@@ -16,20 +16,68 @@
 namespace {
 
 PFNMBHOOK Hook = nullptr;
+ULONG HookChoice = MBID_YES;
 std::vector<QPointer<QMessageBox>> OpenBoxes;  // innermost last
 
 QMessageBox::Icon IconFor(ULONG style) {
     switch (style & 0x00F0) {
     case MB_ERROR:
         return QMessageBox::Critical;
-    case 0x0020:  // warning
+    case MB_WARNING:
         return QMessageBox::Warning;
-    case 0x0030:  // information
+    case MB_INFORMATION:
         return QMessageBox::Information;
-    case 0x0010:  // query
+    case MB_QUERY:
         return QMessageBox::Question;
     default:
         return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons ButtonsFor(ULONG style) {
+    switch (style & 0x000F) {
+    case MB_OKCANCEL:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNO:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MB_YESNOCANCEL:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+// The answer of a box closed without a button: Cancel where it has one,
+// else No, else OK.
+int WayOut(const QMessageBox& box) {
+    QMessageBox::StandardButtons buttons = box.standardButtons();
+    if (buttons & QMessageBox::Cancel) return QMessageBox::Cancel;
+    if (buttons & QMessageBox::No) return QMessageBox::No;
+    return QMessageBox::Ok;
+}
+
+int ButtonOfChoice(const QMessageBox& box, ULONG choice) {
+    QMessageBox::StandardButton wanted = choice == MBID_YES      ? QMessageBox::Yes
+                                         : choice == MBID_NO     ? QMessageBox::No
+                                         : choice == MBID_CANCEL ? QMessageBox::Cancel
+                                                                 : QMessageBox::Ok;
+    QMessageBox::StandardButtons buttons = box.standardButtons();
+    if (buttons & wanted) return wanted;
+    return (buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+}
+
+ULONG AnswerOf(const QMessageBox& box, int result) {
+    // A close that pressed no button (the window's own close) is the way out.
+    if (!(box.standardButtons() & QMessageBox::StandardButton(result))) result = WayOut(box);
+    switch (result) {
+    case QMessageBox::Yes:
+        return MBID_YES;
+    case QMessageBox::No:
+        return MBID_NO;
+    case QMessageBox::Cancel:
+        return MBID_CANCEL;
+    default:
+        return MBID_OK;
     }
 }
 
@@ -51,7 +99,9 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ title, ULONG, ULONG
     if (Window* w = Find(owner); w != nullptr && w->widget != nullptr) over = w->widget->window();
     else if (Window* p = Find(parent); p != nullptr && p->widget != nullptr) over = p->widget->window();
 
-    QMessageBox box(IconFor(style), FromCp850(shownTitle), QString(), QMessageBox::Ok, over);
+    QMessageBox box(IconFor(style), FromCp850(shownTitle), QString(), ButtonsFor(style), over);
+    if (box.standardButtons() & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+    else if (box.standardButtons() & QMessageBox::No) box.setEscapeButton(QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     box.setText(FromCp850(text));
     box.setAccessibleName(box.windowTitle());
@@ -60,16 +110,19 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ title, ULONG, ULONG
     if (Hook != nullptr) {
         // Runs inside the box's own loop, once it is open.
         PFNMBHOOK hook = Hook;
-        QTimer::singleShot(0, &box, [&box, hook, shownTitle, text, style] {
-            if (hook(shownTitle, text != nullptr ? text : "", style)) box.done(QMessageBox::Ok);
+        ULONG choice = HookChoice;
+        QTimer::singleShot(0, &box, [&box, hook, choice, shownTitle, text, style] {
+            if (hook(shownTitle, text != nullptr ? text : "", style)) box.done(ButtonOfChoice(box, choice));
         });
     }
-    box.exec();
+    int result = box.exec();
     OpenBoxes.erase(std::find(OpenBoxes.begin(), OpenBoxes.end(), &box));
-    return MBID_OK;
+    return AnswerOf(box, result);
 }
 
 void WinSetMessageBoxHook(PFNMBHOOK hook) { Hook = hook; }
+
+void WinSetMessageBoxChoice(ULONG choice) { HookChoice = choice; }
 
 namespace pmqt {
 
@@ -84,7 +137,7 @@ int DismissMessageBoxes() {
 BOOL WinDismissMessageBox() {
     for (auto it = OpenBoxes.rbegin(); it != OpenBoxes.rend(); ++it) {
         if (*it != nullptr && (*it)->isVisible()) {
-            (*it)->done(QMessageBox::Ok);
+            (*it)->done(WayOut(**it));
             return TRUE;
         }
     }

@@ -13,7 +13,11 @@ class QWidget;
 // it open until WinDismissMessageBox is called. Null removes the hook.
 typedef BOOL (*PFNMBHOOK)(PCSZ title, PCSZ text, ULONG style);
 void WinSetMessageBoxHook(PFNMBHOOK hook);
-BOOL WinDismissMessageBox();        // closes the innermost open box
+BOOL WinDismissMessageBox();        // closes the innermost open box, with its way out
+// The button a box with a choice answers when the hook closes it: MBID_YES,
+// MBID_NO or MBID_CANCEL. A choice the box lacks gives its first button
+// (Yes, or OK). MBID_YES until set; a box of one OK button answers MBID_OK.
+void WinSetMessageBoxChoice(ULONG choice);
 
 // The next `count` calls of the named kind fail as if the platform refused
 // them (null handle, null record); WinGetLastError then gives a code.

@@ -126,11 +126,23 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define CLR_RED 2L
 #define CLR_DARKRED 10L
 
-// Message box styles.
+// Message box styles: the buttons (low bits), the icon, where it may move.
 #define MB_OK 0x0000UL
+#define MB_OKCANCEL 0x0001UL
+#define MB_YESNO 0x0004UL
+#define MB_YESNOCANCEL 0x0005UL
+#define MB_QUERY 0x0010UL
+#define MB_WARNING 0x0020UL
+#define MB_INFORMATION 0x0030UL
 #define MB_ERROR 0x0040UL
 #define MB_MOVEABLE 0x4000UL
+// What a message box answers: the button pressed. Esc, the desktop's close
+// and a close of every box at the end answer the box's way out (Cancel, or
+// No where there is no Cancel), never Yes.
 #define MBID_OK 1
+#define MBID_CANCEL 2
+#define MBID_YES 6
+#define MBID_NO 7
 
 // Popup menus.
 #define MIS_TEXT 0x0001UL
