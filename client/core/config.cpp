@@ -27,6 +27,7 @@ int32_t Retries = 2;
 PtrVector<MasterEntry>* MasterList = nullptr;
 PtrVector<char>* ServerListUrls = nullptr;
 int32_t MasterTimeout = 5;
+int32_t NotifyDesktop = 1;
 char* GamePath = nullptr;
 char* GameArguments = nullptr;
 char* GameLibPath = nullptr;
@@ -332,6 +333,8 @@ ULONG ApplyServerList(const char* value) {
 
 ULONG ApplyMasterTimeout(const char* value) { return KeepInRange(value, 1, 60, MasterTimeout); }
 
+ULONG ApplyNotify(const char* value) { return KeepInRange(value, 0, 1, NotifyDesktop); }
+
 // The keys, compared without regard to case in this order.
 struct ConfigKey {
     const char* name;
@@ -349,6 +352,7 @@ const ConfigKey ConfigKeys[] = {
     {"Master", ApplyMaster},
     {"ServerList", ApplyServerList},
     {"MasterTimeout", ApplyMasterTimeout},
+    {"Notify", ApplyNotify},
 };
 
 // The entry of key, or null for a key the file may not hold.
@@ -403,6 +407,7 @@ void ReleaseConfig() {
     RefreshInterval = 0;
     Retries = 2;
     MasterTimeout = DefaultMasterTimeout;
+    NotifyDesktop = 1;
 }
 
 int LoadConfig() {
@@ -413,6 +418,7 @@ int LoadConfig() {
     RefreshInterval = 0;
     Retries = 2;
     MasterTimeout = DefaultMasterTimeout;
+    NotifyDesktop = 1;
     GamePath = GameArguments = GameLibPath = nullptr;
     if (!PortList || !AddressList || !MasterList || !ServerListUrls || !ProgramPath) return 0;
 

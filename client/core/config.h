@@ -30,6 +30,7 @@ extern int32_t Retries;                        // repeats of an unanswered reque
 extern PtrVector<MasterEntry>* MasterList;     // "Master" lines, in file order
 extern PtrVector<char>* ServerListUrls;        // "ServerList" URLs (heap texts), in file order
 extern int32_t MasterTimeout;                  // seconds a refresh waits for a master or a list (1 to 60)
+extern int32_t NotifyDesktop;                  // "Notify": 1 shows desktop notifications (the default), 0 not
 extern char* GamePath;                         // null when not configured
 extern char* GameArguments;
 extern char* GameLibPath;

@@ -71,16 +71,18 @@ void FillServerFacts(ServerFacts* facts, const PtrVector<InfoPair>* info, int32_
 
 bool NeedsPassword(const ServerFacts* facts) { return facts->needpass > 0 && (facts->needpass & 1) != 0; }
 
-bool IsFull(const ServerFacts* facts) { return facts->maxclients >= 0 && facts->players >= facts->maxclients; }
+bool NeedsSpectatorPassword(const ServerFacts* facts) { return facts->needpass > 0 && (facts->needpass & 2) != 0; }
+
+bool IsFull(const ServerFacts* facts) { return facts->maxclients > 0 && facts->players >= facts->maxclients; }
 
 unsigned HostCellMarks(const ServerFacts* facts) { return NeedsPassword(facts) ? SERVER_MARK_PASSWORD : 0; }
 
 unsigned UsersCellMarks(const ServerFacts* facts) { return IsFull(facts) ? SERVER_MARK_FULL : 0; }
 
 const char* MarkDescription(unsigned marks) {
-    // Every sum of the three marks, indexed by it, so that the text is
+    // Every sum of the four marks, indexed by it, so that the text is
     // static and the order of the words always the same.
-    static const char* const Descriptions[8] = {
+    static const char* const Descriptions[16] = {
         "",
         "password",
         "full",
@@ -89,6 +91,14 @@ const char* MarkDescription(unsigned marks) {
         "password, favourite",
         "full, favourite",
         "password, full, favourite",
+        "redialing",
+        "password, redialing",
+        "full, redialing",
+        "password, full, redialing",
+        "favourite, redialing",
+        "password, favourite, redialing",
+        "full, favourite, redialing",
+        "password, full, favourite, redialing",
     };
-    return Descriptions[marks & 7u];
+    return Descriptions[marks & 15u];
 }

@@ -41,19 +41,27 @@ void FillServerFacts(ServerFacts* facts, const PtrVector<InfoPair>* info, int32_
 // True when the server asks a password to play (needpass known, bit 1 set).
 bool NeedsPassword(const ServerFacts* facts);
 
-// True when the players are at or above a known maximum.
+// True when the players are at or above a known maximum. A maxclients
+// that is missing, 0 or no number is no maximum: such a server is never
+// full (a server that says 0 lets no count be read from it).
 bool IsFull(const ServerFacts* facts);
+
+// True when server's "needpass" has its second bit set: a password to
+// watch as a spectator (a value that is no number asks for none).
+bool NeedsSpectatorPassword(const ServerFacts* facts);
 
 // The marks a cell can carry; a cell's marks are a sum of these.
 const unsigned SERVER_MARK_PASSWORD = 1;   // the lock before the host name
 const unsigned SERVER_MARK_FULL = 2;       // the Users cell in the disabled colour
 const unsigned SERVER_MARK_FAVOURITE = 4;  // set by the caller that keeps favourites
+const unsigned SERVER_MARK_REDIAL = 8;     // set by the caller that redials: it waits for a place
+const unsigned SERVER_MARK_FRIEND = 16;    // set by the caller that knows the user's friends
 
 // The marks of the Host cell (the password) and of the Users cell (full).
 unsigned HostCellMarks(const ServerFacts* facts);
 unsigned UsersCellMarks(const ServerFacts* facts);
 
 // The accessible description of a cell with these marks: "password", "full",
-// "favourite", or those present joined by ", " in that order; "" for none.
-// A static text; bits beyond the three marks are passed over.
+// "favourite", "redialing", or those present joined by ", " in that order;
+// "" for none. A static text; bits beyond the four marks are passed over.
 const char* MarkDescription(unsigned marks);

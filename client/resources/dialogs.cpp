@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The dialog templates of brisvue: the main window, Full Info, About and
-// Server Password.
+// The dialog templates of brisvue: the main window, Full Info, About,
+// Server Password, Add Server and Redial.
 // Each is a table of items in the order the window is built, the frame
 // first; positions and sizes are dialog units from the parent's lower left.
 #include "resources/resources.h"
@@ -199,22 +199,42 @@ const DLGITEM AddServerItems[] = {
      nullptr, 0},
 };
 
+// Redial: a full server, and what Connect does about it. Redial is the
+// default, so Enter waits for a place; Escape and the close are Cancel.
+const DLGITEM RedialItems[] = {
+    {WC_FRAME, IDD_REDIAL, "Server Full", 20, 40, 330, 58, DialogFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_STATIC, IDC_REDIALTEXT, "", 6, 22, 318, 30, WS_VISIBLE | SS_TEXT | DT_WORDBREAK, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, IDC_REDIAL, "~Redial", 70, 5, 60, 12,
+     WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, IDC_CONNECTANYWAY, "Connect ~Anyway", 135, 5, 70, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_CANCEL, "Cancel", 210, 5, 50, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0,
+     nullptr, 0},
+};
+
 const DLGTEMPLATE MainDialog = {IDD_MAIN, CodePage850, MainItems, COUNT(MainItems)};
 const DLGTEMPLATE FullInfoDialog = {IDD_FULLINFO, CodePage850, FullInfoItems, COUNT(FullInfoItems)};
 const DLGTEMPLATE AboutDialog = {IDD_ABOUT, CodePage850, AboutItems, COUNT(AboutItems)};
 const DLGTEMPLATE PasswordDialog = {IDD_PASSWORD, CodePage850, PasswordItems, COUNT(PasswordItems)};
 const DLGTEMPLATE AddServerDialog = {IDD_ADDSERVER, CodePage850, AddServerItems, COUNT(AddServerItems)};
 
-const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog, &AddServerDialog};
+const DLGTEMPLATE RedialDialog = {IDD_REDIAL, CodePage850, RedialItems, COUNT(RedialItems)};
+
+const DLGTEMPLATE* const Dialogs[] = {&MainDialog,     &FullInfoDialog,  &AboutDialog,
+                                      &PasswordDialog, &AddServerDialog, &RedialDialog};
 
 // The main window's keys: F5 is the Refresh button, Ctrl+F5 a refresh that
-// starts over with empty lists, Insert Add Server, Ctrl+Q the close button,
+// starts over with empty lists, Insert Add Server, Ctrl+Enter Spectate,
+// Ctrl+Q the close button,
 // Ctrl+F goes to the filter's words.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
     {AF_VIRTUALKEY | AF_CONTROL, VK_F5, IDM_REFRESHANEW},
     {AF_CHAR | AF_CONTROL, 'f', IDC_FILTER},
     {AF_VIRTUALKEY, VK_INSERT, IDM_ADDSERVER},
+    {AF_VIRTUALKEY | AF_CONTROL, VK_NEWLINE, IDM_SPECTATE},
+    {AF_VIRTUALKEY | AF_CONTROL, VK_ENTER, IDM_SPECTATE},
     {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},
 };
 const ACCELTABLE MainAccelTable = {IDD_MAIN, CodePage850, MainAccels, COUNT(MainAccels)};

@@ -25,6 +25,10 @@
 #define IDC_ADDSERVERHOST 297
 #define IDC_ADDSERVERREASON 298  // why the server can't be added, or that its name is being looked up
 #define IDC_FAVOURITESONLY 299   // check box: the server list shows the favourites alone
+#define IDD_REDIAL 1250        // a full server: Redial, Connect Anyway or Cancel
+#define IDC_REDIALTEXT 1251
+#define IDC_REDIAL 1252
+#define IDC_CONNECTANYWAY 1253
 #define IDC_STATIC 65535
 
 #define IDM_POPUP 300
@@ -36,12 +40,22 @@
 #define IDM_FAVOURITE 311   // "Add to Favourites" or "Remove from Favourites", for the selected server
 #define IDM_ADDSERVER 312
 #define IDM_REFRESHANEW 313  // Ctrl+F5: the lists emptied, every server asked again
+#define IDM_SPECTATE 1254     // Ctrl+Enter: the game joins the selected server as a spectator
 
 #define ID_ICON 255
-#define ID_LOCK 280  // server list mark: a password to play
-#define ID_STAR 281  // server list mark: a favourite
+// The Host cell's marks: one icon for each sum of MARK_ICON_ bits, drawn
+// by scripts/make-marks.py; ID_MARKS + that sum is its id.
+#define ID_MARKS 1260
+#define MARK_ICON_LOCK 1     // a password to play
+#define MARK_ICON_STAR 2     // a favourite
+#define MARK_ICON_REDIAL 4   // redialed: waiting for a free place
+#define MARK_ICON_FRIEND 8   // a friend plays there
+#define MARK_ICON_SUMS 16
+#define ID_LOCK (ID_MARKS + MARK_ICON_LOCK)
+#define ID_STAR (ID_MARKS + MARK_ICON_STAR)
 #define ID_REFRESH_TIMER 1000
 #define ID_SEND_TIMER 1001  // paces a refresh's requests; lists what a busy turn left waiting
+#define ID_REDIAL_TIMER 1255  // looks at the redial's deadlines (on the clock) while one runs
 #define ID_FILTER_TIMER 1002  // the pause after typing in the filter row before it is acted on
 
 #define UM_DATAGRAM 0x1001     // WM_USER + 1: answers wait in the transport's hand-over (mp1, mp2 0)
@@ -100,3 +114,13 @@
 #define MSG_FAVOURITES_NOT_WRITTEN 58
 #define MSG_FAVOURITES_REFUSED 59
 #define MSG_FAVOURITES_NOT_READ 60
+#define MSG_REDIAL_QUESTION 1270   // the Redial dialog's text: host, players, maxclients
+#define MSG_REDIAL_WAITING 1271    // the status line while it waits: host, players, maxclients
+#define MSG_REDIAL_FREE 1272       // the notification as the game starts: host
+#define MSG_REDIAL_SILENT 1273     // the redial's ends, each with the host
+#define MSG_REDIAL_PASSWORD 1274
+#define MSG_REDIAL_CANT_SAY 1275
+#define MSG_REDIAL_STOP_FIRST 1276  // a second redial: stop the first (its host, then the new one)?
+#define MSG_NO_REDIAL_WINDOW 1277
+#define MSG_SPECTATOR_PROMPT 1278   // the password dialog's prompt for a password to watch
+#define MSG_REDIAL_STOPPED 1279

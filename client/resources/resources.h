@@ -17,9 +17,9 @@ extern const int AppAccelTableCount;
 extern const MENUTEMPLATE* const* const AppMenus;   // IDM_POPUP
 extern const int AppMenuCount;
 
-extern const POINTERTEMPLATE* const* const AppPointers;  // ID_ICON, ID_LOCK, ID_STAR
+extern const POINTERTEMPLATE* const* const AppPointers;  // ID_ICON, ID_MARKS + each sum of the marks
 extern const int AppPointerCount;
 
 extern const POINTERTEMPLATE AppIcon;   // icon.cpp, drawn by scripts/make-icon.py
-extern const POINTERTEMPLATE LockMark;  // marks.cpp, drawn by scripts/make-marks.py
-extern const POINTERTEMPLATE StarMark;
+// marks.cpp, drawn by scripts/make-marks.py: ID_MARKS + 1 to ID_MARKS + 15.
+extern const POINTERTEMPLATE MarkIcons[];

@@ -55,6 +55,16 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_FAVOURITES_NOT_WRITTEN, "The favourites could not be written to %s (%s): the file is kept as it was."},
     {MSG_FAVOURITES_REFUSED, "Favourites: %s"},
     {MSG_FAVOURITES_NOT_READ, "Favourites: %s can't be read (%s)."},
+    {MSG_REDIAL_QUESTION, "%s is full (%d of %d players). Redial: brisvue asks it every 3 seconds and starts the game when a place is free."},
+    {MSG_REDIAL_WAITING, "Waiting for a place on %s (%d of %d)"},
+    {MSG_REDIAL_FREE, "A place is free on %s: starting the game"},
+    {MSG_REDIAL_SILENT, "Redial of %s ended: it has not answered for 30 seconds"},
+    {MSG_REDIAL_PASSWORD, "Redial of %s ended: it asks for a password now"},
+    {MSG_REDIAL_CANT_SAY, "Redial of %s ended: it no longer says how many players it takes"},
+    {MSG_REDIAL_STOP_FIRST, "brisvue is redialing %s. Stop that and redial %s?"},
+    {MSG_NO_REDIAL_WINDOW, "Could Not Create Redial Window"},
+    {MSG_SPECTATOR_PROMPT, "The server %s asks for a password to watch:"},
+    {MSG_REDIAL_STOPPED, "Redial of %s stopped"},
 };
 
 constexpr bool EntriesFit() {

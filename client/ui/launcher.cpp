@@ -77,18 +77,22 @@ bool GameFolder(const char* program, char* out) {
 // Lays out the program, NUL, the command line, NUL, NUL in block (zeroed,
 // size bytes). False, with the block left empty, when it would not hold it
 // all: a cut command line would join the wrong server or none.
-bool BuildArgumentBlock(char* block, size_t size, const char* program, const char* address, const char* password) {
+bool BuildArgumentBlock(char* block, size_t size, const char* program, const char* address, const GAMESTART& start) {
     memset(block, 0, size);
     const char* arguments = GameArguments ? GameArguments : "";
-    const char* setPassword = password ? " +set password " : "";
-    if (!password) password = "";
+    const char* setPassword = start.password ? " +set password " : "";
+    const char* password = start.password ? start.password : "";
+    // A spectator without a password to watch with says 1: the game then
+    // joins as a spectator of a server that asks none.
+    const char* setSpectator = start.spectate ? " +set spectator " : "";
+    const char* spectator = !start.spectate ? "" : start.spectator ? start.spectator : "1";
     size_t programLength = strlen(program);
-    size_t lineLength =
-        strlen(arguments) + strlen(setPassword) + strlen(password) + strlen(" +connect ") + strlen(address);
+    size_t lineLength = strlen(arguments) + strlen(setPassword) + strlen(password) + strlen(setSpectator) +
+                        strlen(spectator) + strlen(" +connect ") + strlen(address);
     if (programLength + 1 + lineLength + 2 > size) return false;
     memcpy(block, program, programLength);
-    snprintf(block + programLength + 1, size - programLength - 1, "%s%s%s +connect %s", arguments, setPassword,
-             password, address);
+    snprintf(block + programLength + 1, size - programLength - 1, "%s%s%s%s%s +connect %s", arguments, setPassword,
+             password, setSpectator, spectator, address);
     return true;
 }
 
@@ -104,7 +108,6 @@ bool GameToStart() {
 void LaunchGame(const GAMESTART& start) {
     char address[DATAGRAM_TEXT_LIMIT + 8];
     JoinAddress(start.server, address, sizeof address);
-    const char* password = start.password;
     char foundGame[GamePathSize];
     const char* program = GamePath;
     if (!program && FindGameOnPath(foundGame, sizeof foundGame)) program = foundGame;
@@ -120,12 +123,12 @@ void LaunchGame(const GAMESTART& start) {
     RESULTCODES results;
     memset(failName, 0, sizeof failName);
     memset(&results, 0, sizeof results);
-    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, program, address, password)) return;
+    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, program, address, start)) return;
 
     if (GameLibPath) DosSetExtLIBPATH(GameLibPath, END_LIBPATH);  // a failure is not shown; the start goes on
     APIRET rc = DosExecPgm(failName, sizeof failName, EXEC_ASYNC, argumentBlock, nullptr, &results, program,
                            inFolder ? folder : nullptr);
-    explicit_bzero(argumentBlock, sizeof argumentBlock);  // it held the password, if there was one
+    explicit_bzero(argumentBlock, sizeof argumentBlock);  // it held the passwords, if there were any
     if (rc == NO_ERROR) return;
 
     // The module name DosExecPgm left in failName is not shown.

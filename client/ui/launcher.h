@@ -9,7 +9,8 @@
 struct GAMESTART {
     ServerAddress server;   // the server the game joins
     const char* password;   // its play password, or null; one argument (no blank, quote or semicolon)
-    const char* spectator;  // the password to watch with, or null (nothing fills it yet)
+    const char* spectator;  // the password to watch with, or null; one argument, as password
+    bool spectate;          // joins as a spectator: "+set spectator PASSWORD", or 1 without one
 };
 
 // Starts the configured game with its arguments, "+connect" and the
@@ -17,8 +18,9 @@ struct GAMESTART {
 // port than the game's default). Without a game path it shows which setting
 // is missing; a failed start is shown in the error box. Main thread only;
 // the game is not waited for. A password goes before "+connect" as "+set
-// password VALUE"; the block that carried it is cleared after the start
-// (the caller clears its own copies).
+// password VALUE", then for a spectator "+set spectator PASSWORD" (or
+// "+set spectator 1"); the block that carried them is cleared after the
+// start (the caller clears its own copies).
 void LaunchGame(const GAMESTART& start);
 
 // True when Connect has a game to start: Quake2Fullpath, or one of the

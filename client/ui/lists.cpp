@@ -113,7 +113,8 @@ void ShowCounts() { WinSendMsg(ListsDialog, UM_COUNTSCHANGED, MPVOID, MPVOID); }
 // Sets a server row's marks from its record's numbers and the window's marks.
 void FillMarks(ListRow* row, const ServerRecord* server) {
     row->hostMark = HostMark(server, row->marks);
-    unsigned host = HostCellMarks(&server->facts) | (row->marks & SERVER_MARK_FAVOURITE);
+    unsigned host = HostCellMarks(&server->facts) |
+                    (row->marks & (SERVER_MARK_FAVOURITE | SERVER_MARK_REDIAL | SERVER_MARK_FRIEND));
     row->hostDescription = (PSZ)MarkDescription(host);
     unsigned users = UsersCellMarks(&server->facts);
     row->usersDescription = (PSZ)MarkDescription(users);
@@ -476,20 +477,19 @@ void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
 }  // namespace
 
 HPOINTER HostMark(const ServerRecord* server, unsigned marks) {
-    // Loaded once they are first needed; the pointers live as long as the
-    // process. A failed load leaves the room empty and is tried again.
-    // One icon fits the cell: the lock, which Connect acts on, before the
-    // star of a favourite.
-    static HPOINTER lock = nullptr;
-    static HPOINTER star = nullptr;
+    // One icon fits the cell, so each sum of the marks has an icon of its
+    // own that shows them all (ID_MARKS + the sum). Loaded once they are
+    // first needed; the pointers live as long as the process. A failed load
+    // leaves the room empty and is tried again.
+    static HPOINTER icons[MARK_ICON_SUMS] = {};
     if (!server) return nullptr;
-    if (!NeedsPassword(&server->facts)) {
-        if (!(marks & SERVER_MARK_FAVOURITE)) return nullptr;
-        if (!star) star = WinLoadPointer(HWND_DESKTOP, 0, ID_STAR);
-        return star;
-    }
-    if (!lock) lock = WinLoadPointer(HWND_DESKTOP, 0, ID_LOCK);
-    return lock;
+    unsigned sum = (NeedsPassword(&server->facts) ? MARK_ICON_LOCK : 0) |
+                   ((marks & SERVER_MARK_FAVOURITE) ? MARK_ICON_STAR : 0) |
+                   ((marks & SERVER_MARK_REDIAL) ? MARK_ICON_REDIAL : 0) |
+                   ((marks & SERVER_MARK_FRIEND) ? MARK_ICON_FRIEND : 0);
+    if (sum == 0) return nullptr;
+    if (!icons[sum]) icons[sum] = WinLoadPointer(HWND_DESKTOP, 0, ID_MARKS + sum);
+    return icons[sum];
 }
 
 int SetupColumns(HWND dialog) {

@@ -21,7 +21,8 @@
 // icon before the host (HostMark), what a screen reader is told with the
 // Host and Users cells, and the Users cell's disabled state (a full server).
 // A server that did not answer the last refresh has its whole row greyed.
-// marks: the window's marks of the server (SERVER_MARK_FAVOURITE).
+// marks: the window's marks of the server (SERVER_MARK_FAVOURITE,
+// SERVER_MARK_REDIAL, SERVER_MARK_FRIEND).
 struct ListRow {
     RECORDCORE core;
     PSZ texts[6];
@@ -37,8 +38,9 @@ struct ListRow {
 struct ServerRecord;
 struct ServerFilter;
 
-// The icon before a server's host name: the lock for a password to play,
-// else the star of a favourite (marks), else none. The one place that
+// The icon before a server's host name: one that shows each mark the row
+// has, the lock for a password to play, the star of a favourite, the
+// redial's arrow and the friend (marks), or none. The one place that
 // chooses it, so that other marks join here.
 HPOINTER HostMark(const ServerRecord* server, unsigned marks);
 

@@ -25,6 +25,7 @@
 #include "ui/launcher.h"
 #include "ui/lists.h"
 #include "ui/password.h"
+#include "ui/redial.h"
 #include "core/sourcecache.h"
 #include "ui/statusline.h"
 
@@ -69,7 +70,12 @@ bool MenuFromKeyboard = false;
 bool Refreshing = false;
 
 // The marks the window gives a server's row, from what the parts know of it.
-unsigned MarksOf(ServerAddress server) { return IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0; }
+unsigned MarksOf(ServerAddress server) {
+    return (IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0) | (IsRedialed(server) ? SERVER_MARK_REDIAL : 0);
+}
+
+void FollowRedial(HWND dialog, ServerAddress server, REDIALNEWS news);
+void EnableServerCommands();
 
 // The status line from what the parts know now.
 void UpdateStatus(HWND dialog) {
@@ -79,6 +85,7 @@ void UpdateStatus(HWND dialog) {
     ServerCounts(&facts.shownServers, &facts.allServers, &facts.shownPlayers, &allPlayers);
     facts.pingRefusal = PingUnderRefusal();
     facts.favouritesRefusal = FavouritesRefusal();
+    facts.redial = RedialLine();
     ShowStatusLine(dialog, facts);
 }
 
@@ -140,6 +147,8 @@ void ListStatusAnswer(const Answer& answer) {
         AddServerAnswer(answer.bytes, answer.length, answer.source, answer.pingMs, answer.outside, &replaced);
     if (index != INT_MAX) ListServer(ServerTable.At(index), replaced, MarksOf(answer.source));
     if (replaced) ReleaseElement(replaced);
+    if (index != INT_MAX && IsRedialed(answer.source))
+        FollowRedial(MainWindow, answer.source, RedialHeard(ServerTable.At(index), MonotonicNs()));
 }
 
 // The one place an answer is sent on, by the request it answers, never by
@@ -202,6 +211,7 @@ void Refresh(HWND dialog, bool fromTimer, bool startOver = false) {
     } else {
         BeginListsRefresh();
     }
+    ForgetRedialLine();
     RefreshServers();
     AskFavourites();
     AskSources(dialog, fromTimer);
@@ -264,11 +274,12 @@ MRESULT InitDialog(HWND dialog) {
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedRecord() ? 0 : MIA_DISABLED;
-    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
+    const USHORT items[] = {IDM_CONNECT, IDM_SPECTATE, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
     const ServerRecord* selected = SelectedRecord();
     ShowFavouriteMenuText(PopupMenu, selected && IsFavourite(selected->address));
+    ShowConnectMenuText(PopupMenu, selected && IsRedialed(selected->address));
 }
 
 // Add Server: the server becomes a favourite and is asked at once, alone
@@ -285,27 +296,101 @@ void AddServerCommand(HWND dialog) {
     EnableServerCommands();
 }
 
-// Connect: the game joined to the selected server, after its password when
-// it wants one to play (nothing starts on Cancel). The prompt is modal, but
-// refreshes go on meanwhile: the password is for the server it was asked
+// FIXME: the second-game question ("A game started by brisvue is still
+// running. Start another?") is asked here, after the password and before a
+// redial waits or the game starts; until it is, the answer is go on.
+bool SecondGameGoesOn(HWND) { return true; }
+
+// The redial's server is marked anew (a redial began or ended), with the
+// status line and the menu.
+void RemarkRedialed(HWND dialog, ServerAddress server) {
+    RemarkServerRow(server, MarksOf(server));
+    UpdateStatus(dialog);
+    EnableServerCommands();
+}
+
+// What an answer or a tick of the redial came to: a free place starts the
+// game at once with the passwords asked before the wait, and the redial
+// ends; an end the redial has said leaves the row unmarked.
+void FollowRedial(HWND dialog, ServerAddress server, REDIALNEWS news) {
+    if (news == REDIAL_FREE) {
+        REDIALSTART ready = RedialStartNow();
+        GAMESTART start = {ready.server, ready.password, ready.spectator, ready.spectate};
+        LaunchGame(start);
+        EndRedial(false);
+    }
+    RemarkRedialed(dialog, server);
+}
+
+void RedialTimer(HWND dialog) {
+    ServerAddress server;
+    if (!RedialServer(&server)) return;
+    REDIALNEWS news = RedialTick(MonotonicNs());
+    if (news != REDIAL_NOTHING) FollowRedial(dialog, server, news);
+}
+
+// Stop Redial, in place of Connect on the redialed row.
+void StopRedial(HWND dialog) {
+    ServerAddress server;
+    if (!RedialServer(&server)) return;
+    EndRedial(true);
+    RemarkRedialed(dialog, server);
+}
+
+// A redial begins once everything was asked; the server redialed before,
+// if the user let it go for this one, loses its mark.
+void BeginRedial(HWND dialog, const GAMESTART& start, const ServerRecord* server) {
+    ServerAddress before;
+    bool hadOne = RedialServer(&before);
+    REDIALSTART redial = {start.server, start.password, start.spectator, start.spectate};
+    if (!StartRedial(dialog, redial, server)) return;
+    if (hadOne) RemarkServerRow(before, MarksOf(before));
+    RemarkRedialed(dialog, start.server);
+}
+
+// Connect (or Spectate): the game joined to the selected server. A full
+// server asks first whether to redial; then its password when it wants one
+// to play (or to watch, for Spectate), then whether to start a second game;
+// only then does a redial wait, so that nothing is asked at the moment a
+// place frees. Nothing starts on Cancel. The prompts are modal, but
+// refreshes go on meanwhile: what was asked is for the server it was asked
 // for, and when that server's record went in the while, it is said so.
 // Without a game to start, the launcher alone says what is missing.
-void Connect(HWND dialog) {
+void Connect(HWND dialog, bool spectate = false) {
     const ServerRecord* server = SelectedRecord();
     if (!server) return;
-    GAMESTART start = {server->address, nullptr, nullptr};
-    if (!GameToStart() || !WantsPasswordToPlay(server)) {
+    if (!spectate && IsRedialed(server->address)) {
+        StopRedial(dialog);
+        return;
+    }
+    GAMESTART start = {server->address, nullptr, nullptr, spectate};
+    if (!GameToStart()) {
         LaunchGame(start);
         return;
     }
-    char password[PasswordRoom];
-    if (AskServerPassword(dialog, server, password, sizeof password)) {
-        if (ServerTable.Find(start.server)) {
-            start.password = password;
-            LaunchGame(start);
-        } else {
+    REDIALCHOICE choice = RedialWanted(server) ? AskRedial(dialog, server) : REDIAL_CONNECT_ANYWAY;
+    if (choice == REDIAL_CANCEL) return;
+    server = ServerTable.Find(start.server);
+    if (!server) {
+        ShowMessage(MSG_PASSWORD_SERVER_GONE);
+        return;
+    }
+    char password[PasswordRoom] = "";
+    if (spectate ? WantsPasswordToWatch(server) : WantsPasswordToPlay(server)) {
+        int given = spectate ? AskSpectatorPassword(dialog, server, password, sizeof password)
+                             : AskServerPassword(dialog, server, password, sizeof password);
+        if (!given) return;
+        server = ServerTable.Find(start.server);
+        if (!server) {
             ShowMessage(MSG_PASSWORD_SERVER_GONE);
+            explicit_bzero(password, sizeof password);
+            return;
         }
+        (spectate ? start.spectator : start.password) = password;
+    }
+    if (SecondGameGoesOn(dialog)) {
+        if (choice == REDIAL_WAIT) BeginRedial(dialog, start, server);
+        else LaunchGame(start);
     }
     explicit_bzero(password, sizeof password);
 }
@@ -352,6 +437,9 @@ void Command(HWND dialog, USHORT id) {
         break;
     case IDM_CONNECT:
         Connect(dialog);
+        break;
+    case IDM_SPECTATE:  // Ctrl+Enter
+        Connect(dialog, true);
         break;
     case IDM_INFO:
         ShowInfoOfSelected(dialog);
@@ -477,6 +565,7 @@ void SourcesReport(HWND dialog, SOURCERESULT* result) {
 void Close(HWND dialog) {
     if (Closing) return;
     Closing = true;
+    EndRedial(false);  // no game starts once the close has begun
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
     CloseFilterRow(dialog);
     EndSources();  // within a second, whatever a source is doing; none posts after it
@@ -503,6 +592,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) ExpireSourceHolds();
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
+        if (SHORT1FROMMP(mp1) == ID_REDIAL_TIMER && !Closing) RedialTimer(hwnd);
         if (SHORT1FROMMP(mp1) == ID_FILTER_TIMER && !Closing) {
             FilterPauseOver(hwnd);
             FilterFollows();

@@ -25,6 +25,7 @@ struct PasswordRequest {
     char* buffer;
     size_t size;
     const char* address;  // the server's address, for the prompt
+    ULONG prompt;         // MSG_PASSWORD_PROMPT (to play) or MSG_SPECTATOR_PROMPT (to watch)
 };
 
 // The request of the dialog that is open; one at a time, on the main thread.
@@ -46,7 +47,7 @@ void ShowText(HWND dialog, ULONG controlId, ULONG id, const char* value) {
 void InitPasswordDialog(HWND dialog, PasswordRequest* request) {
     Request = request;
     WinSendDlgItemMsg(dialog, IDC_PASSWORD, EM_SETTEXTLIMIT, MPFROMSHORT(PasswordLimit + 1), MPVOID);
-    if (request) ShowText(dialog, IDC_PASSWORDPROMPT, MSG_PASSWORD_PROMPT, request->address);
+    if (request) ShowText(dialog, IDC_PASSWORDPROMPT, request->prompt, request->address);
 }
 
 // OK: a password the game can be given ends the dialog; any other is
@@ -105,15 +106,33 @@ bool WantsPasswordToPlay(const ServerRecord* server) {
     return NeedsPassword(&facts);
 }
 
-int AskServerPassword(HWND owner, const ServerRecord* server, char* buffer, size_t size) {
+bool WantsPasswordToWatch(const ServerRecord* server) {
+    ServerFacts facts;
+    FillServerFacts(&facts, server->info, server->players ? server->players->Count() : 0, server->ping);
+    return NeedsSpectatorPassword(&facts);
+}
+
+namespace {
+
+int AskWithPrompt(HWND owner, const ServerRecord* server, char* buffer, size_t size, ULONG prompt) {
     memset(buffer, 0, size);
     if (!server || size < PasswordRoom) return 0;
     char address[SERVER_ADDRESS_TEXT_SIZE];
     FormatServerAddress(server->address, address, sizeof address);
-    PasswordRequest request = {buffer, size, address};
+    PasswordRequest request = {buffer, size, address, prompt};
     if (AskPassword(owner, &request)) return 1;
     explicit_bzero(buffer, size);
     return 0;
+}
+
+}  // namespace
+
+int AskServerPassword(HWND owner, const ServerRecord* server, char* buffer, size_t size) {
+    return AskWithPrompt(owner, server, buffer, size, MSG_PASSWORD_PROMPT);
+}
+
+int AskSpectatorPassword(HWND owner, const ServerRecord* server, char* buffer, size_t size) {
+    return AskWithPrompt(owner, server, buffer, size, MSG_SPECTATOR_PROMPT);
 }
 
 MRESULT PasswordDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

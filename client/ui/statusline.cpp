@@ -50,5 +50,12 @@ void ShowStatusLine(HWND dialog, const STATUSFACTS& facts) {
     // favourites file that name no server.
     if (facts.pingRefusal) AppendClause(line, sizeof line, facts.pingRefusal);
     if (facts.favouritesRefusal && facts.favouritesRefusal[0]) AppendClause(line, sizeof line, facts.favouritesRefusal);
+    // The redial is what the user waits for: it is read first.
+    if (facts.redial && facts.redial[0]) {
+        char withRedial[StatusLimit];
+        snprintf(withRedial, sizeof withRedial, "%s; %s", facts.redial, line);
+        WinSetWindowText(WinWindowFromID(dialog, IDC_STATUS), withRedial);
+        return;
+    }
     WinSetWindowText(WinWindowFromID(dialog, IDC_STATUS), line);
 }

@@ -18,6 +18,7 @@ struct STATUSFACTS {
     int32_t shownPlayers;
     const char* pingRefusal;        // why Ping under is refused, or null
     const char* favouritesRefusal;  // why the favourites file or lines of it were refused, or ""
+    const char* redial;             // the redial's line ("Waiting for a place on ..."), or "" or null
 };
 
 // Writes dialog's line from facts and the core: while a refresh runs
@@ -25,5 +26,5 @@ struct STATUSFACTS {
 // 211 players" (or "No server answered"), then "; " and each source's
 // reason ("152 servers, 211 players; master.q2servers.com: no answer"),
 // the servers that can't be reached, and the refusals of the user's own
-// input.
+// input. The redial's line, when there is one, comes first, before "; ".
 void ShowStatusLine(HWND dialog, const STATUSFACTS& facts);

@@ -165,6 +165,8 @@ QKeySequence AccelKey(const ACCEL& accel) {
     if (accel.fs & AF_VIRTUALKEY) {
         if (accel.key >= VK_F1 && accel.key < VK_F1 + 24) key = Qt::Key_F1 + (accel.key - VK_F1);
         if (accel.key == VK_INSERT) key = Qt::Key_Insert;
+        if (accel.key == VK_NEWLINE) key = Qt::Key_Return;
+        if (accel.key == VK_ENTER) key = Qt::Key_Enter;
     } else if (accel.key > ' ' && accel.key < 0x7F) {
         key = QChar(accel.key).toUpper().unicode();
     }

@@ -105,6 +105,7 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define BS_DEFAULT 0x0400UL
 #define SS_TEXT 0x0001UL
 #define DT_CENTER 0x0100UL
+#define DT_WORDBREAK 0x4000UL  // a static text: its lines broken between words to its width
 #define MLS_BORDER 0x0002UL
 #define MLS_VSCROLL 0x0004UL
 #define MLS_HSCROLL 0x0008UL
@@ -324,6 +325,8 @@ typedef SWP* PSWP;
 #define VK_F5 0x24
 #define VK_F10 0x29
 #define VK_INSERT 0x1A
+#define VK_NEWLINE 0x08  // the main Enter key
+#define VK_ENTER 0x1E    // the keypad's
 
 struct ACCEL {
     USHORT fs;                   // AF_ flags
@@ -718,3 +721,12 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id);
 // The layer's own: the text shown when the pointer rests on the window (a
 // screen reader reads it too); null or empty removes it.
 BOOL WinSetToolTip(HWND hwnd, PCSZ text);
+
+// The layer's own: a desktop notification, the freedesktop way
+// (org.freedesktop.Notifications on the session bus): summary and body in
+// code page 850, the program's icon, no actions. It is sent without waiting
+// for its answer, so a service that hangs or fails holds nothing; TRUE when
+// it went out. FALSE when there is no session bus or no notification
+// service on it (asked of the bus at most 100 ms), said once on standard
+// error. hwnd names the window it is for (may be null).
+BOOL WinNotify(HWND hwnd, PCSZ summary, PCSZ body);

@@ -488,6 +488,36 @@ TEST_F(ConfigTest, SourcesOfServers) {
     }
 }
 
+// Notify: 1 (the default) or 0; any other value is refused with its line
+// and the setting stays as it was.
+TEST_F(ConfigTest, NotifyTakesZeroOrOne) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        int32_t notify;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"not named: on", "", 1, {}},
+        {"off", "Notify 0\n", 0, {}},
+        {"on, any case of the key", "NOTIFY 1\n", 1, {}},
+        {"the last line wins", "Notify 0\nNotify 1\n", 1, {}},
+        {"two", "Notify 2\n", 1, {LineError(3, "Bad value", "2")}},
+        {"a word", "Notify off\n", 1, {LineError(3, "Bad value", "off")}},
+        {"a fraction", "Notify 0.5\n", 1, {LineError(3, "Bad value", "0.5")}},
+        {"refused after off: stays off", "Notify 0\nNotify yes\n", 0, {LineError(4, "Bad value", "yes")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.clear();
+        Settings got = LoadFile("Address 127.0.0.1\nPort 27910\n" + c.lines);
+        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(NotifyDesktop, c.notify);
+        EXPECT_EQ(Boxes, c.boxes);
+        Unload();
+        EXPECT_EQ(NotifyDesktop, 1);
+    }
+}
+
 // The file beside the program first, then the user's folder, then each
 // system folder in order; each case names the files that exist (by where)
 // and the port of the one that must be read, or the box when none is.

@@ -112,7 +112,8 @@ const MarkCase MarkCases[] = {
     {"unknown needpass", {3, 8, -1, 40, ""}, "", ""},
     {"exactly full", {8, 8, 0, 40, ""}, "", "full"},
     {"over full", {9, 8, 0, 40, ""}, "", "full"},
-    {"no room at all", {0, 0, 0, 40, ""}, "", "full"},
+    {"maxclients 0 says no maximum", {0, 0, 0, 40, ""}, "", ""},
+    {"maxclients 0 with players", {5, 0, 0, 40, ""}, "", ""},
     {"unknown maximum is never full", {30, -1, 0, 40, ""}, "", ""},
     {"locked and full", {4, 4, 1, 40, ""}, "password", "full"},
 };
@@ -124,6 +125,7 @@ TEST(ServerFacts, MarksAndTheirDescriptions) {
         EXPECT_STREQ(MarkDescription(UsersCellMarks(&c.facts)), c.users);
         EXPECT_EQ(NeedsPassword(&c.facts), c.host[0] != '\0');
         EXPECT_EQ(IsFull(&c.facts), c.users[0] != '\0');
+        EXPECT_EQ(NeedsSpectatorPassword(&c.facts), c.facts.needpass > 0 && (c.facts.needpass & 2));
     }
 }
 
@@ -140,6 +142,10 @@ TEST(ServerFacts, MarkDescriptionNamesEveryMarkInOneOrder) {
         {SERVER_MARK_PASSWORD | SERVER_MARK_FAVOURITE, "password, favourite"},
         {SERVER_MARK_FULL | SERVER_MARK_FAVOURITE, "full, favourite"},
         {SERVER_MARK_PASSWORD | SERVER_MARK_FULL | SERVER_MARK_FAVOURITE, "password, full, favourite"},
+        {SERVER_MARK_REDIAL, "redialing"},
+        {SERVER_MARK_PASSWORD | SERVER_MARK_FAVOURITE | SERVER_MARK_REDIAL, "password, favourite, redialing"},
+        {SERVER_MARK_PASSWORD | SERVER_MARK_FULL | SERVER_MARK_FAVOURITE | SERVER_MARK_REDIAL,
+         "password, full, favourite, redialing"},
         {0x80u | SERVER_MARK_FULL, "full"},
     };
     for (const auto& c : cases) EXPECT_STREQ(MarkDescription(c.marks), c.expected) << c.marks;

@@ -210,7 +210,7 @@ TEST_F(Launcher, TheGamesDefaultPortIsLeftOut) {
 TEST_F(Launcher, TheGameJoinsTheServerItsRecordNamesNotTheSelection) {
     StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
     ClickRow(IDC_SERVERS, 0);
-    GAMESTART start = {ServerAddressV4(htonl(INADDR_LOOPBACK), htons(27999)), "secret", nullptr};
+    GAMESTART start = {ServerAddressV4(htonl(INADDR_LOOPBACK), htons(27999)), "secret", nullptr, false};
     LaunchGame(start);
     EXPECT_EQ(Args(NextRun()), (std::vector<std::string>{"+set", "password", "secret", "+connect", "127.0.0.1:27999"}));
     EXPECT_TRUE(Boxes().empty());
