@@ -3,6 +3,7 @@
 // player list, and rows that can't be had are reported or freed.
 #include "clientharness.h"
 
+#include "core/serverfacts.h"
 #include "core/servertable.h"
 #include "resources/ids.h"
 #include "ui/lists.h"
@@ -18,6 +19,7 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
@@ -413,6 +415,35 @@ TEST_F(ListsTest, ACutHostNameShowsWholeAsATooltip) {
     QApplication::sendEvent(view->viewport(), &help);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text().toStdString(), name);
+}
+
+}  // namespace
+
+namespace {
+
+// The Host cell shows one icon: each sum of the lock (the server's
+// needpass), the star, the redial and the friend (the window's marks) has
+// one of its own, and no mark shows none.
+TEST_F(ListsTest, EachSumOfTheMarksHasAnIconOfItsOwn) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ServerRecord open = {}, locked = {};
+    open.facts.needpass = 0;
+    locked.facts.needpass = 1;
+    EXPECT_EQ(HostMark(&open, 0), nullptr);
+    std::vector<HPOINTER> icons;
+    for (unsigned sum = 1; sum < 16; sum++) {
+        SCOPED_TRACE(sum);
+        unsigned marks = ((sum & 2) ? SERVER_MARK_FAVOURITE : 0) | ((sum & 4) ? SERVER_MARK_REDIAL : 0) |
+                         ((sum & 8) ? SERVER_MARK_FRIEND : 0);
+        HPOINTER icon = HostMark((sum & 1) ? &locked : &open, marks);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(std::count(icons.begin(), icons.end(), icon), 0);
+        EXPECT_EQ(icon, WinLoadPointer(HWND_DESKTOP, 0, ID_MARKS + sum));
+        icons.push_back(icon);
+    }
+    // The full mark belongs to the Users cell: it adds no icon.
+    EXPECT_EQ(HostMark(&open, SERVER_MARK_FULL), nullptr);
+    EXPECT_EQ(client.Close(), 0);
 }
 
 }  // namespace
