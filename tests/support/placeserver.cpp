@@ -2,6 +2,8 @@
 // The tests' server that answers full and later frees a place.
 #include "support/placeserver.h"
 
+#include <chrono>
+
 namespace testsupport {
 
 PlaceServer::PlaceServer() : thread([this] { Serve(); }) {}
@@ -16,6 +18,7 @@ void PlaceServer::Answer(const std::string& infoLine, int playerCount) {
     info = infoLine;
     players = playerCount;
     silent = false;
+    firstAnswerNs = 0;
 }
 
 void PlaceServer::Silent() {
@@ -37,6 +40,10 @@ void PlaceServer::Serve() {
             reply = std::string("\xff\xff\xff\xffprint\n") + info + "\n";
             for (int i = 0; i < players; i++) reply += "0 20 \"player" + std::to_string(i) + "\"\n";
         }
+        long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+        if (firstAnswerNs == 0) firstAnswerNs = now;  // the moment before it goes
         udp.SendTo(from, reply);
     }
 }

@@ -26,6 +26,9 @@ public:
     void Silent();
     // Status requests received so far.
     int Requests() const { return requests; }
+    // When the first answer since the latest Answer went out, on the
+    // steady clock (CLOCK_MONOTONIC) in ns; 0 before it has.
+    long long FirstAnswerNs() const { return firstAnswerNs; }
 
 private:
     void Serve();
@@ -35,6 +38,7 @@ private:
     int players = 0;
     bool silent = true;
     std::atomic<int> requests{0};
+    std::atomic<long long> firstAnswerNs{0};
     std::atomic<bool> stop{false};
     std::thread thread;
 };

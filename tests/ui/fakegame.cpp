@@ -6,6 +6,7 @@
 // the program's own folder when that is unset. It is written under another
 // name and renamed, so a reader never sees half of it. One line each:
 //   pid=<pid>
+//   monotonic=<CLOCK_MONOTONIC in ns, as it started>  (for the benchmarks)
 //   cwd=<current directory>
 //   ldpath=<LD_LIBRARY_PATH>        (the line is "ldpath-unset" when unset)
 //   arg=<argv[i]>                   (every argument, argv[0] first)
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
@@ -55,8 +57,11 @@ std::string RecordFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    timespec started = {};
+    clock_gettime(CLOCK_MONOTONIC, &started);
     std::vector<std::string> descriptors = InheritedDescriptors();  // before opening the record
     std::string text = "pid=" + std::to_string(getpid()) + "\n";
+    text += "monotonic=" + std::to_string((long long)started.tv_sec * 1000000000LL + started.tv_nsec) + "\n";
     char cwd[PATH_MAX] = "";
     text += std::string("cwd=") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
     const char* ldpath = getenv("LD_LIBRARY_PATH");

@@ -15,6 +15,7 @@ namespace fakegame {
 
 struct Run {
     int pid = 0;
+    long long monotonicNs = 0;  // when it started, on CLOCK_MONOTONIC
     std::string cwd;
     bool ldpathSet = false;
     std::string ldpath;
@@ -34,6 +35,7 @@ inline Run ReadRun(const std::string& file) {
     while (std::getline(in, line)) {
         const char* v;
         if ((v = value("pid="))) run.pid = std::stoi(v);
+        else if ((v = value("monotonic="))) run.monotonicNs = std::stoll(v);
         else if ((v = value("cwd="))) run.cwd = v;
         else if ((v = value("ldpath="))) run.ldpathSet = true, run.ldpath = v;
         else if ((v = value("arg="))) run.args.push_back(v);
