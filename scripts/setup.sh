@@ -8,7 +8,7 @@
 #                           # with a virtual display when there is no display
 set -euo pipefail
 
-# Building the two programs.
+# Building the two programs (qt6-base-dev carries Qt's D-Bus module too).
 build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libxkbcommon-dev libxcb1-dev libcurl4-openssl-dev)
 # Showing brisvue and taking its picture without a display.
 headless=(xvfb xauth x11-utils imagemagick fonts-dejavu-core)
@@ -18,7 +18,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   x11-apps openbox
   qstat
-  at-spi2-core dbus
+  at-spi2-core dbus        # dbus: the private session bus of the notification tests
   python3 openssl
   dpkg-dev file desktop-file-utils appstream man-db
   iproute2 nftables vde2

@@ -369,7 +369,7 @@ void Connect(HWND dialog, bool spectate = false) {
         return;
     }
     REDIALCHOICE choice = RedialWanted(server) ? AskRedial(dialog, server) : REDIAL_CONNECT_ANYWAY;
-    if (choice == REDIAL_CANCEL) return;
+    if (choice == REDIAL_CANCEL || Closing) return;  // a close may begin while a question is open
     server = ServerTable.Find(start.server);
     if (!server) {
         ShowMessage(MSG_PASSWORD_SERVER_GONE);
@@ -388,7 +388,7 @@ void Connect(HWND dialog, bool spectate = false) {
         }
         (spectate ? start.spectator : start.password) = password;
     }
-    if (SecondGameGoesOn(dialog)) {
+    if (!Closing && SecondGameGoesOn(dialog)) {
         if (choice == REDIAL_WAIT) BeginRedial(dialog, start, server);
         else LaunchGame(start);
     }
