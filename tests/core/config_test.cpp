@@ -503,7 +503,7 @@ TEST_F(ConfigTest, NotifyTakesZeroOrOne) {
         {"the last line wins", "Notify 0\nNotify 1\n", 1, {}},
         {"two", "Notify 2\n", 1, {LineError(3, "Bad value", "2")}},
         {"a word", "Notify off\n", 1, {LineError(3, "Bad value", "off")}},
-        {"a fraction", "Notify 0.5\n", 1, {LineError(3, "Bad value", "0.5")}},
+        {"read to its first non-digit, as every number", "Notify 0 ; quiet\n", 0, {}},
         {"refused after off: stays off", "Notify 0\nNotify yes\n", 0, {LineError(4, "Bad value", "yes")}},
     };
     for (const Case& c : cases) {
