@@ -24,6 +24,7 @@ const size_t LineRoom = 320;
 
 struct Redial {
     bool running;
+    bool starting;         // its game is being started: no answer counts any more
     ServerAddress server;
     HWND window;           // gets ID_REDIAL_TIMER
     bool spectate;
@@ -148,7 +149,7 @@ int StartRedial(HWND window, const REDIALSTART& start, const ServerRecord* serve
     return 1;
 }
 
-bool IsRedialed(ServerAddress server) { return Current.running && Current.server == server; }
+bool IsRedialed(ServerAddress server) { return Current.running && !Current.starting && Current.server == server; }
 
 bool RedialServer(ServerAddress* server) {
     if (Current.running) *server = Current.server;
@@ -175,7 +176,7 @@ REDIALNEWS RedialHeard(const ServerRecord* record, int64_t nowNs) {
 }
 
 REDIALNEWS RedialTick(int64_t nowNs) {
-    if (!Current.running) return REDIAL_NOTHING;
+    if (!Current.running || Current.starting) return REDIAL_NOTHING;
     if (nowNs - Current.heardNs >= RedialSilenceNs) return EndFor(MSG_REDIAL_SILENT);
     if (nowNs >= Current.nextAskNs) {
         // One status request every 3 seconds at most, whatever QueryServer
@@ -189,6 +190,9 @@ REDIALNEWS RedialTick(int64_t nowNs) {
 REDIALSTART RedialStartNow() {
     REDIALSTART start = {Current.server, nullptr, nullptr, Current.spectate};
     if (!Current.running) return start;
+    // A box the start may show lets answers in: none of them may start
+    // the game a second time.
+    Current.starting = true;
     if (Current.hasPassword) start.password = Current.password;
     if (Current.hasSpectator) start.spectator = Current.spectator;
     char text[LineRoom];

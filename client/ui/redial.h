@@ -86,8 +86,10 @@ REDIALNEWS RedialHeard(const ServerRecord* record, int64_t nowNs);
 REDIALNEWS RedialTick(int64_t nowNs);
 
 // The start of the game now that a place is free, pointing at the redial's
-// own copies of the passwords: valid until EndRedial. The desktop is told
-// "A place is free on <host>: starting the game".
+// own copies of the passwords: valid until EndRedial. From now on no answer
+// or tick counts and the server is no longer IsRedialed, so that a box the
+// start shows can't let a second start in. The desktop is told "A place is
+// free on <host>: starting the game".
 REDIALSTART RedialStartNow();
 
 // Ends the redial (its game started, Stop Redial, the close): the

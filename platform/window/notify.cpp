@@ -4,6 +4,7 @@
 // more: no actions, no replacing of an earlier notification, no closing.
 #include "window/layer.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -67,9 +68,10 @@ BOOL WinNotify(HWND, PCSZ summary, PCSZ body) {
     notify << QString::fromLatin1("brisvue") << 0u << QString::fromLatin1("brisvue")
            << pmqt::FromCp850(summary ? summary : "") << pmqt::FromCp850(body ? body : "") << QStringList()
            << QVariantMap() << -1;
-    // Not waited for: the watcher only says a failure, and goes with its answer.
+    // Not waited for: the watcher only says a failure, and goes with its
+    // answer, or with the application when none comes (a service that hangs).
     QDBusPendingCall pending = bus.asyncCall(notify);
-    auto* watcher = new QDBusPendingCallWatcher(pending);
+    auto* watcher = new QDBusPendingCallWatcher(pending, QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
         if (call->isError()) SayOff(call->error().message().toLocal8Bit().constData());
         call->deleteLater();
