@@ -205,11 +205,11 @@ const DLGITEM RedialItems[] = {
     {WC_FRAME, IDD_REDIAL, "Server Full", 20, 40, 330, 58, DialogFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_STATIC, IDC_REDIALTEXT, "", 6, 22, 318, 30, WS_VISIBLE | SS_TEXT | DT_WORDBREAK, 0, nullptr, 0, nullptr, 0},
-    {WC_BUTTON, IDC_REDIAL, "~Redial", 70, 5, 60, 12,
+    {WC_BUTTON, IDC_REDIAL, "~Redial", 64, 5, 60, 12,
      WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0, nullptr, 0, nullptr, 0},
-    {WC_BUTTON, IDC_CONNECTANYWAY, "Connect ~Anyway", 135, 5, 70, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+    {WC_BUTTON, IDC_CONNECTANYWAY, "Connect ~Anyway", 129, 5, 80, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
      nullptr, 0, nullptr, 0},
-    {WC_BUTTON, DID_CANCEL, "Cancel", 210, 5, 50, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0,
+    {WC_BUTTON, DID_CANCEL, "Cancel", 214, 5, 50, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0,
      nullptr, 0},
 };
 
