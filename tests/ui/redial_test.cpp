@@ -118,15 +118,8 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 
 class RedialTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* path = getenv("PATH");
-        oldPath = path ? path : "";
-        setenv("PATH", bin.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        clock.reset();
-        setenv("PATH", oldPath.c_str(), 1);
-    }
+    // The clock runs again before the client goes (members go in reverse).
+    void TearDown() override { clock.reset(); }
 
     // brisvue with the fake game, the place server listed (its refresh
     // ended) and selected, and the clock held from then on.
@@ -157,8 +150,7 @@ protected:
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(place.Port()); }
 
-    std::string oldPath;
-    testsupport::TempDir bin, noBus;
+    testsupport::TempDir noBus;
     GameRecords records;
     testsupport::PlaceServer place;
     Client client;
