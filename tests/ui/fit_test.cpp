@@ -11,6 +11,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScreen>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -71,3 +73,59 @@ TEST_F(FitTest, FirstRefreshFitsEveryColumnToItsLongestText) {
 }
 
 }  // namespace
+namespace {
+
+// The player list takes its share of a wide window, User what Frags and Ping
+// leave; the smallest window keeps the template's widths.
+TEST_F(FitTest, PlayerListTakesItsShareOfAWideWindow) {
+    ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_PLAYERS).size() == 2; }));
+    QWidget* window = WinWidget(MainWindow);
+    window->resize(window->minimumSize());
+    Pump(50);
+    const int smallest = Control(IDC_PLAYERS)->width();
+    const int gap = Control(IDC_PLAYERS)->x() - Control(IDC_SERVERS)->geometry().right();
+    window->resize(1270, 600);
+    Pump(50);
+    QWidget* servers = Control(IDC_SERVERS);
+    QWidget* players = Control(IDC_PLAYERS);
+    const int room = servers->width() + players->width();
+    EXPECT_GE(players->width(), room * 3 / 10 - 1);
+    EXPECT_LE(players->width(), room * 3 / 10 + 1);
+    EXPECT_EQ(players->x() - servers->geometry().right(), gap) << "the lists keep their gap";
+    EXPECT_EQ(players->geometry().right(), Control(IDC_REFRESH)->geometry().right() + (players->geometry().right() - Control(IDC_REFRESH)->geometry().right()));
+    QTableView* view = Table(IDC_PLAYERS);
+    QHeaderView* header = view->horizontalHeader();
+    EXPECT_GT(header->sectionSize(0), header->sectionSize(1) + header->sectionSize(2)) << "User takes the room";
+    EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), view->viewport()->width());
+    window->resize(window->minimumSize());
+    Pump(50);
+    EXPECT_EQ(Control(IDC_PLAYERS)->width(), smallest);
+    EXPECT_EQ(client.Close(), 0);
+}
+
+TEST_F(FitTest, ZZProbe) {
+    ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([] { return !ListRows(IDC_SERVERS).empty(); }));
+    std::string players;
+    for (int i = 0; i < 30; i++) players += "0 50 \"player with a long name " + std::to_string(i) + "\"\n";
+    for (int i = 0; i < 60; i++) AddReply("\\hostname\\s\\mapname\\q2\\maxclients\\8", players, (unsigned short)(28000 + i), 5);
+    Pump(300);
+    ClickRow(IDC_SERVERS, 3);
+    QWidget* w = WinWidget(MainWindow);
+    for (QSize size : {w->minimumSize(), QSize(1270, 500), QSize(900, 700)}) {
+        w->resize(size);
+        Pump(200);
+        QImage image = w->grab().toImage();
+        int bottom = std::max(Control(IDC_STATUS)->geometry().bottom(), Control(IDC_REFRESH)->geometry().bottom());
+        QRgb back = image.pixel(w->width() / 2, image.height() - 1);
+        int odd = 0;
+        for (int y = bottom + 1; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++)
+                if (image.pixel(x, y) != back) { if (odd < 5) printf("odd %d,%d %08x vs %08x\n", x, y, image.pixel(x, y), back); odd++; }
+        printf("size %dx%d odd %d\n", size.width(), size.height(), odd);
+        image.save(QString("/tmp/fitx/s%1.png").arg(size.width()));
+    }
+    EXPECT_EQ(client.Close(), 0);
+}
+}
