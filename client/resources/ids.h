@@ -100,3 +100,4 @@
 #define MSG_FAVOURITES_NOT_WRITTEN 58
 #define MSG_FAVOURITES_REFUSED 59
 #define MSG_FAVOURITES_NOT_READ 60
+#define MSG_FAVOURITES_NOT_A_FILE 950  // a FIFO, a device, a socket or a folder in the file's place

@@ -55,6 +55,7 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_FAVOURITES_NOT_WRITTEN, "The favourites could not be written to %s (%s): the file is kept as it was."},
     {MSG_FAVOURITES_REFUSED, "Favourites: %s"},
     {MSG_FAVOURITES_NOT_READ, "Favourites: %s can't be read (%s)."},
+    {MSG_FAVOURITES_NOT_A_FILE, "Favourites: %s is %s, not a file: it is not read."},
 };
 
 constexpr bool EntriesFit() {
