@@ -166,8 +166,11 @@ HTTPRESULT ResultOf(CURLcode code, const Transfer& t, long status, long redirect
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return HTTP_NO_HOST;
     case CURLE_COULDNT_CONNECT: return HTTP_NO_CONNECT;
-    // This libcurl says a header line past its limit is out of memory.
+    // libcurl before 8.6 says a header line past its limit is out of memory.
     case CURLE_OUT_OF_MEMORY: return t.headersBegun && !t.headersDone && !t.noMemory ? HTTP_HEADER_TOO_LARGE : HTTP_FAILED;
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE: return t.headersDone ? HTTP_FAILED : HTTP_HEADER_TOO_LARGE;
+#endif
     default: return HTTP_FAILED;
     }
 }
@@ -276,7 +279,7 @@ int HttpDescribe(HTTPRESULT result, const HTTPFETCH* fetch, char* buffer, size_t
     case HTTP_NO_CONNECT: return snprintf(buffer, size, "%s", "can't connect");
     case HTTP_REDIRECT_REFUSED:
         return snprintf(buffer, size, "refused a redirect to %s", fetch && fetch->redirect[0] ? fetch->redirect : "another scheme");
-    case HTTP_HEADER_TOO_LARGE: return snprintf(buffer, size, "%s", "a header larger than 100 KiB");
+    case HTTP_HEADER_TOO_LARGE: return snprintf(buffer, size, "%s", "a header too large");
     case HTTP_FOLDER: return snprintf(buffer, size, "%s", "a folder, not a file");
     case HTTP_NOT_A_FILE: return snprintf(buffer, size, "%s", "not a regular file");
     case HTTP_FAILED: break;

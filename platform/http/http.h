@@ -23,7 +23,7 @@ enum HTTPRESULT {
     HTTP_NO_HOST,    // the host name (or the proxy's) could not be found
     HTTP_NO_CONNECT, // the host (or the proxy) refused the connection or can't be reached
     HTTP_REDIRECT_REFUSED,  // a redirect to another scheme than http and https (redirect says where)
-    HTTP_HEADER_TOO_LARGE,  // a header line longer than libcurl takes (100 KiB)
+    HTTP_HEADER_TOO_LARGE,  // a header line longer than libcurl takes (100 KiB), or headers past its total
     HTTP_FOLDER,     // a file:// URL that names a folder
     HTTP_NOT_A_FILE, // a file:// URL that names a FIFO, a device or a socket
     HTTP_FAILED      // anything else: the fetch's error text says what

@@ -333,7 +333,7 @@ TEST_F(Sources, Lists) {
         {"a folder", "file://" + dir.Path(), {}, "file://" + dir.Path(), "a folder, not a file", true},
         {"a redirect to a file", web.Url("/to-file"), {}, web.Url("/to-file"),
          "refused a redirect to file:///etc/hostname", true, "not supported"},
-        {"a header too large", web.Url("/big-header"), {}, web.Url("/big-header"), "a header larger than 100 KiB",
+        {"a header too large", web.Url("/big-header"), {}, web.Url("/big-header"), "a header too large",
          true, "memory"},
         {"nobody listening", closedUrl, {}, closedUrl, "can't connect", true, "onnect"},
     };

@@ -76,7 +76,7 @@ TEST_F(Http, Table) {
         {"a redirect loop", "/loop", 5, HTTP_REDIRECTS, "", "too many redirects"},
         {"a redirect to a file of this machine", "/to-file", 5, HTTP_REDIRECT_REFUSED, "",
          "refused a redirect to file:///etc/hostname"},
-        {"a header over libcurl's limit", "/big-header", 5, HTTP_HEADER_TOO_LARGE, "", "a header larger than 100 KiB"},
+        {"a header over libcurl's limit", "/big-header", 5, HTTP_HEADER_TOO_LARGE, "", "a header too large"},
         {"over 1 MiB with a length", "/big", 5, HTTP_TOO_LARGE, "", "larger than 1 MiB"},
         {"without a length, for ever", "/forever", 5, HTTP_TOO_LARGE, "", "larger than 1 MiB"},
         {"a server that never answers", "/never", 2, HTTP_TIMED_OUT, "", "timed out after 2 s"},
