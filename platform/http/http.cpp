@@ -98,31 +98,38 @@ bool IsLoopbackHost(const char* host) {
     return inet_pton(AF_INET, host, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
+// The URL's scheme and one other part of it, each libcurl's copy (free
+// them with curl_free) or null when the URL does not parse or lacks it.
+void UrlParts(const char* url, CURLUPart part, unsigned flags, char** scheme, char** value) {
+    *scheme = *value = nullptr;
+    CURLU* parsed = curl_url();
+    if (!parsed) return;
+    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, scheme, 0) == CURLUE_OK)
+        curl_url_get(parsed, part, value, flags);
+    curl_url_cleanup(parsed);
+}
+
 // True when the fetch ended at a file, or at 127.0.0.0/8 through a URL
 // that itself names loopback (not a remote host reached through a proxy
 // on this machine).
 bool CameFromLoopback(CURL* handle) {
     char* effective = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return false;
-    CURLU* url = curl_url();
-    if (!url) return false;
-    bool loopback = false;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, effective, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        if (strcmp(scheme, "file") == 0) {
-            loopback = true;
-        } else if (curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && IsLoopbackHost(host)) {
-            char* ip = nullptr;
-            in_addr a{};
-            loopback = curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip &&
-                       inet_pton(AF_INET, ip, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
-        }
+    UrlParts(effective, CURLUPART_HOST, 0, &scheme, &host);
+    bool loopback = false;
+    if (scheme && strcmp(scheme, "file") == 0) {
+        loopback = true;
+    } else if (host && IsLoopbackHost(host)) {
+        char* ip = nullptr;
+        in_addr a{};
+        loopback = curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip &&
+                   inet_pton(AF_INET, ip, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
     }
     curl_free(scheme);
     curl_free(host);
-    curl_url_cleanup(url);
     return loopback;
 }
 
@@ -130,21 +137,15 @@ bool CameFromLoopback(CURL* handle) {
 // reads as an empty list there, and a FIFO would block the fetch past its
 // time limit. HTTP_OK for a file, or for anything that is not one to look at.
 HTTPRESULT LookAtFile(const char* url) {
-    CURLU* parsed = curl_url();
-    if (!parsed) return HTTP_OK;
-    HTTPRESULT result = HTTP_OK;
     char* scheme = nullptr;
     char* path = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && strcmp(scheme, "file") == 0 &&
-        curl_url_get(parsed, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK) {
-        struct stat info{};
-        if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) result = HTTP_FOLDER;
-        else if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) result = HTTP_NOT_A_FILE;
-    }
+    UrlParts(url, CURLUPART_PATH, CURLU_URLDECODE, &scheme, &path);
+    HTTPRESULT result = HTTP_OK;
+    struct stat info{};
+    if (scheme && strcmp(scheme, "file") == 0 && path && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+        result = S_ISDIR(info.st_mode) ? HTTP_FOLDER : HTTP_NOT_A_FILE;
     curl_free(scheme);
     curl_free(path);
-    curl_url_cleanup(parsed);
     return result;
 }
 
