@@ -182,9 +182,10 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* pare
     QPixmap empty(iconSide, iconSide);
     empty.fill(Qt::transparent);
     noIcon = QIcon(empty);
-    // A shown list fits its columns to the rows in view only (a hidden one
-    // measures them all): the fit follows every turn that added rows, and
-    // measuring a thousand rows each time halved the pace of a large refresh.
+    // The header measures the rows in view only (a hidden one measures them
+    // all): the fit follows every turn that added rows, and measuring a
+    // thousand rows each time halved the pace of a large refresh. The rows
+    // out of view are measured once each as they come (MeasureComing).
     view->horizontalHeader()->setResizeContentsPrecision(0);
     QHeaderView* header = view->horizontalHeader();
     header->hide();
@@ -365,7 +366,7 @@ void ContainerWindow::NoteForFit(RECORDCORE* record) {
 // The cells of the records noted since the last fit widen each column's
 // widest; records gone or hidden since are passed over.
 void ContainerWindow::MeasureComing() {
-    if (contentsFitted) {
+    if (contentsFitted || userWidths) {
         fitComing.clear();
         return;
     }
@@ -381,8 +382,8 @@ void ContainerWindow::MeasureComing() {
 
 // Every column but the first is at least as wide as its title (TitleWidth)
 // and, until the list is first emptied of its rows (the first refresh),
-// grows to fit its longest text, in view or not, never beyond a third of the list and
-// never narrower than it was; afterwards widths stay, and widths the user
+// grows to fit its longest text, in view or not (MeasureComing), never
+// beyond a third of the list and never narrower than it was; afterwards widths stay, and widths the user
 // chose are kept. The first column takes what is left: it stretches with
 // the list and gives up room first when it narrows, so that the others
 // stay whole.
