@@ -26,6 +26,7 @@ struct SourceState {
     bool held;                   // it holds the end of the refresh under way...
     unsigned heldGeneration;     // ...until the last report of this run
     char reason[SOURCE_REASON_LENGTH];
+    char detail[SOURCE_DETAIL_LENGTH];
 };
 
 SourceState* States = nullptr;
@@ -128,7 +129,7 @@ void AskSources(HWND window, bool fromTimer) {
         state.held = startedNow || running;
         state.heldGeneration = run;
         if (state.held) HoldRefreshEnd();
-        if (startedNow) state.reason[0] = '\0';
+        if (startedNow) state.reason[0] = state.detail[0] = '\0';
         else AskNamed(state);
     }
 }
@@ -155,6 +156,7 @@ void TakeSourceResult(SOURCERESULT* result) {
         }
         if (result->final) {
             snprintf(state->reason, sizeof state->reason, "%s", result->reason);
+            snprintf(state->detail, sizeof state->detail, "%s", result->detail);
             if (state->held && state->heldGeneration == result->generation) {
                 state->held = false;
                 ReleaseRefreshEnd();
@@ -175,8 +177,12 @@ void ExpireSourceHolds() {
         ReleaseRefreshEnd();
         SOURCEKIND kind = s < MasterCount ? SOURCE_MASTER : SOURCE_LIST;
         const char* name = SourceName(kind, s < MasterCount ? s : s - MasterCount);
-        snprintf(state.reason, sizeof state.reason, "%s: %s", name ? name : "?",
-                 kind == SOURCE_MASTER ? "no answer" : "timed out");
+        if (kind == SOURCE_MASTER)
+            snprintf(state.reason, sizeof state.reason, "%s: no answer", name ? name : "?");
+        else
+            snprintf(state.reason, sizeof state.reason, "%s: timed out after %d s", name ? name : "?",
+                     (int)MasterTimeout);
+        state.detail[0] = '\0';
     }
 }
 
@@ -184,6 +190,10 @@ int SourceCount() { return States ? MasterCount + ListCount : 0; }
 
 const char* SourceReason(int source) {
     return States && source >= 0 && source < MasterCount + ListCount ? States[source].reason : "";
+}
+
+const char* SourceDetail(int source) {
+    return States && source >= 0 && source < MasterCount + ListCount ? States[source].detail : "";
 }
 
 void EndSources() {

@@ -33,6 +33,8 @@ void ExpireSourceHolds();
 // each at its latest run that ended: "" when nothing did.
 int SourceCount();
 const char* SourceReason(int source);
+// The fetch's own words beside the reason (libcurl's), or "": for a tooltip.
+const char* SourceDetail(int source);
 
 // At close: stops every source (StopSources: within a second) and forgets
 // what they named. No UM_SOURCES is posted after it.

@@ -158,7 +158,7 @@ void DescribeRefused(const uint32_t* dropped, char* buffer, size_t size) {
 // the job after it but its reference. failure: what went wrong, or null
 // when the source was read; then the servers of list not posted yet go with
 // it. What a source named last is kept by the window's source cache alone.
-void Finish(Job* job, const char* failure, SERVERLIST* list, int postedUpTo) {
+void Finish(Job* job, const char* failure, SERVERLIST* list, int postedUpTo, const char* detail = nullptr) {
     SOURCERESULT* result = job->final;
     job->final = nullptr;
     *result = SOURCERESULT{};
@@ -190,6 +190,7 @@ void Finish(Job* job, const char* failure, SERVERLIST* list, int postedUpTo) {
     if (failure || refused[0])
         snprintf(result->reason, sizeof result->reason, "%s: %s%s%s", job->name, failure ? failure : "",
                  failure && refused[0] ? ", " : "", refused);
+    if (failure && detail) snprintf(result->detail, sizeof result->detail, "%s", detail);
     Post(job, result, true);
 }
 
@@ -298,10 +299,14 @@ bool RunList(Job* job) {
         return false;
     }
     if (fetched != HTTP_OK) {
+        // The reason in words; libcurl's own text goes beside it, for those
+        // who look closer.
         char failure[SOURCE_REASON_LENGTH];
         HttpDescribe(fetched, &fetch, failure, sizeof failure);
+        char detail[SOURCE_DETAIL_LENGTH];
+        snprintf(detail, sizeof detail, "%s", strcmp(fetch.error, failure) == 0 ? "" : fetch.error);
         HttpFree(&fetch);
-        Finish(job, failure, &list, 0);
+        Finish(job, failure, &list, 0, detail);
         return true;
     }
     uint32_t broadcasts[BroadcastRoom];

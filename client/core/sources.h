@@ -32,6 +32,7 @@ enum SOURCEKIND { SOURCE_MASTER, SOURCE_LIST };
 
 #define SOURCE_NAME_LENGTH 264
 #define SOURCE_REASON_LENGTH 400
+#define SOURCE_DETAIL_LENGTH 160
 
 // One report of one source, posted with UM_SOURCES (mp1; mp2 is 0). A
 // master reports once per answer datagram as it comes (final false, the
@@ -47,6 +48,8 @@ struct SOURCERESULT {
     char name[SOURCE_NAME_LENGTH];    // as shown: "master.q2servers.com", a URL with its secrets masked
     char reason[SOURCE_REASON_LENGTH];// final only: what went wrong or was refused, or "":
                                       // "master.q2servers.com: no answer", "http://q2servers.com/?raw=2: HTTP 404"
+    char detail[SOURCE_DETAIL_LENGTH];// final only: the fetch's own words beside the reason (libcurl's
+                                      // "Failed to connect to ... port 80"), for a tooltip; or ""
     ServerAddress* servers;           // heap (malloc), count of them; null when none
     int count;
     uint32_t dropped[DROP_COUNT];     // final only: what the run refused, by reason

@@ -73,9 +73,11 @@ const DLGITEM MainItems[] = {
      0, KeepsRightEdge},
     {WC_BUTTON, IDC_REFRESH, "Refresh", 365, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
-    // What the refresh is doing and what it found; the refresh fills it.
-    {WC_STATIC, IDC_STATUS, "", 2, 5, 360, 10, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr, 0,
-     StretchesAlongBottom},
+    // What the refresh is doing and what it found; the refresh fills it. A
+    // long line is cut with "..." before Refresh, its whole text in its
+    // tooltip.
+    {WC_STATIC, IDC_STATUS, "", 2, 5, 360, 10, WS_VISIBLE | SS_TEXT | SS_ENDELLIPSIS, 0, ButtonFont, COUNT(ButtonFont),
+     nullptr, 0, StretchesAlongBottom},
     // The filter row. The words' entry is at least 80 units wide at the
     // template's size, room for a map and a name; the template is as wide as
     // that and the switches' texts need. The words' label stays right

@@ -124,3 +124,4 @@
 #define MSG_NO_REDIAL_WINDOW 1277
 #define MSG_SPECTATOR_PROMPT 1278   // the password dialog's prompt for a password to watch
 #define MSG_REDIAL_STOPPED 1279
+#define MSG_FAVOURITES_NOT_A_FILE 950  // a FIFO, a device, a socket or a folder in the file's place

@@ -65,6 +65,7 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_NO_REDIAL_WINDOW, "Could Not Create Redial Window"},
     {MSG_SPECTATOR_PROMPT, "The server %s asks for a password to watch:"},
     {MSG_REDIAL_STOPPED, "Redial of %s stopped"},
+    {MSG_FAVOURITES_NOT_A_FILE, "Favourites: %s is %s, not a file: it is not read."},
 };
 
 constexpr bool EntriesFit() {

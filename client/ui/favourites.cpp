@@ -179,7 +179,12 @@ void LoadFavourites() {
     size_t length = 0;
     bool cut = false;
     if (!ReadBounded(path, &body, &length, &cut)) {
-        if (errno != ENOENT) NoteRefusal(MSG_FAVOURITES_NOT_READ, path, strerror(errno));
+        int error = errno;
+        // A FIFO or a folder in the file's place says what it is, not the
+        // profile layer's errno for it.
+        const char* kind = error == EINVAL || error == EISDIR ? PrfFileKind(path) : nullptr;
+        if (kind) NoteRefusal(MSG_FAVOURITES_NOT_A_FILE, path, kind);
+        else if (error != ENOENT) NoteRefusal(MSG_FAVOURITES_NOT_READ, path, strerror(error));
         return;
     }
     SERVERLIST list{};

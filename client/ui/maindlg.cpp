@@ -24,6 +24,7 @@
 #include "ui/fullinfo.h"
 #include "ui/launcher.h"
 #include "ui/lists.h"
+#include "ui/listshare.h"
 #include "ui/password.h"
 #include "ui/redial.h"
 #include "core/sourcecache.h"
@@ -600,6 +601,11 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case WM_CONTROL:
         return Control(hwnd, mp1, mp2);
+    case WM_SIZE:
+        // The anchors first, then the player list takes its share of the width.
+        WinDefDlgProc(hwnd, msg, mp1, mp2);
+        ShareListsWidth(hwnd);
+        return MRFROMLONG(0);
     case WM_CONTEXTMENU:
         ContextMenuRequest(hwnd, mp2);
         return MRFROMLONG(0);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace {
@@ -34,6 +35,8 @@ struct Transfer {
     bool tooLarge;
     bool noMemory;
     const std::atomic<bool>* stop;
+    bool headersBegun;  // the status line came
+    bool headersDone;   // the blank line after the last header came
 };
 
 bool Stopped(const Transfer* t) { return t->stop && t->stop->load(); }
@@ -64,6 +67,16 @@ size_t TakeBody(char* data, size_t size, size_t count, void* context) {
     return bytes;
 }
 
+// libcurl hands over whole header lines only: a line past its limit never
+// comes, so headers begun and not done at a failure tell that line.
+size_t TakeHeader(char* data, size_t size, size_t count, void* context) {
+    Transfer* t = static_cast<Transfer*>(context);
+    size_t bytes = size * count;
+    t->headersBegun = true;
+    t->headersDone = bytes <= 2 && (bytes == 0 || data[0] == '\r' || data[0] == '\n');
+    return bytes;
+}
+
 int CheckStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return Stopped(static_cast<const Transfer*>(context)) ? 1 : 0;
 }
@@ -85,35 +98,58 @@ bool IsLoopbackHost(const char* host) {
     return inet_pton(AF_INET, host, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
+// The URL's scheme and one other part of it, each libcurl's copy (free
+// them with curl_free) or null when the URL does not parse or lacks it.
+void UrlParts(const char* url, CURLUPart part, unsigned flags, char** scheme, char** value) {
+    *scheme = *value = nullptr;
+    CURLU* parsed = curl_url();
+    if (!parsed) return;
+    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, scheme, 0) == CURLUE_OK)
+        curl_url_get(parsed, part, value, flags);
+    curl_url_cleanup(parsed);
+}
+
 // True when the fetch ended at a file, or at 127.0.0.0/8 through a URL
 // that itself names loopback (not a remote host reached through a proxy
 // on this machine).
 bool CameFromLoopback(CURL* handle) {
     char* effective = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return false;
-    CURLU* url = curl_url();
-    if (!url) return false;
-    bool loopback = false;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, effective, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        if (strcmp(scheme, "file") == 0) {
-            loopback = true;
-        } else if (curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && IsLoopbackHost(host)) {
-            char* ip = nullptr;
-            in_addr a{};
-            loopback = curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip &&
-                       inet_pton(AF_INET, ip, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
-        }
+    UrlParts(effective, CURLUPART_HOST, 0, &scheme, &host);
+    bool loopback = false;
+    if (scheme && strcmp(scheme, "file") == 0) {
+        loopback = true;
+    } else if (host && IsLoopbackHost(host)) {
+        char* ip = nullptr;
+        in_addr a{};
+        loopback = curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip &&
+                   inet_pton(AF_INET, ip, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
     }
     curl_free(scheme);
     curl_free(host);
-    curl_url_cleanup(url);
     return loopback;
 }
 
-HTTPRESULT ResultOf(CURLcode code, const Transfer& t, long status) {
+// What a file:// URL names, looked at before libcurl opens it: a folder
+// reads as an empty list there, and a FIFO would block the fetch past its
+// time limit. HTTP_OK for a file, or for anything that is not one to look at.
+HTTPRESULT LookAtFile(const char* url) {
+    char* scheme = nullptr;
+    char* path = nullptr;
+    UrlParts(url, CURLUPART_PATH, CURLU_URLDECODE, &scheme, &path);
+    HTTPRESULT result = HTTP_OK;
+    struct stat info{};
+    if (scheme && strcmp(scheme, "file") == 0 && path && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+        result = S_ISDIR(info.st_mode) ? HTTP_FOLDER : HTTP_NOT_A_FILE;
+    curl_free(scheme);
+    curl_free(path);
+    return result;
+}
+
+HTTPRESULT ResultOf(CURLcode code, const Transfer& t, long status, long redirects) {
     if (Stopped(&t)) return HTTP_STOPPED;
     switch (code) {
     case CURLE_OK: return (status == 0 || (status >= 200 && status < 300)) ? HTTP_OK : HTTP_STATUS;
@@ -124,10 +160,18 @@ HTTPRESULT ResultOf(CURLcode code, const Transfer& t, long status) {
     case CURLE_TOO_MANY_REDIRECTS: return HTTP_REDIRECTS;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE: return HTTP_UNTRUSTED;
-    case CURLE_UNSUPPORTED_PROTOCOL:
+    // The scheme of the URL given was checked first: one refused after a
+    // redirect is the redirect's.
+    case CURLE_UNSUPPORTED_PROTOCOL: return redirects > 0 ? HTTP_REDIRECT_REFUSED : HTTP_BAD_URL;
     case CURLE_URL_MALFORMAT: return HTTP_BAD_URL;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return HTTP_NO_HOST;
+    case CURLE_COULDNT_CONNECT: return HTTP_NO_CONNECT;
+    // libcurl before 8.6 says a header line past its limit is out of memory.
+    case CURLE_OUT_OF_MEMORY: return t.headersBegun && !t.headersDone && !t.noMemory ? HTTP_HEADER_TOO_LARGE : HTTP_FAILED;
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE: return t.headersDone ? HTTP_FAILED : HTTP_HEADER_TOO_LARGE;
+#endif
     default: return HTTP_FAILED;
     }
 }
@@ -148,7 +192,10 @@ int HttpInit() {
 
 HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool>* stop, HTTPFETCH* fetch) {
     *fetch = HTTPFETCH{};
+    fetch->timeLimit = timeoutSeconds > 0 ? timeoutSeconds : 1;
     if (!url) return HTTP_BAD_URL;
+    HTTPRESULT file = LookAtFile(url);
+    if (file != HTTP_OK) return file;
     if (!HttpInit()) {
         snprintf(fetch->error, sizeof fetch->error, "%s", "libcurl could not be set up");
         return HTTP_FAILED;
@@ -158,7 +205,7 @@ HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool
         snprintf(fetch->error, sizeof fetch->error, "%s", "out of memory");
         return HTTP_FAILED;
     }
-    Transfer t{fetch, 0, false, false, stop};
+    Transfer t{fetch, 0, false, false, stop, false, false};
     char error[CURL_ERROR_SIZE] = "";
     std::string bundle;
     {
@@ -172,7 +219,7 @@ HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, (long)HTTP_REDIRECT_LIMIT);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, (long)(timeoutSeconds > 0 ? timeoutSeconds : 1));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, (long)fetch->timeLimit);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)HTTP_BODY_LIMIT);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -187,6 +234,8 @@ HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "brisvue");
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, TakeBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, TakeHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CheckStop);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &t);
@@ -196,8 +245,14 @@ HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool
 
     CURLcode code = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &fetch->status);
-    HTTPRESULT result = ResultOf(code, t, fetch->status);
+    long redirects = 0;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
+    HTTPRESULT result = ResultOf(code, t, fetch->status, redirects);
     if (result == HTTP_OK) fetch->fromLoopback = CameFromLoopback(handle);
+    char* effective = nullptr;
+    if (result == HTTP_REDIRECT_REFUSED && curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective)
+        HttpMaskUrl(effective, fetch->redirect, sizeof fetch->redirect);
     if (code != CURLE_OK)
         snprintf(fetch->error, sizeof fetch->error, "%s", t.noMemory ? "out of memory"
                                                           : error[0]  ? error
@@ -216,12 +271,18 @@ int HttpDescribe(HTTPRESULT result, const HTTPFETCH* fetch, char* buffer, size_t
     case HTTP_OK: return snprintf(buffer, size, "%s", "fetched");
     case HTTP_STATUS: return snprintf(buffer, size, "HTTP %ld", fetch ? fetch->status : 0L);
     case HTTP_TOO_LARGE: return snprintf(buffer, size, "%s", "larger than 1 MiB");
-    case HTTP_TIMED_OUT: return snprintf(buffer, size, "%s", "timed out");
+    case HTTP_TIMED_OUT: return snprintf(buffer, size, "timed out after %d s", fetch ? fetch->timeLimit : 0);
     case HTTP_STOPPED: return snprintf(buffer, size, "%s", "stopped");
     case HTTP_REDIRECTS: return snprintf(buffer, size, "%s", "too many redirects");
     case HTTP_UNTRUSTED: return snprintf(buffer, size, "%s", "certificate not trusted");
     case HTTP_BAD_URL: return snprintf(buffer, size, "%s", "not an http, https or file URL");
     case HTTP_NO_HOST: return snprintf(buffer, size, "%s", "host not found");
+    case HTTP_NO_CONNECT: return snprintf(buffer, size, "%s", "can't connect");
+    case HTTP_REDIRECT_REFUSED:
+        return snprintf(buffer, size, "refused a redirect to %s", fetch && fetch->redirect[0] ? fetch->redirect : "another scheme");
+    case HTTP_HEADER_TOO_LARGE: return snprintf(buffer, size, "%s", "a header too large");
+    case HTTP_FOLDER: return snprintf(buffer, size, "%s", "a folder, not a file");
+    case HTTP_NOT_A_FILE: return snprintf(buffer, size, "%s", "not a regular file");
     case HTTP_FAILED: break;
     }
     return snprintf(buffer, size, "%s", fetch && fetch->error[0] ? fetch->error : "failed");

@@ -21,6 +21,11 @@ enum HTTPRESULT {
     HTTP_UNTRUSTED,  // the server's certificate could not be verified
     HTTP_BAD_URL,    // malformed, or another scheme than http, https and file
     HTTP_NO_HOST,    // the host name (or the proxy's) could not be found
+    HTTP_NO_CONNECT, // the host (or the proxy) refused the connection or can't be reached
+    HTTP_REDIRECT_REFUSED,  // a redirect to another scheme than http and https (redirect says where)
+    HTTP_HEADER_TOO_LARGE,  // a header line longer than libcurl takes (100 KiB), or headers past its total
+    HTTP_FOLDER,     // a file:// URL that names a folder
+    HTTP_NOT_A_FILE, // a file:// URL that names a FIFO, a device or a socket
     HTTP_FAILED      // anything else: the fetch's error text says what
 };
 
@@ -29,7 +34,9 @@ struct HTTPFETCH {
     size_t length;
     long status;           // the last HTTP status; 0 for a file
     bool fromLoopback;     // a file, or fetched from 127.0.0.0/8 by a URL naming loopback
+    int timeLimit;         // the fetch's time limit in seconds, as HttpFetch set it
     char error[128];       // libcurl's words on a failure, or ""
+    char redirect[160];    // HTTP_REDIRECT_REFUSED: where it led, secrets masked (HttpMaskUrl); cut
 };
 
 // Sets up libcurl for the whole process. Call once from the main thread
@@ -44,8 +51,10 @@ HTTPRESULT HttpFetch(const char* url, int timeoutSeconds, const std::atomic<bool
 
 void HttpFree(HTTPFETCH* fetch);
 
-// A short phrase for a failed fetch into buffer ("HTTP 404", "timed out"),
-// cut to size; the length snprintf gives.
+// A short phrase in words for a failed fetch into buffer ("HTTP 404",
+// "can't connect", "timed out after 5 s"), never libcurl's own text except
+// for HTTP_FAILED, which has no words of its own; cut to size; the length
+// snprintf gives. libcurl's text is in fetch->error for the curious.
 int HttpDescribe(HTTPRESULT result, const HTTPFETCH* fetch, char* buffer, size_t size);
 
 // The URL with any user name and password in it masked ("http://***:***@host/"),

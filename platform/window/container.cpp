@@ -208,6 +208,7 @@ void ContainerWindow::ShowOne(RECORDCORE* record, size_t index, bool afterTies) 
     model->beginInsertRows(QModelIndex(), row, row);
     order.Show(record, row);
     model->endInsertRows();
+    NoteForFit(record);
 }
 
 // The held records (all, or those of `among`) reach the view in one
@@ -217,6 +218,7 @@ void ContainerWindow::ShowOne(RECORDCORE* record, size_t index, bool afterTies) 
 void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
     std::vector<RECORDCORE*> coming = order.AdmitHeld(among);
     if (coming.empty()) return;
+    for (RECORDCORE* r : coming) NoteForFit(r);
     if (order.ComingLast()) {
         int end = RowCount();
         bool outOfSight = view->isVisible() && view->RowsFillSight();
@@ -700,6 +702,7 @@ MRESULT ContainerWindow::InvalidateRecord(RECORDCORE** list, ULONG count) {
         else changed.push_back(r);
     }
     ShowHeld(heldNamed == order.HeldListed() ? nullptr : &listed);
+    for (RECORDCORE* r : changed) NoteForFit(r);
     Reread(changed);
     ScheduleFit();
     return MRFROMLONG(TRUE);

@@ -82,6 +82,9 @@ public:
     // True when a row stands at the viewport's bottom edge: rows appended
     // after the last one would not be in sight.
     bool RowsFillSight() const { return rowAt(viewport()->height() - 1) >= 0; }
+    // The width a cell's text and icon need, as sizeHintForColumn measures
+    // a cell in sight.
+    int CellWidth(const QModelIndex& index) const;
     // Set once rows were appended out of sight, and nothing else changed
     // since: the items' next layout only sizes the scroll range, as every
     // cell in sight is painted as it is.
@@ -127,6 +130,13 @@ public:
     bool headerPressed = false;        // the user is working a column title
     bool userWidths = false;           // set once widths were dragged or restored
     bool contentsFitted = false;       // set once the list was emptied of rows (or CM_ENDCONTENTSFIT): widths stay
+    // While the list is first filled: records shown or changed since the
+    // last fit (with their serials, as one may be freed before it), and the
+    // widest cell measured so far in each column, in sight or not.
+    std::vector<std::pair<RECORDCORE*, uint64_t>> fitComing;
+    std::vector<int> fitWidest;
+    void NoteForFit(RECORDCORE* record);
+    void MeasureComing();
 
 private:
     MRESULT AllocRecord(ULONG extra, ULONG count);

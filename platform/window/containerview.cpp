@@ -120,6 +120,14 @@ void View::doItemsLayout() {
     QTableView::doItemsLayout();
 }
 
+int View::CellWidth(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+    if (delegate == nullptr) return 0;
+    return delegate->sizeHint(option, index).width() + (showGrid() ? 1 : 0);
+}
+
 void View::resizeEvent(QResizeEvent* e) {
     QTableView::resizeEvent(e);
     cnr->ScheduleFit();
@@ -174,9 +182,10 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* pare
     QPixmap empty(iconSide, iconSide);
     empty.fill(Qt::transparent);
     noIcon = QIcon(empty);
-    // A shown list fits its columns to the rows in view only (a hidden one
-    // measures them all): the fit follows every turn that added rows, and
-    // measuring a thousand rows each time halved the pace of a large refresh.
+    // The header measures the rows in view only (a hidden one measures them
+    // all): the fit follows every turn that added rows, and measuring a
+    // thousand rows each time halved the pace of a large refresh. The rows
+    // out of view are measured once each as they come (MeasureComing).
     view->horizontalHeader()->setResizeContentsPrecision(0);
     QHeaderView* header = view->horizontalHeader();
     header->hide();
@@ -302,6 +311,7 @@ void ContainerWindow::TitleClicked(int column) {
 // a screen reader tells two lists apart.
 void ContainerWindow::ColumnsChanged() {
     bool separators = false;
+    fitWidest.assign(columns.size(), 0);
     QStringList titles;
     for (size_t i = 0; i < columns.size(); i++) {
         const FIELDINFO* f = columns[i];
@@ -347,10 +357,33 @@ int ContainerWindow::TitleWidth(int column) const {
     return width;
 }
 
+// Only the first filling is measured, and each record once per change, so
+// that a list of thousands is not walked at every turn of the loop.
+void ContainerWindow::NoteForFit(RECORDCORE* record) {
+    if (!contentsFitted) fitComing.push_back({record, HeaderOf(record)->serial});
+}
+
+// The cells of the records noted since the last fit widen each column's
+// widest; records gone or hidden since are passed over.
+void ContainerWindow::MeasureComing() {
+    if (contentsFitted || userWidths) {
+        fitComing.clear();
+        return;
+    }
+    fitWidest.resize(columns.size(), 0);
+    for (const auto& [r, serial] : fitComing) {
+        if (!Owns(r) || HeaderOf(r)->serial != serial || StandingOf(r) != Standing::Shown) continue;
+        int row = RowOf(r);
+        for (size_t i = 1; i < columns.size(); i++)
+            fitWidest[i] = std::max(fitWidest[i], view->CellWidth(model->index(row, int(i))));
+    }
+    fitComing.clear();
+}
+
 // Every column but the first is at least as wide as its title (TitleWidth)
 // and, until the list is first emptied of its rows (the first refresh),
-// grows to fit the texts in view, never beyond a third of the list and
-// never narrower than it was; afterwards widths stay, and widths the user
+// grows to fit its longest text, in view or not (MeasureComing), never
+// beyond a third of the list and never narrower than it was; afterwards widths stay, and widths the user
 // chose are kept. The first column takes what is left: it stretches with
 // the list and gives up room first when it narrows, so that the others
 // stay whole.
@@ -362,12 +395,14 @@ void ContainerWindow::FitColumns() {
     int room = view->contentsRect().width() - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     int most = room / 3;
     int used = 0;
+    MeasureComing();
     for (size_t i = 1; i < columns.size(); i++) {
         int width = header->sectionSize(int(i));
         if (columns[i]->cxWidth == 0 && !userWidths) {
             width = std::max(width, TitleWidth(int(i)));
             if (!contentsFitted) {
-                int wanted = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(int(i));
+                int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(int(i)),
+                                      i < fitWidest.size() ? fitWidest[i] : 0);
                 width = std::max(width, most > 0 ? std::min(wanted, most) : wanted);
             }
             if (width != header->sectionSize(int(i))) ResizeColumn(int(i), width);

@@ -98,6 +98,9 @@ bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT Deliver(Window* window, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    // The tooltip is the layer's for every control, whatever its class.
+    if (msg == WM_SETTOOLTIP && window->kind != Kind::Frame)
+        return MRFROMLONG(SetToolTip(window, static_cast<PCSZ>(PVOIDFROMMP(mp1))) ? TRUE : FALSE);
     return window->Handle(msg, mp1, mp2);
 }
 

@@ -93,6 +93,9 @@ void UnwatchDesktopCloses();
 
 // ---- Texts (codepage.cpp): the program's texts are code page 850.
 QString FromCp850(const char* text);
+// WM_SETTOOLTIP for a control: its tooltip and accessible description
+// (tooltip.cpp). False for a frame, a menu or a window without a widget.
+bool SetToolTip(Window* window, PCSZ text);
 QString FromCp850(const char* text, size_t length);
 QByteArray ToCp850(const QString& text);  // '?' for a character the code page lacks
 QString MnemonicText(const char* text);  // "~Connect" -> "&Connect", "&" kept literal

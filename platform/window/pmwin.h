@@ -64,6 +64,12 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define WM_SAVEAPPLICATION 0x003E  // a shown frame is about to be dismissed: store what is to be kept
 #define WM_SETICON 0x0050
 #define WM_CONTEXTMENU 0x0404     // mp1: the point (x, y); mp2: low word TRUE when the pointer asked
+// The layer's own: sent to a control, sets the tooltip shown when the
+// pointer rests on it and the description a screen reader is given beside
+// its text. mp1: the text in the program's code page (copied; lines by
+// "\n"), null or "" for none; mp2 unused. Answers TRUE, FALSE for a frame
+// or a menu.
+#define WM_SETTOOLTIP 0x0406
 #define WM_USER 0x1000
 
 // Command ids of the standard dialog buttons.
@@ -106,6 +112,10 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define SS_TEXT 0x0001UL
 #define DT_CENTER 0x0100UL
 #define DT_WORDBREAK 0x4000UL  // a static text: its lines broken between words to its width
+// The layer's own: a static text too long for its width is drawn cut with
+// "..." at its end; its text (WinQueryWindowText) and what a screen reader
+// reads stay whole.
+#define SS_ENDELLIPSIS 0x00100000UL
 #define MLS_BORDER 0x0002UL
 #define MLS_VSCROLL 0x0004UL
 #define MLS_HSCROLL 0x0008UL

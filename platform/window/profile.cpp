@@ -629,6 +629,12 @@ BOOL PrfWriteFileWhole(PCSZ file, const char* text, ULONG length) {
     return WriteWhole(file, std::string_view(text != nullptr ? text : "", length), "its contents are") ? TRUE : FALSE;
 }
 
+const char* PrfFileKind(PCSZ file) {
+    struct stat info;
+    if (file == nullptr || stat(file, &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+    return FileKind(info.st_mode);
+}
+
 BOOL PrfReadFileWhole(PCSZ file, ULONG limit, char** text, ULONG* length, BOOL* more) {
     if (text != nullptr) *text = nullptr;
     if (length != nullptr) *length = 0;

@@ -64,3 +64,9 @@ BOOL PrfWriteFileWhole(PCSZ file, const char* text, ULONG length);
 // other failure is said on standard error. The reader of the user's other
 // files beside PrfWriteFileWhole. Any thread.
 BOOL PrfReadFileWhole(PCSZ file, ULONG limit, char** text, ULONG* length, BOOL* more);
+
+// The layer's own: what stands at the path when it is no regular file, in
+// words ("a FIFO", "a device", "a socket", "a folder"), for saying why
+// PrfReadFileWhole refused it; null for a regular file, a missing one or
+// one that can't be looked at. Any thread.
+const char* PrfFileKind(PCSZ file);

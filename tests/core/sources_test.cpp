@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -40,7 +43,7 @@ struct Report {
     int index;
     unsigned generation;
     bool final, failed;
-    std::string name, reason;
+    std::string name, reason, detail;
     std::vector<std::string> servers;
     uint32_t dropped[DROP_COUNT];
 };
@@ -53,7 +56,7 @@ BOOL TakeReport(HWND, ULONG message, MPARAM mp1, MPARAM) {
     if (message != UM_SOURCES) return FALSE;
     SOURCERESULT* result = static_cast<SOURCERESULT*>(mp1);
     Report r{result->kind, result->index, result->generation, result->final, result->failed,
-             result->name, result->reason, {}, {}};
+             result->name, result->reason, result->detail, {}, {}};
     for (int i = 0; i < result->count; i++) {
         char text[32];
         FormatServerAddress(result->servers[i], text, sizeof text);
@@ -297,6 +300,15 @@ TEST_F(Sources, Lists) {
     dir.Write("list", "127.0.0.1:27913\n");
     std::string userUrl = "http://me:secret@127.0.0.1:" + std::to_string(web.http) + "/status/404";
     std::string shownUserUrl = "http://***:***@127.0.0.1:" + std::to_string(web.http) + "/status/404";
+    // A port bound and not listening refuses the connection.
+    int closed = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t boundLength = sizeof bound;
+    ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0);
+    ASSERT_EQ(getsockname(closed, reinterpret_cast<sockaddr*>(&bound), &boundLength), 0);
+    std::string closedUrl = "http://127.0.0.1:" + std::to_string(ntohs(bound.sin_port)) + "/list";
     struct {
         const char* name;
         std::string url;
@@ -304,6 +316,7 @@ TEST_F(Sources, Lists) {
         std::string shown;   // the source's name
         std::string reason;  // after the name and ": "
         bool failed;
+        const char* detail = "";  // a part of libcurl's text beside the reason, or "" for none
     } cases[] = {
         {"text over http, names looked up", web.Url("/files/text"),
          {"10.0.0.1:27910", "10.1.1.1:27911", "127.0.0.1:27912"}, web.Url("/files/text"),
@@ -313,10 +326,16 @@ TEST_F(Sources, Lists) {
         {"a file", "file://" + dir.File("list"), {"127.0.0.1:27913"}, "file://" + dir.File("list"), "", false},
         {"missing, its secrets masked", userUrl, {}, shownUserUrl, "HTTP 404", true},
         {"not trusted", web.UntrustedUrl("/files/text"), {}, web.UntrustedUrl("/files/text"),
-         "certificate not trusted", true},
+         "certificate not trusted", true, "certificate"},
         {"missing file", web.Url("/files/none"), {}, web.Url("/files/none"), "HTTP 404", true},
         {"binary junk", web.Url("/files/junk"), {}, web.Url("/files/junk"), "not a server list", true},
-        {"too large", web.Url("/big"), {}, web.Url("/big"), "larger than 1 MiB", true},
+        {"too large", web.Url("/big"), {}, web.Url("/big"), "larger than 1 MiB", true, "exceeded"},
+        {"a folder", "file://" + dir.Path(), {}, "file://" + dir.Path(), "a folder, not a file", true},
+        {"a redirect to a file", web.Url("/to-file"), {}, web.Url("/to-file"),
+         "refused a redirect to file:///etc/hostname", true, "not supported"},
+        {"a header too large", web.Url("/big-header"), {}, web.Url("/big-header"), "a header too large",
+         true, "memory"},
+        {"nobody listening", closedUrl, {}, closedUrl, "can't connect", true, "onnect"},
     };
     HttpTrustCaBundle(web.ca.c_str());
     for (const auto& c : cases) {
@@ -330,7 +349,10 @@ TEST_F(Sources, Lists) {
         EXPECT_EQ(reports[0].name, c.shown);
         EXPECT_EQ(reports[0].reason, c.reason.empty() ? "" : c.shown + ": " + c.reason);
         EXPECT_EQ(reports[0].failed, c.failed);
+        if (c.detail[0]) EXPECT_NE(reports[0].detail.find(c.detail), std::string::npos) << reports[0].detail;
+        else EXPECT_EQ(reports[0].detail, "");
     }
+    close(closed);
 }
 
 // Each lookup takes 600 ms of the list's 1 s: the third name is not

@@ -71,6 +71,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.redirect("/loop")
             elif parts[0] == "to-file":
                 self.redirect("file:///etc/hostname")
+            elif parts[0] == "big-header":
+                # One header line past libcurl's limit on a header (100 KiB).
+                self.send(200, b"10.0.0.1\n", headers=[("X-Padding", "x" * (200 * 1024))])
             elif parts[0] == "big":
                 self.send(200, b"#" * (1024 * 1024 + 1))
             elif parts[0] == "forever":

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -365,20 +366,29 @@ TEST_F(FavouritesTest, BadFilesCostNothingButTheirBadLines) {
         client = std::make_unique<Client>();
     }
 
-    // A folder, a FIFO and a file that can't be read in its place.
-    unlink(home.File("brisvue/favourites").c_str());
-    ASSERT_EQ(mkdir(home.File("brisvue/favourites").c_str(), 0700), 0);
-    Start();
-    EXPECT_NE(StatusText().find("can't be read"), std::string::npos) << StatusText();
-    EXPECT_EQ(client->Close(), 0);
-    rmdir(home.File("brisvue/favourites").c_str());
-
-    client = std::make_unique<Client>();
-    ASSERT_EQ(mkfifo(home.File("brisvue/favourites").c_str(), 0600), 0);
-    Start();
-    EXPECT_NE(StatusText().find("can't be read"), std::string::npos) << StatusText();
-    EXPECT_EQ(client->Close(), 0);
-    unlink(home.File("brisvue/favourites").c_str());
+    // A folder, a FIFO, a device and a file that can't be read in its
+    // place: each says what it is.
+    const std::string file = home.File("brisvue/favourites");
+    unlink(file.c_str());
+    struct {
+        const char* kind;
+        std::function<int()> make;
+    } notFiles[] = {
+        {"a folder", [&] { return mkdir(file.c_str(), 0700); }},
+        {"a FIFO", [&] { return mkfifo(file.c_str(), 0600); }},
+        {"a device", [&] { return symlink("/dev/zero", file.c_str()); }},
+    };
+    for (const auto& c : notFiles) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(c.make(), 0);
+        client = std::make_unique<Client>();
+        Start();
+        EXPECT_NE(StatusText().find("Favourites: " + file + " is " + c.kind + ", not a file: it is not read."),
+                  std::string::npos)
+            << StatusText();
+        EXPECT_EQ(client->Close(), 0);
+        if (rmdir(file.c_str()) != 0) unlink(file.c_str());
+    }
 
     if (geteuid() != 0) {  // root reads whatever the mode says
         client = std::make_unique<Client>();

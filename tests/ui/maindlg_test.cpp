@@ -8,6 +8,7 @@
 #include "resources/ids.h"
 #include "sockets/sockseam.h"
 #include "ui/lists.h"
+#include "ui/listshare.h"
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
 
@@ -403,10 +404,13 @@ TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
     SWP grownServers = PosOf(IDC_SERVERS), grownPlayers = PosOf(IDC_PLAYERS), grownRefresh = PosOf(IDC_REFRESH);
     EXPECT_EQ(grownServers.x, servers.x);
     EXPECT_EQ(grownServers.y, servers.y);
-    EXPECT_EQ(grownServers.cx, servers.cx + 300);
-    EXPECT_EQ(grownPlayers.cx, players.cx);
+    // The lists share the growth: the player list takes its share of both.
+    EXPECT_EQ(grownServers.cx + grownPlayers.cx, servers.cx + players.cx + 300);
+    EXPECT_EQ(grownPlayers.cx, (grownServers.cx + grownPlayers.cx) * PLAYER_LIST_SHARE_TENTHS / 10);
+    EXPECT_GT(grownPlayers.cx, players.cx);
     EXPECT_EQ(grownPlayers.cy, players.cy + 200);
-    EXPECT_EQ(grownPlayers.x, players.x + 300);
+    EXPECT_EQ(grownPlayers.x + grownPlayers.cx, players.x + players.cx + 300);
+    EXPECT_EQ(grownPlayers.x - (grownServers.x + grownServers.cx), players.x - (servers.x + servers.cx));
     EXPECT_EQ(frame.cx + 300 - (grownRefresh.x + grownRefresh.cx), frame.cx - (refresh.x + refresh.cx));
     EXPECT_EQ(grownRefresh.y, refresh.y);
     EXPECT_EQ(grownRefresh.cx, refresh.cx);
@@ -415,13 +419,14 @@ TEST_F(MainWindowTest, ResizingGrowsTheListsAndKeepsRefreshAtTheLowerRight) {
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
     int columns = 0;
     for (int c = 0; c < view->model()->columnCount(); c++) columns += view->horizontalHeader()->sectionSize(c);
-    EXPECT_GE(columns, servers.cx + 250);
+    EXPECT_GE(columns, grownServers.cx - 50);
 
     ASSERT_TRUE(WinSetWindowPos(MainWindow, NULLHANDLE, 0, 0, 50, 40, SWP_SIZE));
     Pump(50);
     EXPECT_EQ(PosOf(IDD_MAIN).cx, frame.cx);
     EXPECT_EQ(PosOf(IDD_MAIN).cy, frame.cy);
     EXPECT_EQ(PosOf(IDC_SERVERS).cx, servers.cx);
+    EXPECT_EQ(PosOf(IDC_PLAYERS).cx, players.cx);
     EXPECT_EQ(PosOf(IDC_REFRESH).x, refresh.x);
 }
 

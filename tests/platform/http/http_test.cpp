@@ -14,6 +14,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::HttpServer;
 
 namespace {
@@ -69,11 +74,13 @@ TEST_F(Http, Table) {
         {"three redirects", "/redirect/3?/files/list", 5, HTTP_OK, TextList, "fetched"},
         {"four redirects", "/redirect/4?/files/list", 5, HTTP_REDIRECTS, "", "too many redirects"},
         {"a redirect loop", "/loop", 5, HTTP_REDIRECTS, "", "too many redirects"},
-        {"a redirect to a file of this machine", "/to-file", 5, HTTP_BAD_URL, "", "not an http, https or file URL"},
+        {"a redirect to a file of this machine", "/to-file", 5, HTTP_REDIRECT_REFUSED, "",
+         "refused a redirect to file:///etc/hostname"},
+        {"a header over libcurl's limit", "/big-header", 5, HTTP_HEADER_TOO_LARGE, "", "a header too large"},
         {"over 1 MiB with a length", "/big", 5, HTTP_TOO_LARGE, "", "larger than 1 MiB"},
         {"without a length, for ever", "/forever", 5, HTTP_TOO_LARGE, "", "larger than 1 MiB"},
-        {"a server that never answers", "/never", 2, HTTP_TIMED_OUT, "", "timed out"},
-        {"a byte a second", "/trickle", 2, HTTP_TIMED_OUT, "", "timed out"},
+        {"a server that never answers", "/never", 2, HTTP_TIMED_OUT, "", "timed out after 2 s"},
+        {"a byte a second", "/trickle", 2, HTTP_TIMED_OUT, "", "timed out after 2 s"},
     };
     for (const FetchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,11 +137,53 @@ TEST_F(Http, FilesAndOtherSchemes) {
     EXPECT_EQ(HttpFetch(("file://" + dir.File("missing")).c_str(), 5, nullptr, &fetch), HTTP_FAILED);
     EXPECT_NE(fetch.error[0], '\0');
     HttpFree(&fetch);
+    // A folder would read as an empty list, a FIFO would block the fetch.
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    struct {
+        std::string url;
+        HTTPRESULT result;
+        const char* described;
+    } notFiles[] = {
+        {"file://" + dir.Path(), HTTP_FOLDER, "a folder, not a file"},
+        {"file://" + dir.Path() + "/", HTTP_FOLDER, "a folder, not a file"},
+        {"file://" + dir.File("fifo"), HTTP_NOT_A_FILE, "not a regular file"},
+        {"file:///dev/zero", HTTP_NOT_A_FILE, "not a regular file"},
+    };
+    for (const auto& c : notFiles) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(HttpFetch(c.url.c_str(), 5, nullptr, &fetch), c.result);
+        char text[128];
+        HttpDescribe(c.result, &fetch, text, sizeof text);
+        EXPECT_STREQ(text, c.described);
+        HttpFree(&fetch);
+    }
     EXPECT_EQ(HttpFetch(("ftp://127.0.0.1:" + std::to_string(server->http) + "/").c_str(), 5, nullptr, &fetch),
               HTTP_BAD_URL);
     HttpFree(&fetch);
     EXPECT_EQ(HttpFetch("http://", 5, nullptr, &fetch), HTTP_BAD_URL);
     HttpFree(&fetch);
+}
+
+// A port bound but not listening refuses the connection: said in words,
+// libcurl's own text kept beside them.
+TEST_F(Http, AConnectionRefusedIsSaidInWords) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/list";
+    HTTPFETCH fetch;
+    EXPECT_EQ(HttpFetch(url.c_str(), 5, nullptr, &fetch), HTTP_NO_CONNECT);
+    char text[128];
+    HttpDescribe(HTTP_NO_CONNECT, &fetch, text, sizeof text);
+    EXPECT_STREQ(text, "can't connect");
+    EXPECT_NE(std::string(fetch.error).find("onnect"), std::string::npos) << fetch.error;
+    HttpFree(&fetch);
+    close(s);
 }
 
 TEST_F(Http, TheEnvironmentsProxyIsUsed) {

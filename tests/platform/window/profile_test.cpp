@@ -338,6 +338,27 @@ TEST(ProfileTest, AWholeFileIsReplacedOrKeptAsItWas) {
     EXPECT_FALSE(PrfWriteFileWhole("relative", "x", 1));
 }
 
+// What stands in a file's place, in words, when it is no regular file.
+TEST(ProfileTest, FileKindsInWords) {
+    TempDir folder;
+    folder.Write("list", "one\n");
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.File("folder"));
+    const struct {
+        std::string path;
+        const char* kind;
+    } cases[] = {
+        {folder.File("list"), nullptr},    {folder.File("missing"), nullptr}, {folder.File("folder"), "a folder"},
+        {folder.File("fifo"), "a FIFO"},   {"/dev/zero", "a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const char* kind = PrfFileKind(c.path.c_str());
+        EXPECT_STREQ(kind, c.kind);
+    }
+    EXPECT_EQ(PrfFileKind(nullptr), nullptr);
+}
+
 // Another file of the user's folder is read whole up to a bound, and never
 // waited on; what was not read says why.
 TEST(ProfileTest, AWholeFileIsReadUpToItsBound) {

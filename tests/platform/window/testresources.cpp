@@ -28,6 +28,7 @@ const DLGITEM ListsItems[] = {
     {WC_BUTTON, TC_REFRESH, "~Refresh", 263, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      nullptr, 0, nullptr, 0},
     {WC_STATIC, TC_MARKUP, "<b>x</b> & y", 2, 5, 120, 10, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+    {WC_STATIC, TC_CUT, "", 124, 5, 60, 10, WS_VISIBLE | SS_TEXT | SS_ENDELLIPSIS, 0, nullptr, 0, nullptr, 0},
 };
 
 const DLGITEM AboutItems[] = {

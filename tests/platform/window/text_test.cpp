@@ -39,6 +39,54 @@ TEST_F(TextTest, LoadStringCopiesWhatFits) {
     EXPECT_EQ(WinLoadString(hab, 0, TS_HELLO, 0, nullptr), 0);
 }
 
+// A static text with SS_ENDELLIPSIS draws a text too long for it cut with
+// "..." (as a label of the cut text would look) and keeps it whole for
+// WinQueryWindowText and screen readers; a short one is drawn as it is.
+TEST_F(TextTest, ACutStaticTextKeepsItsWholeText) {
+    HWND dialog = Load(TD_LISTS);
+    HWND cut = WinWindowFromID(dialog, TC_CUT);
+    auto* label = qobject_cast<QLabel*>(WinWidget(cut));
+    ASSERT_NE(label, nullptr);
+    const char* const texts[] = {"short", "152 servers, 211 players; http://lists.example/q2: can't connect"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(WinSetWindowText(cut, text));
+        char back[128];
+        EXPECT_EQ(WinQueryWindowText(cut, sizeof back, back), LONG(strlen(text)));
+        EXPECT_STREQ(back, text);
+        EXPECT_EQ(label->accessibleName(), QString(text));
+        EXPECT_LE(label->sizeHint().width(), label->width()) << "a long text asks for no room of its own";
+        QLabel drawn(label->fontMetrics().elidedText(text, Qt::ElideRight, label->contentsRect().width()),
+                     label->parentWidget());
+        drawn.setFont(label->font());
+        drawn.setPalette(label->palette());
+        drawn.setAlignment(label->alignment());
+        drawn.setGeometry(label->geometry());
+        EXPECT_EQ(label->grab().toImage(), drawn.grab().toImage());
+    }
+    EXPECT_NE(label->fontMetrics().elidedText(texts[1], Qt::ElideRight, label->contentsRect().width()),
+              QString(texts[1])) << "the test's long text is cut";
+}
+
+// WM_SETTOOLTIP sets a control's tooltip and its description for screen
+// readers, in the code page; null or "" takes it away; a frame has none.
+TEST_F(TextTest, ToolTipsOfControls) {
+    HWND dialog = Load(TD_LISTS);
+    HWND cut = WinWindowFromID(dialog, TC_CUT);
+    QWidget* widget = WinWidget(cut);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cut, WM_SETTOOLTIP, MPFROMP("Caf\x82: HTTP 404\nwhole"), MPVOID)), TRUE);
+    EXPECT_EQ(widget->toolTip(), QString::fromUtf8("Caf\xC3\xA9: HTTP 404\nwhole"));
+    EXPECT_EQ(widget->accessibleDescription(), widget->toolTip());
+    EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dialog, TC_REFRESH, WM_SETTOOLTIP, MPFROMP("F5"), MPVOID)), TRUE);
+    EXPECT_EQ(WinWidget(WinWindowFromID(dialog, TC_REFRESH))->toolTip(), "F5");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cut, WM_SETTOOLTIP, MPFROMP(""), MPVOID)), TRUE);
+    EXPECT_TRUE(widget->toolTip().isEmpty());
+    WinSendMsg(cut, WM_SETTOOLTIP, MPFROMP("again"), MPVOID);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cut, WM_SETTOOLTIP, MPVOID, MPVOID)), TRUE);
+    EXPECT_TRUE(widget->accessibleDescription().isEmpty());
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(dialog, WM_SETTOOLTIP, MPFROMP("frame"), MPVOID)), FALSE);
+}
+
 TEST_F(TextTest, ControlsShowTextsLiterallyFromCodePage850) {
     HWND dialog = Load(TD_LISTS);
     auto* label = qobject_cast<QLabel*>(WinWidget(WinWindowFromID(dialog, TC_MARKUP)));

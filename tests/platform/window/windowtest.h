@@ -17,6 +17,7 @@
 #define TC_PLAYERS 102
 #define TC_REFRESH 103    // default push button
 #define TC_MARKUP 104     // static text that looks like markup
+#define TC_CUT 105        // static text cut with "..." (SS_ENDELLIPSIS)
 #define TD_ABOUT 110      // dialog for default processing: OK (DID_OK) and TC_OTHER
 #define TC_OTHER 112
 #define TD_TEXT 120       // dialog with a read-only entry field
