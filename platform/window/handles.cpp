@@ -98,6 +98,7 @@ bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT Deliver(Window* window, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (window->subclass != nullptr) return window->subclass(window->handle, msg, mp1, mp2);
     return window->Handle(msg, mp1, mp2);
 }
 

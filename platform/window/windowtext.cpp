@@ -86,6 +86,25 @@ LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) {
     return copied;
 }
 
+LONG WinQueryWindowTextUtf8(HWND hwnd, LONG length, PSZ buffer) {
+    Window* window = OnMainThread() ? Find(hwnd) : nullptr;
+    QString text;
+    if (window == nullptr || buffer == nullptr || length <= 0 || !QueryText(window, text)) {
+        SetError(window == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
+        if (buffer != nullptr && length > 0) buffer[0] = '\0';
+        return 0;
+    }
+    QByteArray bytes = text.toUtf8();
+    LONG copied = bytes.size() < length ? LONG(bytes.size()) : length - 1;
+    // A cut in the middle of a character would leave half of one: back to its start.
+    while (copied > 0 && copied < bytes.size() && (static_cast<unsigned char>(bytes[qsizetype(copied)]) & 0xC0) == 0x80) copied--;
+    std::memcpy(buffer, bytes.constData(), size_t(copied));
+    buffer[copied] = '\0';
+    // Qt's copy of the text is the caller's too, a password perhaps.
+    bytes.fill('\0');
+    return copied;
+}
+
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     Window* window = OnMainThread() ? Find(hwnd) : nullptr;
     if (window == nullptr || !SetText(window, text != nullptr ? text : "")) {
