@@ -25,6 +25,7 @@
 #include "ui/launcher.h"
 #include "ui/lists.h"
 #include "ui/password.h"
+#include "ui/rcon.h"
 #include "core/sourcecache.h"
 #include "ui/statusline.h"
 
@@ -145,13 +146,17 @@ void ListStatusAnswer(const Answer& answer) {
 // The one place an answer is sent on, by the request it answers, never by
 // its word alone. A second reply to one request is passed over; one that
 // answers no request of its socket (a server answering from another of its
-// addresses) is listed as a status reply with no round trip.
+// addresses) is listed as a status reply with no round trip. A console's
+// output goes to its console, and never to the lists.
 void ListAnswer(const Answer& answer) {
     if (answer.again) return;
     switch (answer.kind) {
     case REQUEST_STATUS:
     case 0:
         ListStatusAnswer(answer);
+        return;
+    case REQUEST_RCON:
+        RconConsoleAnswer(answer);
         return;
     default:
         return;
@@ -264,7 +269,7 @@ MRESULT InitDialog(HWND dialog) {
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedRecord() ? 0 : MIA_DISABLED;
-    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
+    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_RCON, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
     const ServerRecord* selected = SelectedRecord();
@@ -355,6 +360,9 @@ void Command(HWND dialog, USHORT id) {
         break;
     case IDM_INFO:
         ShowInfoOfSelected(dialog);
+        break;
+    case IDM_RCON:  // also Ctrl+R
+        OpenRconConsole(SelectedRecord());
         break;
     case IDM_COPYADDRESS:
         CopyServerAddress(SelectedRecord());
@@ -479,6 +487,7 @@ void Close(HWND dialog) {
     Closing = true;
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
     CloseFilterRow(dialog);
+    CloseRconConsoles();  // their sockets back before the transport closes
     EndSources();  // within a second, whatever a source is doing; none posts after it
     StopReceiver();
     CloseTransport();
