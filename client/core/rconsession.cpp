@@ -13,6 +13,7 @@
 #include "resources/ids.h"
 #include "sockets/sockets.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>  // explicit_bzero too
 
@@ -53,7 +54,10 @@ void SendQueued(RconSession* session, int64_t now) {
     while (!session->collecting && session->queued > 0) {
         char* command = session->queue[0];
         memmove(session->queue, session->queue + 1, (size_t)--session->queued * sizeof(char*));
-        SendNow(session, command, now);
+        if (SendNow(session, command, now) == RCON_SENT) {
+            snprintf(session->sent, sizeof session->sent, "%s", command);
+            session->queuedSent = true;
+        }
         free(command);
     }
 }
@@ -148,6 +152,13 @@ RCONTICK RconTick(RconSession* session, int64_t now) {
     EndRconCommand(session, now);
     SendQueued(session, now);
     return tick;
+}
+
+int TakeQueuedSent(RconSession* session, char* out, size_t room) {
+    if (!session->queuedSent) return 0;
+    session->queuedSent = false;
+    snprintf(out, room, "%s", session->sent);
+    return 1;
 }
 
 void EndRconCommand(RconSession* session, int64_t now) {

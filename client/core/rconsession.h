@@ -47,6 +47,8 @@ struct RconSession {
     int64_t lastNs;                      // when its latest output came
     uint32_t lines;                      // of its output so far
     uint32_t bytes;
+    bool queuedSent;                     // RconTick sent a queued command: sent holds it
+    char sent[RCON_COMMAND_LIMIT + 1];
 };
 
 // Opens session for server at now with a console socket of its own: 1; 0
@@ -104,6 +106,10 @@ enum RCONTICK {
 // Looks at the command collecting at now; once it is over (done or
 // silent), the next queued command goes out (RconCommand's rule).
 RCONTICK RconTick(RconSession* session, int64_t now);
+
+// The queued command the latest RconTick sent, copied into out (room
+// bytes), so that the console shows it as it goes: 1, once; 0 when none went.
+int TakeQueuedSent(RconSession* session, char* out, size_t room);
 
 // Ends the command collecting at now (a cut, a refused password): its
 // request is forgotten, so that its further output is nobody's. The next

@@ -216,6 +216,13 @@ void Remember(Console* c, const char* command) {
     c->historyAt = c->historyCount;
 }
 
+// A command as it goes out, in the game console's way.
+void ShowSent(Console* c, const char* command) {
+    char echo[LineRoom];
+    snprintf(echo, sizeof echo, "] %s", command);
+    AppendLine(c, echo);
+}
+
 // Enter: the entry's command goes out, or waits behind the one collecting;
 // without a password kept, the password is asked first and the command
 // stays in the entry.
@@ -228,12 +235,12 @@ void SendTyped(Console* c) {
         return;
     }
     Remember(c, command);
-    char echo[LineRoom];
-    snprintf(echo, sizeof echo, "] %s", command);
-    AppendLine(c, echo);
     switch (RconCommand(&c->session, command, MonotonicNs())) {
     case RCON_SENT:
-    case RCON_QUEUED:
+        ShowSent(c, command);
+        StartTicking(c);
+        break;
+    case RCON_QUEUED:  // shown as it goes
         StartTicking(c);
         break;
     case RCON_REFUSED:
@@ -278,13 +285,15 @@ MRESULT EntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void Tick(Console* c) {
-    switch (RconTick(&c->session, MonotonicNs())) {
+    RCONTICK tick = RconTick(&c->session, MonotonicNs());
+    if (tick == RCON_SILENT) AppendMessage(c, MSG_RCON_NO_ANSWER, c->address);
+    char command[RCON_COMMAND_LIMIT + 1];
+    if (TakeQueuedSent(&c->session, command, sizeof command)) ShowSent(c, command);
+    switch (tick) {
     case RCON_IDLE:
         StopTicking(c);
         break;
     case RCON_SILENT:
-        AppendMessage(c, MSG_RCON_NO_ANSWER, c->address);
-        break;
     case RCON_DONE:
     case RCON_WAITING:
         break;
