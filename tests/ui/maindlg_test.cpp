@@ -796,22 +796,22 @@ TEST_F(MainWindowTest, ServerCommandsAreDisabledWhileNoServerIsSelected) {
         std::string state;
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) state += action->isEnabled() ? '+' : '-';
-        return state;  // Connect, Info, Copy Address, Add to Favourites, Add Server, About
+        return state;  // Connect, Info, RCon, Copy Address, Add to Favourites, Add Server, About
     };
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(enabled(menu), "----++");
+    EXPECT_EQ(enabled(menu), "-----++");
     QTest::keyClick(menu, Qt::Key_Return);  // nothing active: nothing chosen
     menu->hide();
     Pump(20);
 
     ClickRow(IDC_SERVERS, 0);
-    EXPECT_EQ(enabled(menu), "++++++");
+    EXPECT_EQ(enabled(menu), "+++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    EXPECT_EQ(enabled(menu), "++++++");
+    EXPECT_EQ(enabled(menu), "+++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
-    EXPECT_EQ(enabled(menu), "----++");
-    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "++++++"; }));
+    EXPECT_EQ(enabled(menu), "-----++");
+    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "+++++++"; }));
     EXPECT_FALSE(WindowShown("Full Info about Q2 Server"));
     EXPECT_TRUE(Boxes().empty());
 }
