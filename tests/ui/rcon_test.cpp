@@ -78,6 +78,9 @@ bool OutputHolds(QWidget* console, const std::string& text, int timeoutMs = 5000
 class RconTest : public testing::Test {
 protected:
     void SetUp() override {
+        // No session bus or runtime folder of the user's is touched.
+        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime.File("no-bus")).c_str(), 1);
         dir.Write("rcon", Password + "\n");
         port = testsupport::FreeUdpPort();
         ASSERT_TRUE(decoyd.Start({testsupport::BuiltProgram("decoyd"), std::to_string(port), "--rcon-password-file",
@@ -137,6 +140,7 @@ protected:
     }
 
     bool answered = false;
+    testsupport::TempDir runtime;
     testsupport::TempDir dir;
     testsupport::Child decoyd;
     unsigned short port = 0;
@@ -289,6 +293,8 @@ TEST_F(RconTest, FloodIsCutAndCloseWhileStreamingIsAtOnce) {
     // A second command floods again; the console closes while it streams.
     Type(console, "status");
     ASSERT_TRUE(PumpUntil([&] { return Output(console).size() > shown + 1000; }));
+    // The pane keeps its last 2,000 lines (and the one being written).
+    ASSERT_TRUE(PumpUntil([&] { return console->findChild<QPlainTextEdit*>()->blockCount() == 2001; }));
     HWND window = RconConsoleOf(ServerTable.At(SelectedIndex())->address);
     ASSERT_NE(window, (HWND)NULLHANDLE);
     WinSendMsg(window, WM_CLOSE, MPVOID, MPVOID);
@@ -296,10 +302,15 @@ TEST_F(RconTest, FloodIsCutAndCloseWhileStreamingIsAtOnce) {
     EXPECT_EQ(RconConsoleOf(ServerTable.At(SelectedIndex())->address), (HWND)NULLHANDLE);
     Pump(200);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 2u);
+    // And brisvue closes while a console's output streams.
     answered = false;
-    EXPECT_NE(OpenConsole(flood.Port(), title, Password), nullptr);
+    console = OpenConsole(flood.Port(), title, Password);
+    ASSERT_NE(console, nullptr);
+    Type(console, "status");
+    ASSERT_TRUE(OutputHolds(console, "flood line"));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client.Close(), 0);
+    EXPECT_FALSE(Shown(title));
 }
 
 // One command's output with 400 ms of quiet inside it is one output: a
