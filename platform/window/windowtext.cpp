@@ -65,45 +65,37 @@ bool SetText(Window* window, PCSZ text) {
     return true;
 }
 
+// The window's text into buffer (length bytes with the NUL), in code page
+// 850 or, with utf8, as typed; never cut inside a UTF-8 character. The
+// bytes copied, 0 on failure. Qt's copy is cleared, as it may be a password.
+LONG CopyText(HWND hwnd, LONG length, PSZ buffer, bool utf8) {
+    Window* window = OnMainThread() ? Find(hwnd) : nullptr;
+    QString text;
+    if (window == nullptr || buffer == nullptr || length <= 0 || !QueryText(window, text)) {
+        SetError(window == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
+        if (buffer != nullptr && length > 0) buffer[0] = '\0';
+        return 0;
+    }
+    QByteArray bytes = utf8 ? text.toUtf8() : ToCp850(text);
+    LONG copied = bytes.size() < length ? LONG(bytes.size()) : length - 1;
+    while (utf8 && copied > 0 && copied < bytes.size() &&
+           (static_cast<unsigned char>(bytes[qsizetype(copied)]) & 0xC0) == 0x80)
+        copied--;
+    std::memcpy(buffer, bytes.constData(), size_t(copied));
+    buffer[copied] = '\0';
+    bytes.fill('\0');
+    return copied;
+}
+
 }  // namespace
 
 }  // namespace pmqt
 
 using namespace pmqt;
 
-LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) {
-    Window* window = OnMainThread() ? Find(hwnd) : nullptr;
-    QString text;
-    if (window == nullptr || buffer == nullptr || length <= 0 || !QueryText(window, text)) {
-        SetError(window == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
-        if (buffer != nullptr && length > 0) buffer[0] = '\0';
-        return 0;
-    }
-    QByteArray bytes = ToCp850(text);
-    LONG copied = bytes.size() < length ? LONG(bytes.size()) : length - 1;
-    std::memcpy(buffer, bytes.constData(), size_t(copied));
-    buffer[copied] = '\0';
-    return copied;
-}
+LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) { return CopyText(hwnd, length, buffer, false); }
 
-LONG WinQueryWindowTextUtf8(HWND hwnd, LONG length, PSZ buffer) {
-    Window* window = OnMainThread() ? Find(hwnd) : nullptr;
-    QString text;
-    if (window == nullptr || buffer == nullptr || length <= 0 || !QueryText(window, text)) {
-        SetError(window == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
-        if (buffer != nullptr && length > 0) buffer[0] = '\0';
-        return 0;
-    }
-    QByteArray bytes = text.toUtf8();
-    LONG copied = bytes.size() < length ? LONG(bytes.size()) : length - 1;
-    // A cut in the middle of a character would leave half of one: back to its start.
-    while (copied > 0 && copied < bytes.size() && (static_cast<unsigned char>(bytes[qsizetype(copied)]) & 0xC0) == 0x80) copied--;
-    std::memcpy(buffer, bytes.constData(), size_t(copied));
-    buffer[copied] = '\0';
-    // Qt's copy of the text is the caller's too, a password perhaps.
-    bytes.fill('\0');
-    return copied;
-}
+LONG WinQueryWindowTextUtf8(HWND hwnd, LONG length, PSZ buffer) { return CopyText(hwnd, length, buffer, true); }
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     Window* window = OnMainThread() ? Find(hwnd) : nullptr;

@@ -52,6 +52,14 @@ const RconCase Cases[] = {
     {"Command65000Bytes", LongCommand, LongLogged, {LongEchoed}},
 };
 
+// Starts decoyd on a free port with a password file holding contents.
+unsigned short StartWithPasswordFile(Child& decoyd, const testsupport::TempDir& dir, const std::string& contents) {
+    dir.Write("password", contents);
+    unsigned short port = testsupport::FreeUdpPort();
+    EXPECT_TRUE(StartDecoyd(decoyd, {std::to_string(port), "--rcon-password-file", dir.File("password")}));
+    return port;
+}
+
 class Rcon : public testing::TestWithParam<RconCase> {};
 
 // After each request an info query follows: its reply coming next shows
@@ -59,10 +67,8 @@ class Rcon : public testing::TestWithParam<RconCase> {};
 TEST_P(Rcon, AnswersWithThePasswordFile) {
     const RconCase& c = GetParam();
     testsupport::TempDir dir;
-    dir.Write("password", "pass word\r\nsecond line\n");
-    unsigned short port = testsupport::FreeUdpPort();
     Child decoyd;
-    ASSERT_TRUE(StartDecoyd(decoyd, {std::to_string(port), "--rcon-password-file", dir.File("password")}));
+    unsigned short port = StartWithPasswordFile(decoyd, dir, "pass word\r\nsecond line\n");
     Udp client;
     ASSERT_TRUE(client.SendTo(port, c.request));
     std::string received;
@@ -103,11 +109,10 @@ TEST(RconWithoutPasswordFile, UnansweredAndMasked) {
 // option without its file, ends decoyd with 1 before it binds.
 TEST(RconPasswordFile, EmptyRefusesAndMissingEnds) {
     testsupport::TempDir dir;
-    dir.Write("empty", "\nnot this\n");
-    unsigned short port = testsupport::FreeUdpPort();
+    unsigned short port;
     {
         Child decoyd;
-        ASSERT_TRUE(StartDecoyd(decoyd, {std::to_string(port), "--rcon-password-file", dir.File("empty")}));
+        port = StartWithPasswordFile(decoyd, dir, "\nnot this\n");
         Udp client;
         ASSERT_TRUE(client.SendTo(port, Marker + "rcon \"\" status"));
         std::string received;
@@ -129,10 +134,8 @@ TEST(RconPasswordFile, EmptyRefusesAndMissingEnds) {
 // A flood of bad rcon datagrams is answered each time and status still is.
 TEST(RconFlood, StatusStillAnswered) {
     testsupport::TempDir dir;
-    dir.Write("password", "pw\n");
-    unsigned short port = testsupport::FreeUdpPort();
     Child decoyd;
-    ASSERT_TRUE(StartDecoyd(decoyd, {std::to_string(port), "--rcon-password-file", dir.File("password")}));
+    unsigned short port = StartWithPasswordFile(decoyd, dir, "pw\n");
     Udp client;
     for (int i = 0; i < 500; i++) client.SendTo(port, Marker + "rcon \"" + std::string(i % 7, '"') + " status");
     // What the flood overran of decoyd's receive buffer is lost: the status

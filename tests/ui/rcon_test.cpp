@@ -52,17 +52,6 @@ std::string Output(QWidget* console) {
 
 QLineEdit* Entry(QWidget* console) { return console ? console->findChild<QLineEdit*>() : nullptr; }
 
-void Click(QWidget* dialog, const QString& text) {
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-        if (button->text().remove('&') == text) button->click();
-}
-
-std::string Labels(QWidget* dialog) {
-    std::string texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text().toStdString() + "\n";
-    return texts;
-}
-
 void Type(QWidget* console, const std::string& command) {
     QLineEdit* entry = Entry(console);
     ASSERT_NE(entry, nullptr);
@@ -105,6 +94,13 @@ protected:
         for (size_t row = 0; row < rows.size(); row++)
             if (rows[row][3] == Address(p)) ClickRow(IDC_SERVERS, (int)row);
         ASSERT_NE(SelectedIndex(), INT_MAX);
+    }
+
+    // Lists a server of the test's own at p named name and opens its console
+    // with the right password.
+    QWidget* OpenOwnConsole(unsigned short p, const std::string& name) {
+        ListServerAt(p, name);
+        return OpenConsole(p, "RCon " + name + " (" + Address(p) + ")", Password);
     }
 
     static void RconCommand() {
@@ -317,8 +313,7 @@ TEST_F(RconTest, FloodIsCutAndCloseWhileStreamingIsAtOnce) {
 // command typed meanwhile waits until 500 ms of quiet have gone by.
 TEST_F(RconTest, QuietEndCollectsAndQueues) {
     RconPeer peer(RconPeerMode::QuietEnd);
-    ListServerAt(peer.Port(), "Quiet");
-    QWidget* console = OpenConsole(peer.Port(), "RCon Quiet (" + Address(peer.Port()) + ")", Password);
+    QWidget* console = OpenOwnConsole(peer.Port(), "Quiet");
     ASSERT_NE(console, nullptr);
     HeldClock clock;
     Type(console, "status");
@@ -341,8 +336,7 @@ TEST_F(RconTest, QuietEndCollectsAndQueues) {
 // Nothing for 3 s: the console says so.
 TEST_F(RconTest, SilenceIsToldAfterThreeSeconds) {
     RconPeer peer(RconPeerMode::Silent);
-    ListServerAt(peer.Port(), "Mute");
-    QWidget* console = OpenConsole(peer.Port(), "RCon Mute (" + Address(peer.Port()) + ")", Password);
+    QWidget* console = OpenOwnConsole(peer.Port(), "Mute");
     ASSERT_NE(console, nullptr);
     HeldClock clock;
     Type(console, "status");
@@ -362,8 +356,7 @@ TEST_F(RconTest, SilenceIsToldAfterThreeSeconds) {
 // a huge one is cut, not a crash; nothing of it becomes a row.
 TEST_F(RconTest, OnlyItsServersOutputForItsLatestCommandIsShown) {
     testsupport::Udp server, stranger;
-    ListServerAt(server.Port(), "Hand");
-    QWidget* console = OpenConsole(server.Port(), "RCon Hand (" + Address(server.Port()) + ")", Password);
+    QWidget* console = OpenOwnConsole(server.Port(), "Hand");
     ASSERT_NE(console, nullptr);
     HeldClock clock;
     Type(console, "status");
