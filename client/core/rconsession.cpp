@@ -51,7 +51,8 @@ void FreeQueue(RconSession* session) {
 // The next queued command goes out (one that fails to is dropped, as a
 // typed one would be said to fail: the rest wait for their turn).
 void SendQueued(RconSession* session, int64_t now) {
-    while (!session->collecting && session->queued > 0) {
+    // A password refused is cleared: what waits goes once one is given again.
+    while (!session->collecting && session->queued > 0 && session->password[0]) {
         char* command = session->queue[0];
         memmove(session->queue, session->queue + 1, (size_t)--session->queued * sizeof(char*));
         if (SendNow(session, command, now) == RCON_SENT) {

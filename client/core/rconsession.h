@@ -104,7 +104,8 @@ enum RCONTICK {
 };
 
 // Looks at the command collecting at now; once it is over (done or
-// silent), the next queued command goes out (RconCommand's rule).
+// silent), the next queued command goes out (RconCommand's rule) while a
+// password is kept.
 RCONTICK RconTick(RconSession* session, int64_t now);
 
 // The queued command the latest RconTick sent, copied into out (room

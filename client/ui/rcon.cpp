@@ -42,6 +42,7 @@ struct Console {
     int historyAt;            // Up and Down's place; historyCount: the line being typed
     bool askingPassword;      // its password dialog is open
     HWND passwordDialog;
+    char* typedPassword;      // while it is: where its OK puts the password (RCON_PASSWORD_ROOM bytes)
     bool closeWanted;         // closed while the dialog was open: it goes once the dialog has
     bool everAccepted;        // a password was given since it opened
     bool ticking;
@@ -56,12 +57,12 @@ Console* ConsoleOfWindow(HWND window) {
     return nullptr;
 }
 
-// What the password dialog fills: the typed password, once it can be sent.
-struct PasswordAsk {
-    char* buffer;  // RCON_PASSWORD_ROOM bytes
-    const char* address;
-};
-PasswordAsk* Asking = nullptr;
+// The console whose password dialog this is; each console asks in its own.
+Console* ConsoleOfPasswordDialog(HWND dialog) {
+    for (Console* c : Consoles)
+        if (c && c->askingPassword && c->passwordDialog == dialog) return c;
+    return nullptr;
+}
 
 void AppendOutput(Console* c, const char* text, size_t length) {
     if (length == 0) return;
@@ -145,12 +146,13 @@ void ShowPasswordText(HWND dialog, ULONG controlId, ULONG id, const char* value)
 // cleared and its reason shown. Read as typed: a letter the code page
 // lacks would read as '?' in it, and pass.
 void AcceptPassword(HWND dialog) {
-    if (!Asking) return;
+    Console* c = ConsoleOfPasswordDialog(dialog);
+    if (!c || !c->typedPassword) return;
     // Room for every character the entry takes, each up to four bytes.
     char typed[4 * (RCON_PASSWORD_LIMIT + 1) + 1];
     LONG length = WinQueryWindowTextUtf8(WinWindowFromID(dialog, IDC_RCONPASSWORD), sizeof typed, typed);
     ULONG refusal = RconPasswordRefusal(typed, length < 0 ? 0 : (size_t)length);
-    if (refusal == 0) memcpy(Asking->buffer, typed, (size_t)length + 1);
+    if (refusal == 0) memcpy(c->typedPassword, typed, (size_t)length + 1);
     explicit_bzero(typed, sizeof typed);
     if (refusal == 0) {
         WinDismissDlg(dialog, DID_OK);
@@ -165,17 +167,16 @@ void AcceptPassword(HWND dialog) {
 void AskPassword(Console* c) {
     if (c->askingPassword || !c->session.socket) return;
     char password[RCON_PASSWORD_ROOM] = {};
-    PasswordAsk ask = {password, c->address};
-    HWND dialog = WinLoadDlg(HWND_DESKTOP, c->window, RconPasswordDlgProc, 0, IDD_RCONPASSWORD, &ask);
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, c->window, RconPasswordDlgProc, 0, IDD_RCONPASSWORD, c->address);
     if (!dialog) {
         ShowMessage(MSG_NO_PASSWORD_WINDOW);
         return;
     }
     c->askingPassword = true;
     c->passwordDialog = dialog;
-    Asking = &ask;
+    c->typedPassword = password;
     ULONG result = WinProcessDlg(dialog);
-    Asking = nullptr;
+    c->typedPassword = nullptr;
     WinSetWindowText(WinWindowFromID(dialog, IDC_RCONPASSWORD), "");
     WinDestroyWindow(dialog);
     c->askingPassword = false;
@@ -188,6 +189,7 @@ void AskPassword(Console* c) {
     if (result == DID_OK) {
         SetRconPassword(&c->session, password);
         c->everAccepted = true;
+        StartTicking(c);  // commands that waited for it go on
         WinSetFocus(HWND_DESKTOP, c->entry);
     } else if (!c->everAccepted) {
         CloseConsole(c);
@@ -427,9 +429,9 @@ MRESULT RconDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT RconPasswordDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG: {
-        auto* ask = static_cast<PasswordAsk*>(PVOIDFROMMP(mp2));
+        auto* address = static_cast<const char*>(PVOIDFROMMP(mp2));
         WinSendDlgItemMsg(hwnd, IDC_RCONPASSWORD, EM_SETTEXTLIMIT, MPFROMSHORT(RCON_PASSWORD_LIMIT + 1), MPVOID);
-        if (ask) ShowPasswordText(hwnd, IDC_RCONPASSWORDPROMPT, MSG_RCON_PROMPT, ask->address);
+        if (address) ShowPasswordText(hwnd, IDC_RCONPASSWORDPROMPT, MSG_RCON_PROMPT, address);
         return MRFROMLONG(0);
     }
     case WM_COMMAND:

@@ -34,6 +34,6 @@ void CloseRconConsoles();
 HWND RconConsoleOf(ServerAddress server);
 
 // The console's and its password dialog's procedures (createParams: the
-// console's own record, made by OpenRconConsole).
+// console's start, made by OpenRconConsole; the server's address text).
 MRESULT RconDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT RconPasswordDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -8,6 +8,7 @@
 #include "core/servertable.h"
 #include "resources/ids.h"
 #include "support/rconpeer.h"
+#include "window/pmtest.h"
 #include "support/testclock.h"
 #include "ui/maindlg.h"
 #include "ui/rcon.h"
@@ -267,7 +268,25 @@ TEST_F(RconTest, SecondRconOnTheSameServerBringsItsConsoleForward) {
     Pump(200);
     EXPECT_EQ(ShownCount(DecoyTitle()), 1);
     EXPECT_FALSE(Shown(PasswordTitle));
-    EXPECT_EQ(RconConsoleOf(ServerTable.At(SelectedIndex())->address) != NULLHANDLE, true);
+    HWND window = RconConsoleOf(ServerTable.At(SelectedIndex())->address);
+    ASSERT_NE(window, (HWND)NULLHANDLE);
+    // Closed, Ctrl+R in the main window opens it anew, asking the password.
+    WinSendMsg(window, WM_CLOSE, MPVOID, MPVOID);
+    EXPECT_FALSE(Shown(DecoyTitle()));
+    QWidget* main = WinWidget(MainWindow);
+    QApplication::setActiveWindow(main);
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == main; }));
+    bool cancelled = false;
+    EXPECT_TRUE(WithModal(
+        PasswordTitle,
+        [&] {
+            QTest::keyClick(Control(IDC_SERVERS), Qt::Key_R, Qt::ControlModifier);  // its command is posted
+            PumpUntil([&] { return cancelled && !Shown(PasswordTitle) && !Shown(DecoyTitle()); });
+        },
+        [&](QWidget* dialog) {
+            Click(dialog, "Cancel");
+            cancelled = true;
+        }));
     EXPECT_EQ(client.Close(), 0);
 }
 
