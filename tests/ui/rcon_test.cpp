@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace uitest;
 using testsupport::HeldClock;
@@ -169,6 +172,16 @@ TEST_F(RconTest, RightPasswordStatusAndEcho) {
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client.Close(), 0);
     EXPECT_FALSE(Shown(DecoyTitle()));
+    // The console's place is kept with the others'; the password nowhere.
+    std::ifstream places(client.Dir().File("config/brisvue/windowpos.ini"));
+    std::string kept((std::istreambuf_iterator<char>(places)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("[RConWindow]"), std::string::npos) << kept;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(client.Dir().Path())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(Password), std::string::npos) << entry.path();
+    }
 }
 
 // A wrong password: the server's refusal shows, the console says so and
