@@ -79,7 +79,9 @@ inline bool ReadRconRequest(const char* text, size_t length, RconRequest* reques
 // length to send, the NUL included; 0 when it does not fit. The caller has
 // made sure the password can be carried (no quote, no control character).
 inline size_t FormatRconRequest(const char* password, const char* command, char* out, size_t room) {
-    int length = snprintf(out, room, RCON_REQUEST " \"%s\" %s", password, command);
-    if (length < 0 || (size_t)length >= room) return 0;
-    return (size_t)length + 1;
+    // The marker, "rcon", a blank, the quoted password, a blank, the command, the NUL.
+    size_t needed = RCON_REQUEST_LENGTH + 4 + strlen(password) + strlen(command) + 1;
+    if (needed > room) return 0;
+    snprintf(out, room, RCON_REQUEST " \"%s\" %s", password, command);
+    return needed;
 }

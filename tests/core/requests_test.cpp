@@ -107,7 +107,9 @@ TEST(Requests, EveryDatagramOfAConsolesServerIsItsRequestsOutput) {
         SCOPED_TRACE(c.name);
         Request request{};
         EXPECT_EQ(TieReply(console, c.source, c.arrivedNs, &request), c.tie);
-        if (c.tie == TIE_OUTPUT) EXPECT_EQ(request.kind, REQUEST_RCON);
+        if (c.tie == TIE_OUTPUT) {
+            EXPECT_EQ(request.kind, REQUEST_RCON);
+        }
     }
     ForgetRequests(console, 1400);
     Request request{};

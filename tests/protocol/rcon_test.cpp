@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST(RconRequest, WrittenAndReadBack) {
     ASSERT_TRUE(ReadRconRequest(out, length, &request));
     EXPECT_EQ(std::string(request.password, request.passwordLength), "a b;c");
     EXPECT_EQ(std::string(request.command, request.commandLength), "status");
-    EXPECT_EQ(FormatRconRequest("pw", "status", out, 12), 0u);
+    std::vector<char> tiny(12);  // of a size known only as it runs
+    EXPECT_EQ(FormatRconRequest("pw", "status", tiny.data(), tiny.size()), 0u);
 }
 
 }  // namespace
