@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // decoyd: a console stand-in for a Quake II game server. It listens on one
 // UDP port, logs every datagram on standard output and answers the status
-// and "info 34" requests with canned replies, until Escape on the console.
+// and "info 34" requests with canned replies (and rcon, when given a
+// password file), until Escape on the console.
 #include "console/conio.h"
 #include "protocol/netaddress.h"
 #include "protocol/protocol.h"
+#include "protocol/rcon.h"
 #include "fakeserver/replies.h"
 #include "sockets/sockets.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +28,46 @@ bool IsHelpSwitch(const char* arg) {
 }
 
 void PrintUsage(const char* program) {
-    printf("Usage: %s <port>\n", program);
+    printf("Usage: %s <port> [--rcon-password-file FILE]\n", program);
     printf("       Default Quake2 port is 27910.\n");
+    printf("       With a password file, rcon is answered; its first line is the password.\n");
+}
+
+const char RconPasswordOption[] = "--rcon-password-file";
+
+// The rcon password decoyd keeps: FILE's first line, without its line end.
+// Read from a file so that the password stays off the process list. Empty
+// (and every rcon refused) when the file's first line is.
+char RconPassword[FAKESERVER_BUFFER];
+bool AnswersRcon = false;
+
+// True when the password was read; false after saying why not.
+bool ReadRconPassword(const char* path) {
+    FILE* file = fopen(path, "r");
+    if (!file) {
+        fprintf(stderr, "decoyd: %s: %s\n", path, strerror(errno));
+        return false;
+    }
+    if (!fgets(RconPassword, sizeof RconPassword, file)) RconPassword[0] = '\0';
+    fclose(file);
+    RconPassword[strcspn(RconPassword, "\r\n")] = '\0';
+    AnswersRcon = true;
+    return true;
+}
+
+// Answers an rcon request with every part of its answer, when decoyd has a
+// password; without one, rcon goes unanswered like any unknown datagram.
+void AnswerRcon(int s, const char* text, size_t length, const sockaddr_storage& client, socklen_t clientLength) {
+    if (!AnswersRcon) return;
+    char reply[RCON_OUTPUT_CHUNK + 64];
+    for (int part = 0;; part++) {
+        int replyLength = FormatRconAnswer(RconPassword, text, length, part, reply, sizeof reply);
+        if (replyLength == 0) return;
+        if (sendto(s, reply, (size_t)replyLength, 0, (const sockaddr*)&client, clientLength) < 0) {
+            psock_errno("sendto()");
+            return;
+        }
+    }
 }
 
 // The port argument as atoi reads it (blanks, sign, digits, 0 for none),
@@ -83,7 +124,14 @@ int Serve(int s) {
         char host[SERVER_ADDRESS_TEXT_SIZE];
         FormatServerHost(sender, host, sizeof host);
         char shown[FAKESERVER_BUFFER];
-        printf("%s (%d): '%s'\n", host, (int)bswap(sender.port), LogText(buffer, shown, sizeof shown));
+        // Every datagram is logged as it came, but for an rcon password.
+        char masked[FAKESERVER_BUFFER];
+        bool rcon = MaskRconPassword(buffer, masked, sizeof masked);
+        printf("%s (%d): '%s'\n", host, (int)bswap(sender.port), LogText(rcon ? masked : buffer, shown, sizeof shown));
+        if (rcon) {
+            AnswerRcon(s, buffer, (size_t)received, client, clientLength);
+            continue;
+        }
 
         int entry = FindReply(buffer);
         if (entry < 0) continue;
@@ -119,6 +167,14 @@ int main(int argc, char** argv) {
     }
 
     unsigned short port = PortFromArgument(argv[1]);
+    for (int i = 2; i < argc; i++) {
+        if (strcmp(argv[i], RconPasswordOption) != 0) continue;
+        if (i + 1 >= argc) {
+            PrintUsage(argv[0] ? argv[0] : "decoyd");
+            return 1;
+        }
+        if (!ReadRconPassword(argv[++i])) return 1;
+    }
     sock_init();
 
     int s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);

@@ -6,12 +6,16 @@
 //
 // The status body is the server-info line and two player lines. Its "port"
 // value is fixed and does not follow the port decoyd listens on.
+//
+//   rcon answer    FF FF FF FF "print" 0A <output, at most 1,400>  00   per part
 #include "fakeserver/replies.h"
 
 #include "protocol/casefold.h"
 #include "protocol/protocol.h"
+#include "protocol/rcon.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -69,4 +73,70 @@ int FormatReply(int entry, char* buffer, size_t size) {
     int length = snprintf(buffer, size, "%s\n%s\n", ReplyTable[entry].header, ReplyTable[entry].body);
     if (length < 0 || (size_t)length >= size) return 0;
     return length + 1;
+}
+
+namespace {
+
+// The rcon "status" of the same server and players, in the id server's
+// layout: the map line and the column header, then a line a player and an
+// empty line, as the server's buffer would be flushed.
+constexpr char RconStatusHead[] =
+    "map              : q4dm25\n"
+    "num score ping name            lastmsg address               qport \n"
+    "--- ----- ---- --------------- ------- --------------------- ------\n";
+constexpr char RconStatusPlayers[] =
+    "  0    10   22 Tervo                 0 192.0.2.10:27901      31337\n"
+    "  1    -1   50 Lucky                 0 192.0.2.11:27901       4711\n"
+    "\n";
+constexpr char BadPassword[] = "Bad rcon_password.\n";
+
+bool IsCommand(const RconRequest& request, const char* word) {
+    size_t n = strlen(word);
+    if (request.commandLength < n || memcmp(request.command, word, n) != 0) return false;
+    return request.commandLength == n || request.command[n] == ' ' || request.command[n] == '\t';
+}
+
+int FormatPrint(const char* output, size_t length, char* buffer, size_t size) {
+    if (length > RCON_OUTPUT_CHUNK) length = RCON_OUTPUT_CHUNK;
+    int written = snprintf(buffer, size, "%s\n%.*s", STATUS_REPLY_WORD, (int)length, output);
+    if (written < 0 || (size_t)written >= size) return 0;
+    return written + 1;
+}
+
+}  // namespace
+
+int FormatRconAnswer(const char* rconPassword, const char* text, size_t length, int part, char* buffer,
+                     size_t size) {
+    RconRequest request;
+    if (!ReadRconRequest(text, length, &request)) return 0;
+    bool right = rconPassword && rconPassword[0] && request.passwordLength == strlen(rconPassword) &&
+                 memcmp(request.password, rconPassword, request.passwordLength) == 0;
+    if (!right) return part == 0 ? FormatPrint(BadPassword, sizeof BadPassword - 1, buffer, size) : 0;
+    if (IsCommand(request, "status")) {
+        if (part == 0) return FormatPrint(RconStatusHead, sizeof RconStatusHead - 1, buffer, size);
+        if (part == 1) return FormatPrint(RconStatusPlayers, sizeof RconStatusPlayers - 1, buffer, size);
+        return 0;
+    }
+    if (part != 0) return 0;
+    char output[RCON_OUTPUT_CHUNK + 1];
+    int written;
+    if (IsCommand(request, "echo")) {
+        size_t skip = request.commandLength > 4 ? 5 : 4;
+        written = snprintf(output, sizeof output, "%.*s\n", (int)(request.commandLength - skip), request.command + skip);
+    } else {
+        size_t word = 0;
+        while (word < request.commandLength && request.command[word] != ' ' && request.command[word] != '\t') word++;
+        written = snprintf(output, sizeof output, "Unknown command \"%.*s\"\n", (int)word, request.command);
+    }
+    // A text cut at the output's size still ends inside it.
+    if (written < 0) return 0;
+    size_t shown = (size_t)written < sizeof output ? (size_t)written : sizeof output - 1;
+    return FormatPrint(output, shown, buffer, size);
+}
+
+bool MaskRconPassword(const char* text, char* shown, size_t size) {
+    RconRequest request;
+    if (size == 0 || !ReadRconRequest(text, strlen(text), &request)) return false;
+    snprintf(shown, size, "%s ***** %.*s", RCON_REQUEST, (int)request.commandLength, request.command);
+    return true;
 }

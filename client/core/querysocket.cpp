@@ -37,9 +37,16 @@ struct QuerySocketSlot {
 };
 QuerySocketSlot Slots[QUERY_SOCKET_LIMIT + 1];  // [0] unused: 0 means none
 
+// The consoles' sockets, RCON_SOCKET_FIRST on, opened as consoles need them.
+struct RconSocketSlot {
+    int descriptor;     // -1: not opened
+    bool taken;         // a console has it
+};
+RconSocketSlot RconSlots[RCON_SOCKET_LIMIT];
+
 // The descriptors again, for the receive thread, which reads them as the
 // main thread adds sockets: each is set before its socket joins the wait.
-std::atomic<int> Descriptors[QUERY_SOCKET_LIMIT + 1];
+std::atomic<int> Descriptors[SOCKET_NUMBER_LIMIT + 1];
 int SlotCount = 0;                             // slots opened, 1 to SlotCount
 
 // A socket as every query socket is made. With report, a failure shows the
@@ -102,10 +109,9 @@ void SizeWindow(int s) {
 int OpenQuerySocket() {
     sock_init();
     ResetDropped();
-    for (int n = 0; n <= QUERY_SOCKET_LIMIT; n++) {
-        Slots[n] = {-1, false, 0};
-        Descriptors[n].store(-1, std::memory_order_release);
-    }
+    for (int n = 0; n <= QUERY_SOCKET_LIMIT; n++) Slots[n] = {-1, false, 0};
+    for (RconSocketSlot& slot : RconSlots) slot = {-1, false};
+    for (int n = 0; n <= SOCKET_NUMBER_LIMIT; n++) Descriptors[n].store(-1, std::memory_order_release);
     SlotCount = 0;
     QueryWaitSet = so_waitset();
     if (QueryWaitSet < 0) {
@@ -135,6 +141,11 @@ int CloseQuerySocket() {
         Descriptors[number].store(-1, std::memory_order_release);
     }
     SlotCount = 0;
+    for (int i = 0; i < RCON_SOCKET_LIMIT; i++) {
+        if (RconSlots[i].descriptor >= 0) soclose(RconSlots[i].descriptor);
+        RconSlots[i] = {-1, false};
+        Descriptors[RCON_SOCKET_FIRST + i].store(-1, std::memory_order_release);
+    }
     if (QueryWaitSet >= 0) soclose(QueryWaitSet);
     QueryWaitSet = -1;
     if (wasOpen && DroppedDatagrams() > 0)
@@ -168,8 +179,42 @@ int TakeQuerySocket(int64_t now) {
     return number;
 }
 
+int TakeRconSocket(int64_t now) {
+    if (QuerySocket < 0) return 0;
+    for (int i = 0; i < RCON_SOCKET_LIMIT; i++) {
+        RconSocketSlot& slot = RconSlots[i];
+        if (slot.taken) continue;
+        int number = RCON_SOCKET_FIRST + i;
+        if (slot.descriptor < 0) {
+            int made = -1;
+            int s = MakeQuerySocket(false, &made);
+            if (s < 0) {
+                if (made >= 0) soclose(made);
+                return 0;
+            }
+            Descriptors[number].store(s, std::memory_order_release);
+            if (so_waitadd(QueryWaitSet, s, (unsigned)number) < 0) {
+                Descriptors[number].store(-1, std::memory_order_release);
+                soclose(s);
+                return 0;
+            }
+            slot.descriptor = s;
+        }
+        slot.taken = true;
+        ForgetRequests(number, now);
+        return number;
+    }
+    return 0;
+}
+
+void GiveBackRconSocket(int number, int64_t now) {
+    if (number < RCON_SOCKET_FIRST || number > SOCKET_NUMBER_LIMIT) return;
+    RconSlots[number - RCON_SOCKET_FIRST].taken = false;
+    ForgetRequests(number, now);
+}
+
 int QuerySocketDescriptor(int number) {
-    if (number < 1 || number > QUERY_SOCKET_LIMIT) return -1;
+    if (number < 1 || number > SOCKET_NUMBER_LIMIT) return -1;
     return Descriptors[number].load(std::memory_order_acquire);
 }
 

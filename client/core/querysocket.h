@@ -43,7 +43,20 @@ int CloseQuerySocket();
 // transport is closed.
 int TakeQuerySocket(int64_t now);
 
-// The descriptor of socket number, -1 when there is none.
+// A console's socket, taken at now: one given back before (its requests
+// forgotten, so that what still comes for its last console is no one's),
+// else a new one in the wait set. Its number, RCON_SOCKET_FIRST on; 0 when
+// the transport is closed, RCON_SOCKET_LIMIT are taken, or none can be made.
+int TakeRconSocket(int64_t now);
+
+// The console is done with socket number at now: its requests are
+// forgotten, and it waits for the next console. It stays open (and read)
+// until CloseQuerySocket, so that no descriptor is closed under the
+// receive thread.
+void GiveBackRconSocket(int number, int64_t now);
+
+// The descriptor of socket number (a query socket's or a console's), -1
+// when there is none.
 int QuerySocketDescriptor(int number);
 
 // A request went out on socket number at now: it stays its round's a while longer.

@@ -117,9 +117,9 @@ int StopReceiver() {
 // dies holding a copy. A socket a round opens later joins the wait at once.
 void ReceiveLoop(ULONG window) {
     HWND target = (HWND)(uintptr_t)window;
-    unsigned ready[QUERY_SOCKET_LIMIT];
+    unsigned ready[SOCKET_NUMBER_LIMIT];
     for (;;) {
-        int count = so_waitany(QueryWaitSet, ready, QUERY_SOCKET_LIMIT);
+        int count = so_waitany(QueryWaitSet, ready, SOCKET_NUMBER_LIMIT);
         if (count < 0) {
             if (sock_errno() != SOCEINTR) psock_errno("epoll_wait()");
             continue;

@@ -621,9 +621,15 @@ void ReleaseRefreshEnd() {
 int TakeAnswer(Answer* answer) {
     Arrival arrival;
     if (!TakeArrival(&arrival)) return 0;
-    *answer = {arrival.bytes, arrival.length, arrival.source, -1, 0, false, false};
+    *answer = {arrival.bytes, arrival.length, arrival.source, -1, 0, false, false, arrival.socket};
     Request request;
     REPLYTIE tie = TieReply(arrival.socket, arrival.source, arrival.arrivedNs, &request);
+    if (arrival.socket >= RCON_SOCKET_FIRST) {
+        // A console's socket: its output, or what no console asked for.
+        answer->kind = REQUEST_RCON;
+        answer->again = tie != TIE_OUTPUT;
+        return 1;
+    }
     if (tie == TIE_AGAIN) answer->again = true;
     if (tie != TIE_FIRST) return 1;
     int64_t roundTrip = arrival.arrivedNs - request.sentNs;

@@ -91,7 +91,9 @@ void ReleaseRefreshEnd();
 
 // An answer taken from the hand-over, tied to the request it answers (by
 // the socket it came to and its source), with that request's round trip in
-// whole milliseconds. The caller owns bytes and frees them.
+// whole milliseconds. The caller owns bytes and frees them. What comes to a
+// console's socket is of kind REQUEST_RCON: output of its latest request,
+// or, answering none, passed over (again), never read as a status reply.
 struct Answer {
     char* bytes;
     uint32_t length;
@@ -100,6 +102,7 @@ struct Answer {
     uint8_t kind;     // the request's kind (core/requests.h); 0 when it answers none
     bool again;       // its request was answered already: never a second row, never a Ping
     bool outside;     // it answers a lone query (QueryServer), not a refresh's request
+    int socket;       // the socket it came to (its number, core/querysocket.h)
 };
 
 // One turn of the window's listing: answers are taken for a few

@@ -18,7 +18,7 @@ struct SocketRequests {
     int32_t broadcasts = 0;       // requests with broadcast set
     int64_t fromNs = 0;           // when the socket was given to its present round
 };
-SocketRequests Table[QUERY_SOCKET_LIMIT + 1];
+SocketRequests Table[SOCKET_NUMBER_LIMIT + 1];
 
 const ServerAddress* AskedAt(const void* owner, uint32_t position) {
     return &static_cast<const SocketRequests*>(owner)->requests[position].server;
@@ -55,7 +55,7 @@ void Release(SocketRequests& set) {
 }  // namespace
 
 int NoteRequest(int socket, const Request& request) {
-    if (socket < 1 || socket > QUERY_SOCKET_LIMIT) return 0;
+    if (socket < 1 || socket > SOCKET_NUMBER_LIMIT) return 0;
     SocketRequests& set = Table[socket];
     int32_t known = set.index.addressAt ? AddressIndexFind(&set.index, request.server) : -1;
     if (known >= 0) {
@@ -67,12 +67,17 @@ int NoteRequest(int socket, const Request& request) {
 }
 
 REPLYTIE TieReply(int socket, const ServerAddress& source, int64_t arrivedNs, Request* request) {
-    if (socket < 1 || socket > QUERY_SOCKET_LIMIT) return TIE_NONE;
+    if (socket < 1 || socket > SOCKET_NUMBER_LIMIT) return TIE_NONE;
     SocketRequests& set = Table[socket];
     if (arrivedNs < set.fromNs) return TIE_NONE;
     int32_t position = set.index.addressAt ? AddressIndexFind(&set.index, source) : -1;
     if (position >= 0) {
         Request& asked = set.requests[position];
+        if (asked.kind == REQUEST_RCON) {
+            asked.answered = 1;
+            *request = asked;
+            return TIE_OUTPUT;
+        }
         if (asked.answered) return TIE_AGAIN;
         asked.answered = 1;
         *request = asked;
@@ -97,7 +102,7 @@ REPLYTIE TieReply(int socket, const ServerAddress& source, int64_t arrivedNs, Re
 }
 
 void ForgetRequests(int socket, int64_t from) {
-    if (socket < 1 || socket > QUERY_SOCKET_LIMIT) return;
+    if (socket < 1 || socket > SOCKET_NUMBER_LIMIT) return;
     SocketRequests& set = Table[socket];
     // The requests' memory stays for the next round, which asks as many as a rule.
     set.count = 0;

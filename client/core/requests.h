@@ -15,14 +15,21 @@
 // one quiet longest (core/querysocket.h).
 #define QUERY_SOCKET_LIMIT 128
 
+// The consoles' sockets, numbered after the query sockets: each RCon
+// console has one of its own (core/querysocket.h), never given to a round.
+#define RCON_SOCKET_LIMIT 16
+#define RCON_SOCKET_FIRST (QUERY_SOCKET_LIMIT + 1)
+#define SOCKET_NUMBER_LIMIT (QUERY_SOCKET_LIMIT + RCON_SOCKET_LIMIT)
+
 // What a request asked.
 #define REQUEST_STATUS 1
+#define REQUEST_RCON 2  // a console's command: every print datagram from its server is its output
 
 struct Request {
     ServerAddress server;  // whom it asked: a server, or a broadcast address
     uint32_t refresh;      // the refresh it belongs to; 0 outside any
     int64_t sentNs;        // the clock just before it went out
-    uint8_t kind;          // REQUEST_STATUS
+    uint8_t kind;          // REQUEST_STATUS, REQUEST_RCON
     uint8_t round;         // 0: the first request, then each repeat's round
     uint8_t broadcast;     // asked every server that hears it
     uint8_t answered;      // a reply was tied to it (an entry made for a server that answered a broadcast is too)
@@ -37,13 +44,16 @@ enum REPLYTIE {
     TIE_NONE,    // no request of that socket went to its source (nor a broadcast to its port)
     TIE_FIRST,   // the first reply to its request: *request is that request
     TIE_AGAIN,   // its request (or that broadcast, for this source) was answered already
+    TIE_OUTPUT,  // one datagram of an rcon request's output, as every one from its server is
 };
 
 // Ties the reply from source that came to query socket number at arrivedNs
 // to its request: the request to source on that socket, else that socket's
 // broadcast to source's port (the answering server is then noted, so that
 // its second reply is known). A reply that came before the socket was
-// given to its present round belongs to none of its requests.
+// given to its present round belongs to none of its requests. A console's
+// socket holds only its latest rcon request: what comes to it from that
+// server is TIE_OUTPUT, anything else TIE_NONE.
 REPLYTIE TieReply(int socket, const ServerAddress& source, int64_t arrivedNs, Request* request);
 
 // Socket number is given to a new round at from: its requests are forgotten.

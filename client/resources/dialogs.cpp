@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The dialog templates of brisvue: the main window, Full Info, About,
-// Server Password, Add Server and Redial.
+// Server Password, Add Server, Redial, and the RCon console with its
+// password.
 // Each is a table of items in the order the window is built, the frame
 // first; positions and sizes are dialog units from the parent's lower left.
 #include "resources/resources.h"
@@ -215,21 +216,62 @@ const DLGITEM RedialItems[] = {
      nullptr, 0},
 };
 
+// ---------------------------------------------------------------------------
+// RCon console: the server's output fills the window as it grows; below it
+// the command entry stretching across and Clear at the lower right. A
+// window of its own beside the main one, in the window list. Enter in the
+// entry sends (the console's own keys), so no button is the default.
+
+const ENTRYFDATA RconCommandData = {sizeof(ENTRYFDATA), 1000, 0, 0};
+
+const DLGITEM RconItems[] = {
+    {WC_FRAME, IDD_RCON, "RCon", 30, 30, 300, 160, SizableFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST, DialogFont, COUNT(DialogFont),
+     nullptr, 0},
+    {WC_MLE, IDC_RCONOUTPUT, nullptr, 4, 20, 292, 136,
+     WS_VISIBLE | WS_TABSTOP | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_IGNORETAB, 0, ListParams,
+     COUNT(ListParams), &InfoTextData, sizeof InfoTextData, FillsWindow},
+    {WC_STATIC, IDC_STATIC, "Command:", 4, 5, 34, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
+     0},
+    {WC_ENTRYFIELD, IDC_RCONCOMMAND, "", 40, 5, 210, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN, 0, ButtonFont,
+     COUNT(ButtonFont), &RconCommandData, sizeof RconCommandData, StretchesAlongBottom},
+    {WC_BUTTON, IDC_RCONCLEAR, "C~lear", 256, 4, 40, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, ButtonFont,
+     COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
+};
+
+// RCon Password: what the server is, the unreadable entry, the reason a
+// typed password was refused, OK and Cancel.
+const DLGITEM RconPasswordItems[] = {
+    {WC_FRAME, IDD_RCONPASSWORD, "RCon Password", 20, 40, 330, 66, DialogFrameStyle,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON, DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_STATIC, IDC_RCONPASSWORDPROMPT, "The rcon password:", 6, 50, 318, 9, WS_VISIBLE | SS_TEXT, 0, nullptr, 0,
+     nullptr, 0},
+    {WC_ENTRYFIELD, IDC_RCONPASSWORD, "", 8, 36, 314, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_UNREADABLE, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_STATIC, IDC_RCONPASSWORDREASON, "", 6, 22, 318, 9, WS_VISIBLE | SS_TEXT, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_OK, "OK", 117, 5, 46, 12, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+     nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_CANCEL, "Cancel", 169, 5, 46, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, nullptr, 0,
+     nullptr, 0},
+};
+
 const DLGTEMPLATE MainDialog = {IDD_MAIN, CodePage850, MainItems, COUNT(MainItems)};
 const DLGTEMPLATE FullInfoDialog = {IDD_FULLINFO, CodePage850, FullInfoItems, COUNT(FullInfoItems)};
 const DLGTEMPLATE AboutDialog = {IDD_ABOUT, CodePage850, AboutItems, COUNT(AboutItems)};
 const DLGTEMPLATE PasswordDialog = {IDD_PASSWORD, CodePage850, PasswordItems, COUNT(PasswordItems)};
 const DLGTEMPLATE AddServerDialog = {IDD_ADDSERVER, CodePage850, AddServerItems, COUNT(AddServerItems)};
+const DLGTEMPLATE RconDialog = {IDD_RCON, CodePage850, RconItems, COUNT(RconItems)};
+const DLGTEMPLATE RconPasswordDialog = {IDD_RCONPASSWORD, CodePage850, RconPasswordItems, COUNT(RconPasswordItems)};
 
 const DLGTEMPLATE RedialDialog = {IDD_REDIAL, CodePage850, RedialItems, COUNT(RedialItems)};
 
-const DLGTEMPLATE* const Dialogs[] = {&MainDialog,     &FullInfoDialog,  &AboutDialog,
-                                      &PasswordDialog, &AddServerDialog, &RedialDialog};
+const DLGTEMPLATE* const Dialogs[] = {&MainDialog,   &FullInfoDialog, &AboutDialog,       &PasswordDialog,
+                                      &AddServerDialog, &RedialDialog, &RconDialog, &RconPasswordDialog};
 
 // The main window's keys: F5 is the Refresh button, Ctrl+F5 a refresh that
 // starts over with empty lists, Insert Add Server, Ctrl+Enter Spectate,
-// Ctrl+Q the close button,
-// Ctrl+F goes to the filter's words.
+// Ctrl+Q the close button, Ctrl+F goes to the filter's words, Ctrl+R opens
+// the selected server's RCon.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
     {AF_VIRTUALKEY | AF_CONTROL, VK_F5, IDM_REFRESHANEW},
@@ -238,6 +280,7 @@ const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY | AF_CONTROL, VK_NEWLINE, IDM_SPECTATE},
     {AF_VIRTUALKEY | AF_CONTROL, VK_ENTER, IDM_SPECTATE},
     {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},
+    {AF_CHAR | AF_CONTROL, 'r', IDM_RCON},
 };
 const ACCELTABLE MainAccelTable = {IDD_MAIN, CodePage850, MainAccels, COUNT(MainAccels)};
 const ACCELTABLE* const AccelTables[] = {&MainAccelTable};

@@ -125,3 +125,31 @@
 #define MSG_SPECTATOR_PROMPT 1278   // the password dialog's prompt for a password to watch
 #define MSG_REDIAL_STOPPED 1279
 #define MSG_FAVOURITES_NOT_A_FILE 950  // a FIFO, a device, a socket or a folder in the file's place
+
+// The RCon console: its window, the password it asks, its menu item, timer,
+// message and texts.
+#define IDD_RCON 1200
+#define IDC_RCONOUTPUT 1201      // the server's output, read-only
+#define IDC_RCONCOMMAND 1202     // the command entry: Enter sends, Up and Down walk the history
+#define IDC_RCONCLEAR 1203
+#define IDD_RCONPASSWORD 1205    // asks the rcon password as a console opens, and after a refusal
+#define IDC_RCONPASSWORDPROMPT 1206
+#define IDC_RCONPASSWORD 1207
+#define IDC_RCONPASSWORDREASON 1208  // why the typed password can't be sent
+#define IDM_RCON 1210            // RCon...: the console of the selected server (also Ctrl+R)
+#define ID_RCON_TIMER 1211       // a console's look at the clock while a command collects
+#define UM_RCONPASSWORD 0x14BC   // WM_USER + 1212, to a console: ask the password (again); mp1, mp2 0
+#define MSG_RCON_PROMPT 1220     // the password dialog's prompt, then each reason for a refusal
+#define MSG_RCON_PASSWORD_EMPTY 1221
+#define MSG_RCON_PASSWORD_TOO_LONG 1222
+#define MSG_RCON_PASSWORD_CONTROL 1223
+#define MSG_RCON_PASSWORD_QUOTE 1224
+#define MSG_RCON_PASSWORD_NOT_ASCII 1225
+#define MSG_RCON_NO_ANSWER 1226   // the console's own lines in its output
+#define MSG_RCON_CUT 1227
+#define MSG_RCON_REFUSED_AGAIN 1228
+#define MSG_RCON_NOT_SENT 1229
+#define MSG_RCON_TOO_LONG 1230
+#define MSG_RCON_TITLE 1231       // the console's title: host and address
+#define MSG_NO_RCON_WINDOW 1232
+#define MSG_RCON_NO_SOCKET 1233

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The popup menu of the server list: Connect (Stop Redial on a redialed
-// row), Spectate, Info, Copy Address, Add to
+// row), Spectate, Info, RCon, Copy Address, Add to
 // (or Remove from) Favourites, Add Server, a separator, About.
 #include "resources/ids.h"
 #include "resources/resources.h"
@@ -15,6 +15,7 @@ const MENUITEM PopupItems[] = {
     {IDM_CONNECT, MIS_TEXT, 0, "~Connect"},
     {IDM_SPECTATE, MIS_TEXT, 0, "S~pectate\tCtrl+Enter"},
     {IDM_INFO, MIS_TEXT, 0, "~Info"},
+    {IDM_RCON, MIS_TEXT, 0, "~RCon...\tCtrl+R"},
     {IDM_COPYADDRESS, MIS_TEXT, 0, "Copy ~Address"},
     {IDM_FAVOURITE, MIS_TEXT, 0, "Add to ~Favourites"},
     {IDM_ADDSERVER, MIS_TEXT, 0, "Add ~Server...\tInsert"},

@@ -66,6 +66,20 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_SPECTATOR_PROMPT, "The server %s asks for a password to watch:"},
     {MSG_REDIAL_STOPPED, "Redial of %s stopped"},
     {MSG_FAVOURITES_NOT_A_FILE, "Favourites: %s is %s, not a file: it is not read."},
+    {MSG_RCON_PROMPT, "The rcon password of %s:"},
+    {MSG_RCON_PASSWORD_EMPTY, "Type the password, or choose Cancel."},
+    {MSG_RCON_PASSWORD_TOO_LONG, "Too long: a password has at most %d characters."},
+    {MSG_RCON_PASSWORD_CONTROL, "A control character can't be sent in the rcon request."},
+    {MSG_RCON_PASSWORD_QUOTE, "A double quote can't be sent: the password goes in double quotes."},
+    {MSG_RCON_PASSWORD_NOT_ASCII, "Only ASCII letters, digits, blanks and signs can be sent."},
+    {MSG_RCON_NO_ANSWER, "No answer from %s (a wrong password may go unanswered on servers that limit rcon tries)"},
+    {MSG_RCON_CUT, "[Output cut: more than 2,000 lines or 1 MiB for one command.]"},
+    {MSG_RCON_REFUSED_AGAIN, "The server refused the password: type it again."},
+    {MSG_RCON_NOT_SENT, "The command could not be sent to %s."},
+    {MSG_RCON_TOO_LONG, "Not sent: a command has at most %d characters, and %d may wait."},
+    {MSG_RCON_TITLE, "RCon %s (%s)"},
+    {MSG_NO_RCON_WINDOW, "Could Not Create RCon Window"},
+    {MSG_RCON_NO_SOCKET, "No more RCon windows can be opened: close one first."},
 };
 
 constexpr bool EntriesFit() {

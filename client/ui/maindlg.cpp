@@ -26,6 +26,7 @@
 #include "ui/lists.h"
 #include "ui/listshare.h"
 #include "ui/password.h"
+#include "ui/rcon.h"
 #include "ui/redial.h"
 #include "core/sourcecache.h"
 #include "ui/statusline.h"
@@ -155,13 +156,17 @@ void ListStatusAnswer(const Answer& answer) {
 // The one place an answer is sent on, by the request it answers, never by
 // its word alone. A second reply to one request is passed over; one that
 // answers no request of its socket (a server answering from another of its
-// addresses) is listed as a status reply with no round trip.
+// addresses) is listed as a status reply with no round trip. A console's
+// output goes to its console, and never to the lists.
 void ListAnswer(const Answer& answer) {
     if (answer.again) return;
     switch (answer.kind) {
     case REQUEST_STATUS:
     case 0:
         ListStatusAnswer(answer);
+        return;
+    case REQUEST_RCON:
+        RconConsoleAnswer(answer);
         return;
     default:
         return;
@@ -275,7 +280,7 @@ MRESULT InitDialog(HWND dialog) {
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedRecord() ? 0 : MIA_DISABLED;
-    const USHORT items[] = {IDM_CONNECT, IDM_SPECTATE, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
+    const USHORT items[] = {IDM_CONNECT, IDM_SPECTATE, IDM_INFO, IDM_RCON, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
     const ServerRecord* selected = SelectedRecord();
@@ -445,6 +450,9 @@ void Command(HWND dialog, USHORT id) {
     case IDM_INFO:
         ShowInfoOfSelected(dialog);
         break;
+    case IDM_RCON:  // also Ctrl+R
+        OpenRconConsole(SelectedRecord());
+        break;
     case IDM_COPYADDRESS:
         CopyServerAddress(SelectedRecord());
         break;
@@ -569,6 +577,7 @@ void Close(HWND dialog) {
     EndRedial(false);  // no game starts once the close has begun
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
     CloseFilterRow(dialog);
+    CloseRconConsoles();  // their sockets back before the transport closes
     EndSources();  // within a second, whatever a source is doing; none posts after it
     StopReceiver();
     CloseTransport();

@@ -101,6 +101,7 @@ MRESULT Deliver(Window* window, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // The tooltip is the layer's for every control, whatever its class.
     if (msg == WM_SETTOOLTIP && window->kind != Kind::Frame)
         return MRFROMLONG(SetToolTip(window, static_cast<PCSZ>(PVOIDFROMMP(mp1))) ? TRUE : FALSE);
+    if (window->subclass != nullptr) return window->subclass(window->handle, msg, mp1, mp2);
     return window->Handle(msg, mp1, mp2);
 }
 

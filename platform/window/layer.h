@@ -52,6 +52,7 @@ public:
     HWND owner = nullptr;                // frames and menus: their owner window
     std::vector<Window*> children;       // frames: their controls, in template order
     std::map<ULONG, QTimer*> timers;     // by timer id
+    PFNWP subclass = nullptr;            // controls: WinSubclassWindow's procedure, before Handle
     bool destroyed = false;
 
 protected:
@@ -65,7 +66,7 @@ void Unregister(Window* window);
 Window* Find(HWND hwnd);                 // main thread; null for a stale handle
 std::vector<Window*> AllWindows();       // main thread; in creation order
 bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // any thread
-MRESULT Deliver(Window* window, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT Deliver(Window* window, ULONG msg, MPARAM mp1, MPARAM mp2);  // through a subclass first
 void Destroy(Window* window);            // the window, what it owns and its children
 void DestroyAll();                       // every top-level window, deleted at once
 

@@ -5,11 +5,15 @@
 // inserted at an insertion point that advances (MLM_IMPORT), while the
 // field's own cursor stays where it was (a text filled from the start shows
 // its start). An insertion point counts characters from the start, a line
-// end counting as one. Export, undo, searching and the other MLE messages
-// are not provided.
+// end counting as one. At the end, text goes in as a console's output does
+// (MLM_INSERTEND: the view follows it only when it was at the end), and the
+// oldest lines go with MLM_DELETE. Export, undo, searching and the other MLE
+// messages are not provided.
 #include "window/layer.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -24,6 +28,8 @@ public:
 
 private:
     MRESULT Import(IPT* point, ULONG length);
+    MRESULT InsertAtEnd(const char* text, ULONG length);
+    MRESULT Delete(IPT from, LONG count);
 
     QPlainTextEdit* edit;
     const char* buffer = nullptr;
@@ -55,6 +61,23 @@ MRESULT MleWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(buffer != nullptr);
     case MLM_IMPORT:
         return Import(static_cast<IPT*>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
+    case MLM_SETREADONLY: {
+        bool before = edit->isReadOnly();
+        edit->setReadOnly(LONGFROMMP(mp1) != 0);
+        return MRFROMLONG(before ? TRUE : FALSE);
+    }
+    case MLM_QUERYTEXTLENGTH:
+        return MRFROMLONG(edit->document()->characterCount() - 1);
+    case MLM_QUERYLINECOUNT:
+        return MRFROMLONG(edit->document()->blockCount());
+    case MLM_CHARFROMLINE: {
+        QTextBlock block = edit->document()->findBlockByNumber(int(LONGFROMMP(mp1)));
+        return MRFROMLONG(block.isValid() ? block.position() : -1);
+    }
+    case MLM_DELETE:
+        return Delete(IPT(LONGFROMMP(mp1)), LONG(LONGFROMMP(mp2)));
+    case MLM_INSERTEND:
+        return InsertAtEnd(static_cast<const char*>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
     case MLM_DISABLEREFRESH:
         edit->setUpdatesEnabled(false);
         return MRFROMLONG(TRUE);
@@ -95,6 +118,45 @@ MRESULT MleWindow::Import(IPT* point, ULONG length) {
     edit->setTextCursor(own);
     *point = at + added;
     return MRFROMLONG(length);
+}
+
+// The text goes in with a cursor of its own, so the user's selection stays;
+// the scroll bar follows only when it stood at its end.
+MRESULT MleWindow::InsertAtEnd(const char* text, ULONG length) {
+    if (text == nullptr) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return 0;
+    }
+    QString plain = FromCp850(text, length);
+    plain.remove(QChar(u'\r'));
+    plain.remove(QChar(u'\0'));
+    QScrollBar* bar = edit->verticalScrollBar();
+    bool atEnd = bar->value() >= bar->maximum();
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(plain);
+    if (atEnd) bar->setValue(bar->maximum());
+    return MRFROMLONG(plain.size());
+}
+
+// The view is kept on the text it showed: it moves up by what went above it.
+MRESULT MleWindow::Delete(IPT from, LONG count) {
+    QTextDocument* document = edit->document();
+    int end = document->characterCount() - 1;
+    int start = from < 0 ? 0 : (from > end ? end : int(from));
+    int stop = count < 0 ? start : (count > end - start ? end : start + int(count));
+    if (stop <= start) return MRFROMLONG(0);
+    QScrollBar* bar = edit->verticalScrollBar();
+    bool atEnd = bar->value() >= bar->maximum();
+    int linesBefore = document->blockCount();
+    QTextCursor cursor(document);
+    cursor.setPosition(start);
+    cursor.setPosition(stop, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // A plain-text view scrolls by lines.
+    if (atEnd) bar->setValue(bar->maximum());
+    else bar->setValue(bar->value() - (linesBefore - document->blockCount()));
+    return MRFROMLONG(stop - start);
 }
 
 }  // namespace

@@ -740,3 +740,68 @@ BOOL WinSetToolTip(HWND hwnd, PCSZ text);
 // service on it (asked of the bus at most 100 ms), said once on standard
 // error. hwnd names the window it is for (may be null).
 BOOL WinNotify(HWND hwnd, PCSZ summary, PCSZ body);
+// ---------------------------------------------------------------------------
+// Keys of a control, a multi-line field's end, and a text as it was typed.
+
+// WinSubclassWindow puts proc in front of a control's own procedure and
+// answers that one (null for a window that is no control): every message
+// sent to the control, and every key pressed in it as WM_CHAR, reaches proc
+// first, which passes what it leaves on to the answered procedure. A
+// WM_CHAR that proc answers TRUE is taken; one answered FALSE (as the
+// control's own procedure answers every key) goes on to the control as
+// typed.
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
+
+// WM_CHAR: mp1 low word the KC_ flags, then the repeat count and the scan
+// code (0) in its two high bytes; mp2 low word the character (KC_CHAR), high
+// word the virtual key (KC_VIRTUALKEY).
+#define WM_CHAR 0x007A
+#define KC_CHAR 0x0001
+#define KC_VIRTUALKEY 0x0002
+#define KC_SHIFT 0x0008
+#define KC_CTRL 0x0010
+#define KC_ALT 0x0020
+#define KC_KEYUP 0x0040
+#define VK_BACKSPACE 0x05
+#define VK_TAB 0x06
+#define VK_ESC 0x0F
+#define VK_PAGEUP 0x11
+#define VK_PAGEDOWN 0x12
+#define VK_END 0x13
+#define VK_HOME 0x14
+#define VK_LEFT 0x15
+#define VK_UP 0x16
+#define VK_RIGHT 0x17
+#define VK_DOWN 0x18
+#define VK_DELETE 0x1B
+#define CHARMSG_FS(mp1) SHORT1FROMMP(mp1)
+#define CHARMSG_CHR(mp2) SHORT1FROMMP(mp2)
+#define CHARMSG_VKEY(mp2) SHORT2FROMMP(mp2)
+
+// More of the multi-line field. Insertion points count characters from the
+// start, a line end counting as one.
+// MLM_SETREADONLY: mp1 TRUE or FALSE; answers the state before.
+// MLM_QUERYTEXTLENGTH: answers the characters it holds.
+// MLM_QUERYLINECOUNT: answers its lines (an empty field has one).
+// MLM_CHARFROMLINE: mp1 a line (from 0); answers the insertion point of its
+//   start, -1 past the last line.
+// MLM_DELETE: mp1 an insertion point, mp2 a count of characters; deletes
+//   them (the range cut to the text) and answers how many went. The view
+//   keeps the text in sight that it showed, where it still is.
+// MLM_INSERTEND, the layer's own: mp1 a text, mp2 its bytes (code page 850;
+//   NULs and carriage returns dropped), put at the end, always as plain text.
+//   The view follows it only when it stood at the end before, so that a
+//   user reading further up is left there. Answers the characters added.
+#define MLM_SETREADONLY 0x01B4
+#define MLM_QUERYTEXTLENGTH 0x01B5
+#define MLM_QUERYLINECOUNT 0x01B6
+#define MLM_CHARFROMLINE 0x01BA
+#define MLM_DELETE 0x01BB
+#define MLM_INSERTEND 0x01DE
+
+// The text of an entry field (or any window WinQueryWindowText reads) as it
+// was typed, in UTF-8, not in the program's code page, so that a caller can
+// tell what a user typed that the code page lacks: at most length - 1 bytes
+// and a NUL into buffer, never a character cut in half; answers the bytes
+// copied, 0 on failure. A caller that holds a secret in it clears it.
+LONG WinQueryWindowTextUtf8(HWND hwnd, LONG length, PSZ buffer);

@@ -65,13 +65,10 @@ bool SetText(Window* window, PCSZ text) {
     return true;
 }
 
-}  // namespace
-
-}  // namespace pmqt
-
-using namespace pmqt;
-
-LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) {
+// The window's text into buffer (length bytes with the NUL), in code page
+// 850 or, with utf8, as typed; never cut inside a UTF-8 character. The
+// bytes copied, 0 on failure. Qt's copy is cleared, as it may be a password.
+LONG CopyText(HWND hwnd, LONG length, PSZ buffer, bool utf8) {
     Window* window = OnMainThread() ? Find(hwnd) : nullptr;
     QString text;
     if (window == nullptr || buffer == nullptr || length <= 0 || !QueryText(window, text)) {
@@ -79,12 +76,26 @@ LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) {
         if (buffer != nullptr && length > 0) buffer[0] = '\0';
         return 0;
     }
-    QByteArray bytes = ToCp850(text);
+    QByteArray bytes = utf8 ? text.toUtf8() : ToCp850(text);
     LONG copied = bytes.size() < length ? LONG(bytes.size()) : length - 1;
+    while (utf8 && copied > 0 && copied < bytes.size() &&
+           (static_cast<unsigned char>(bytes[qsizetype(copied)]) & 0xC0) == 0x80)
+        copied--;
     std::memcpy(buffer, bytes.constData(), size_t(copied));
     buffer[copied] = '\0';
+    bytes.fill('\0');
     return copied;
 }
+
+}  // namespace
+
+}  // namespace pmqt
+
+using namespace pmqt;
+
+LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) { return CopyText(hwnd, length, buffer, false); }
+
+LONG WinQueryWindowTextUtf8(HWND hwnd, LONG length, PSZ buffer) { return CopyText(hwnd, length, buffer, true); }
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     Window* window = OnMainThread() ? Find(hwnd) : nullptr;

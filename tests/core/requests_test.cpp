@@ -80,3 +80,42 @@ TEST(Requests, ManyRequestsOnOneSocketAreEachFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A console's socket: every datagram from the server of its latest rcon
+// request is that request's output, however many come; from anyone else,
+// before the request, or once it is forgotten (the command ended), nothing.
+TEST(Requests, EveryDatagramOfAConsolesServerIsItsRequestsOutput) {
+    ForgetAllRequests();
+    const int console = RCON_SOCKET_FIRST;
+    ForgetRequests(console, 100);
+    ASSERT_EQ(NoteRequest(console, {At(Here, 27910), 0, 1000, REQUEST_RCON, 0, 0, 0}), 1);
+    struct Case {
+        const char* name;
+        ServerAddress source;
+        int64_t arrivedNs;
+        REPLYTIE tie;
+    } cases[] = {
+        {"the first datagram", At(Here, 27910), 1100, TIE_OUTPUT},
+        {"the second", At(Here, 27910), 1200, TIE_OUTPUT},
+        {"another port", At(Here, 27911), 1300, TIE_NONE},
+        {"another address", At(Near, 27910), 1300, TIE_NONE},
+        {"from before the socket was taken", At(Here, 27910), 50, TIE_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request request{};
+        EXPECT_EQ(TieReply(console, c.source, c.arrivedNs, &request), c.tie);
+        if (c.tie == TIE_OUTPUT) {
+            EXPECT_EQ(request.kind, REQUEST_RCON);
+        }
+    }
+    ForgetRequests(console, 1400);
+    Request request{};
+    EXPECT_EQ(TieReply(console, At(Here, 27910), 1500, &request), TIE_NONE);
+    EXPECT_EQ(TieReply(SOCKET_NUMBER_LIMIT + 1, At(Here, 27910), 1500, &request), TIE_NONE);
+    ForgetAllRequests();
+}
+
+}  // namespace

@@ -43,8 +43,9 @@ TEST_P(Help, PrintsUsageAndExits1) {
     Child decoyd;
     ASSERT_TRUE(decoyd.Start(argv));
     EXPECT_EQ(decoyd.Wait(5000), 1);
-    EXPECT_EQ(decoyd.Stdout(), Banner + "Usage: " + program + " <port>\n" +
-                                   "       Default Quake2 port is 27910.\n");
+    EXPECT_EQ(decoyd.Stdout(), Banner + "Usage: " + program + " <port> [--rcon-password-file FILE]\n" +
+                                   "       Default Quake2 port is 27910.\n" +
+                                   "       With a password file, rcon is answered; its first line is the password.\n");
     EXPECT_EQ(decoyd.Stderr(), "");
 }
 

@@ -5,8 +5,11 @@
 // it begins with, ASCII letters folded, or none, as the C library's
 // strncasecmp tells; the chosen reply fills decoyd's buffer with exactly its
 // header, a line feed, its body, a line feed and the NUL; and a buffer too
-// small for it gets nothing written past its end.
+// small for it gets nothing written past its end. An rcon request gets
+// print datagrams of at most RCON_OUTPUT_CHUNK bytes of output each, and its
+// log text never holds the password's bytes in their place.
 #include "protocol/protocol.h"
+#include "protocol/rcon.h"
 #include "fakeserver/replies.h"
 
 #include <cstdint>
@@ -27,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (strncasecmp(text, ReplyTable[i].request, (size_t)ReplyTable[i].compared) == 0) expected = i;
     int entry = FindReply(text);
     if (entry != expected) abort();
+    if (IsRconRequest(text, strlen(text))) {
+        char answer[RCON_OUTPUT_CHUNK + 64];
+        for (int part = 0; part < 3; part++) {
+            int length = FormatRconAnswer("pw", text, received, part, answer, sizeof answer);
+            if (length == 0) break;
+            if ((size_t)length > sizeof STATUS_REPLY_WORD + 1 + RCON_OUTPUT_CHUNK ||
+                memcmp(answer, STATUS_REPLY_WORD "\n", sizeof STATUS_REPLY_WORD) != 0 || answer[length - 1] != '\0')
+                abort();
+        }
+        char shown[FAKESERVER_BUFFER];
+        if (!MaskRconPassword(text, shown, sizeof shown) || memcmp(shown, RCON_REQUEST " ***** ", 15) != 0) abort();
+    }
     if (entry < 0) return 0;
 
     char reply[FAKESERVER_BUFFER];

@@ -11,6 +11,7 @@
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -263,6 +264,17 @@ bool WithModal(const std::string& title, const std::function<void()>& trigger,
 }
 
 bool WindowShown(const std::string& title) { return TopLevel(title) != nullptr; }
+
+void Click(QWidget* dialog, const std::string& text) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->text().remove('&').toStdString() == text) button->click();
+}
+
+std::string Labels(QWidget* dialog) {
+    std::string texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text().toStdString() + "\n";
+    return texts;
+}
 
 const char* const DecoyInfoText =
     "ip-address: 127.0.0.1\n"

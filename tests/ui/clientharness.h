@@ -125,6 +125,12 @@ bool WithModal(const std::string& title, const std::function<void()>& trigger,
 // Whether a top-level window with this title is shown.
 bool WindowShown(const std::string& title);
 
+// Clicks the push button of dialog whose text (its mnemonic's mark left
+// out) is text.
+void Click(QWidget* dialog, const std::string& text);
+// The texts of the dialog's static texts, joined by line feeds.
+std::string Labels(QWidget* dialog);
+
 // The texts of decoyd's status reply as Full Info and the lists show them.
 extern const char* const DecoyInfoText;
 // What Full Info says of decoyd's rules after those texts.

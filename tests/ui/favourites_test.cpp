@@ -36,11 +36,6 @@ namespace {
 const char* const Title = "Add Server";
 const std::string DecoyHost = "OSP Tourney DM";
 
-void Click(QWidget* dialog, const QString& text) {
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-        if (button->text().remove('&') == text) button->click();
-}
-
 QAbstractItemView* ServerView() {
     QWidget* list = Control(IDC_SERVERS);
     auto* view = qobject_cast<QAbstractItemView*>(list);

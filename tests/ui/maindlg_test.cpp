@@ -786,7 +786,7 @@ TEST_F(MainWindowTest, FullInfoTextFillsItsWindow) {
     EXPECT_EQ(grownField, field + QSize(150, 90));
 }
 
-// Connect, Spectate, Info, Copy Address and Add to Favourites can act only on a selected server: the
+// Connect, Spectate, Info, RCon, Copy Address and Add to Favourites can act only on a selected server: the
 // menu shows them disabled until one is selected. A refresh keeps the selection; one that
 // starts over empties the list, and they are disabled until the selected server's answer
 // selects its row again.
@@ -801,22 +801,22 @@ TEST_F(MainWindowTest, ServerCommandsAreDisabledWhileNoServerIsSelected) {
         std::string state;
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) state += action->isEnabled() ? '+' : '-';
-        return state;  // Connect, Spectate, Info, Copy Address, Add to Favourites, Add Server, About
+        return state;  // Connect, Spectate, Info, RCon, Copy Address, Add to Favourites, Add Server, About
     };
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(enabled(menu), "-----++");
+    EXPECT_EQ(enabled(menu), "------++");
     QTest::keyClick(menu, Qt::Key_Return);  // nothing active: nothing chosen
     menu->hide();
     Pump(20);
 
     ClickRow(IDC_SERVERS, 0);
-    EXPECT_EQ(enabled(menu), "+++++++");
+    EXPECT_EQ(enabled(menu), "++++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    EXPECT_EQ(enabled(menu), "+++++++");
+    EXPECT_EQ(enabled(menu), "++++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
-    EXPECT_EQ(enabled(menu), "-----++");
-    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "+++++++"; }));
+    EXPECT_EQ(enabled(menu), "------++");
+    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "++++++++"; }));
     EXPECT_FALSE(WindowShown("Full Info about Q2 Server"));
     EXPECT_TRUE(Boxes().empty());
 }

@@ -33,18 +33,6 @@ namespace {
 const std::string FakeGame = FAKEGAME_PATH;
 const char* const Title = "Server Password";
 
-void Click(QWidget* dialog, const QString& text) {
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-        if (button->text().remove('&') == text) button->click();
-}
-
-// The texts of the dialog's static texts, joined by line feeds.
-std::string Labels(QWidget* dialog) {
-    std::string texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text().toStdString() + "\n";
-    return texts;
-}
-
 // Whether any file below folder holds text.
 bool AnyFileHolds(const std::string& folder, const std::string& text) {
     DIR* dir = opendir(folder.c_str());

@@ -158,3 +158,58 @@ TEST_F(EntryFieldTest, FocusColourAndToolTipOfARunningField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text as typed, in UTF-8: a letter code page 850 lacks reads as
+// itself, where the code page's reading gives '?'; a small buffer never
+// ends inside a character.
+TEST_F(EntryFieldTest, TextAsTypedReadsInUtf8) {
+    secretEdit->setText(QString::fromUtf8("p\xC5\x9B\xC3\xA9"));  // p, s with acute, e with acute
+    char buffer[16];
+    EXPECT_EQ(WinQueryWindowTextUtf8(secret, sizeof buffer, buffer), 5);
+    EXPECT_STREQ(buffer, "p\xC5\x9B\xC3\xA9");
+    EXPECT_EQ(WinQueryWindowText(secret, sizeof buffer, buffer), 3);
+    EXPECT_STREQ(buffer, "p?\x82");
+    EXPECT_EQ(WinQueryWindowTextUtf8(secret, 3, buffer), 1);  // "p" and half of the next: the half goes
+    EXPECT_STREQ(buffer, "p");
+    EXPECT_EQ(WinQueryWindowTextUtf8(nullptr, sizeof buffer, buffer), 0);
+}
+
+// A subclassed entry sees its keys as WM_CHAR first: what it takes never
+// reaches the field, what it passes on is typed; messages sent to the
+// field go through it too.
+std::vector<USHORT> SeenKeys;
+PFNWP EntryBefore = nullptr;
+MRESULT TakeUpAndEnter(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CHAR) {
+        SeenKeys.push_back((CHARMSG_FS(mp1) & KC_VIRTUALKEY) ? CHARMSG_VKEY(mp2) : CHARMSG_CHR(mp2));
+        USHORT vkey = CHARMSG_VKEY(mp2);
+        if ((CHARMSG_FS(mp1) & KC_VIRTUALKEY) && (vkey == VK_UP || vkey == VK_NEWLINE || vkey == VK_ENTER))
+            return MRFROMLONG(TRUE);
+    }
+    if (msg == EM_SETTEXTLIMIT) SeenKeys.push_back(0xFFFF);
+    return EntryBefore(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(EntryFieldTest, SubclassSeesKeysFirst) {
+    SeenKeys.clear();
+    EntryBefore = WinSubclassWindow(name, TakeUpAndEnter);
+    ASSERT_NE(EntryBefore, nullptr);
+    EXPECT_EQ(WinSubclassWindow(dialog, TakeUpAndEnter), nullptr);  // a frame is no control
+    nameEdit->setFocus();
+    QTest::keyClicks(nameEdit, "ab");
+    QTest::keyClick(nameEdit, Qt::Key_Up);
+    QTest::keyClick(nameEdit, Qt::Key_Return);
+    QTest::keyClick(nameEdit, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(nameEdit, Qt::Key_Left);
+    QTest::keyClick(nameEdit, Qt::Key_Backspace);
+    EXPECT_EQ(nameEdit->text().toStdString(), "b");
+    EXPECT_EQ(SeenKeys, (std::vector<USHORT>{'a', 'b', VK_UP, VK_NEWLINE, VK_ENTER, VK_LEFT, VK_BACKSPACE}));
+    EXPECT_TRUE(Messages(WM_COMMAND).empty());  // Enter pressed no default button
+    WinSendMsg(name, EM_SETTEXTLIMIT, MPFROMSHORT(4), MPVOID);
+    EXPECT_EQ(SeenKeys.back(), 0xFFFF);
+    EXPECT_EQ(nameEdit->maxLength(), 4);
+}
+
+}  // namespace

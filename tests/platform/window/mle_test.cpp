@@ -4,6 +4,7 @@
 #include "windowtest.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <cstring>
@@ -81,6 +82,55 @@ TEST_F(MleTest, ReadOnlyWithoutWrap) {
     EXPECT_TRUE(edit->tabChangesFocus());
     EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(edit->accessibleName(), "Text Field");  // named after its dialog
+}
+
+}  // namespace
+
+namespace {
+
+LONG Send(HWND dialog, ULONG msg, LONG mp1 = 0, LONG mp2 = 0) {
+    return LONG(LONGFROMMR(WinSendDlgItemMsg(dialog, TC_TEXT, msg, MPFROMLONG(mp1), MPFROMLONG(mp2))));
+}
+
+// Text at the end, as a console's output comes: plain, its NULs and
+// carriage returns dropped; lengths, lines and deletion from the start.
+TEST_F(MleTest, InsertAtEndCountAndDeleteFromTheStart) {
+    const char text[] = "one\r\n<b>two</b>\0\nthree";
+    EXPECT_EQ(Send(dialog, MLM_INSERTEND, LONG((uintptr_t)0), 0), 0);
+    EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dialog, TC_TEXT, MLM_INSERTEND, MPFROMP(text), MPFROMLONG(sizeof text - 1))),
+              20u);
+    EXPECT_EQ(edit->toPlainText(), "one\n<b>two</b>\nthree");
+    EXPECT_EQ(Send(dialog, MLM_QUERYTEXTLENGTH), 20);
+    EXPECT_EQ(Send(dialog, MLM_QUERYLINECOUNT), 3);
+    EXPECT_EQ(Send(dialog, MLM_CHARFROMLINE, 2), 15);
+    EXPECT_EQ(Send(dialog, MLM_CHARFROMLINE, 3), -1);
+    EXPECT_EQ(Send(dialog, MLM_DELETE, 0, 15), 15);
+    EXPECT_EQ(edit->toPlainText(), "three");
+    EXPECT_EQ(Send(dialog, MLM_DELETE, 2, 100), 3);  // cut to the text
+    EXPECT_EQ(edit->toPlainText(), "th");
+    EXPECT_EQ(Send(dialog, MLM_SETREADONLY, FALSE), TRUE);
+    EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_EQ(Send(dialog, MLM_SETREADONLY, TRUE), FALSE);
+    EXPECT_TRUE(edit->isReadOnly());
+}
+
+// The view follows what comes at the end only when it stood at the end: a
+// reader further up stays where the text is, also as lines go at the start.
+TEST_F(MleTest, InsertAtEndScrollsOnlyFromTheEnd) {
+    std::string lines;
+    for (int i = 0; i < 300; i++) lines += "line " + std::to_string(i) + "\n";
+    WinSendDlgItemMsg(dialog, TC_TEXT, MLM_INSERTEND, MPFROMP(lines.c_str()), MPFROMLONG(lines.size()));
+    QScrollBar* bar = edit->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const char more[] = "more\n";
+    WinSendDlgItemMsg(dialog, TC_TEXT, MLM_INSERTEND, MPFROMP(more), MPFROMLONG(5));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(100);
+    WinSendDlgItemMsg(dialog, TC_TEXT, MLM_INSERTEND, MPFROMP(more), MPFROMLONG(5));
+    EXPECT_EQ(bar->value(), 100);
+    Send(dialog, MLM_DELETE, 0, Send(dialog, MLM_CHARFROMLINE, 10));
+    EXPECT_EQ(bar->value(), 90);
 }
 
 }  // namespace
