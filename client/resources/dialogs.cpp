@@ -64,7 +64,7 @@ const ENTRYFDATA PingUnderData = {sizeof(ENTRYFDATA), 8, 0, 0};
 // to the right edge as the words' entry stretches; Ctrl+F goes to the words.
 
 const DLGITEM MainItems[] = {
-    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 414, 144, SizableFrameStyle,
+    {WC_FRAME, IDD_MAIN, "Brisvue", 0, 0, 414, 144, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
      DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 282, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
@@ -150,9 +150,10 @@ const DLGITEM AboutItems[] = {
      DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_BUTTON, DID_OK, "OK", 84, 34, 38, 12, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      nullptr, 0, nullptr, 0},
-    {WC_STATIC, IDC_STATIC, "Brisvue v0.3", 3, 77, 195, 10, NoticeStyle, 0, NameParams, COUNT(NameParams), nullptr,
+    // The version as brisvue --version prints it.
+    {WC_STATIC, IDC_STATIC, "Brisvue " BRISVUE_VERSION, 3, 77, 195, 10, NoticeStyle, 0, NameParams, COUNT(NameParams), nullptr,
      0},
-    {WC_STATIC, IDC_STATIC, "Find Quake II Servers for OS/2 PM", 3, 65, 195, 10, NoticeStyle, 0, PurposeParams,
+    {WC_STATIC, IDC_STATIC, "Finds Quake II servers on your network and on the internet", 3, 65, 195, 10, NoticeStyle, 0, PurposeParams,
      COUNT(PurposeParams), nullptr, 0},
     {WC_STATIC, IDC_STATIC, "Thank you for selecting Brisvue !", 3, 51, 195, 9, NoticeStyle, 0, nullptr, 0, nullptr,
      0},

@@ -55,6 +55,11 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_FAVOURITES_NOT_WRITTEN, "The favourites could not be written to %s (%s): the file is kept as it was."},
     {MSG_FAVOURITES_REFUSED, "Favourites: %s"},
     {MSG_FAVOURITES_NOT_READ, "Favourites: %s can't be read (%s)."},
+    {MSG_SECOND_GAME, "A game started by brisvue is still running. Start another?"},
+    {MSG_COMMAND_LINE_LONG, "The game was not started: its command line (the program, Quake2Arguments, the password and the server's address) would be longer than %u bytes."},
+    {MSG_STARTED_GAME, "Started %s on %s"},
+    {MSG_ADDSERVER_MANY, "%s has %d other addresses; %s is asked."},
+    {MSG_FAVOURITES_FULL, "There are %d favourites already, as many as the file keeps."},
 };
 
 constexpr bool EntriesFit() {

@@ -16,6 +16,7 @@
 #include "core/sources.h"
 #include "core/transport.h"
 #include "protocol/protocol.h"
+#include "protocol/quaketext.h"
 #include "resources/ids.h"
 #include "ui/addserver.h"
 #include "ui/copyaddress.h"
@@ -29,6 +30,7 @@
 #include "ui/statusline.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +70,10 @@ bool MenuFromKeyboard = false;
 // says what it queries.
 bool Refreshing = false;
 
+// What the status line says for a few seconds after a start: "Started
+// q2pro on <host>", the host as plain text; empty otherwise.
+char StartedText[DATAGRAM_TEXT_LIMIT + 320] = "";
+
 // The marks the window gives a server's row, from what the parts know of it.
 unsigned MarksOf(ServerAddress server) { return IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0; }
 
@@ -79,6 +85,7 @@ void UpdateStatus(HWND dialog) {
     ServerCounts(&facts.shownServers, &facts.allServers, &facts.shownPlayers, &allPlayers);
     facts.pingRefusal = PingUnderRefusal();
     facts.favouritesRefusal = FavouritesRefusal();
+    facts.started = StartedText;
     ShowStatusLine(dialog, facts);
 }
 
@@ -238,6 +245,7 @@ MRESULT InitDialog(HWND dialog) {
     PopupMenu = NULLHANDLE;
     MenuFromKeyboard = false;
     Refreshing = false;
+    StartedText[0] = '\0';
     SetupColumns(dialog);
     SetupFilterRow(dialog);
     FilterFollows();
@@ -285,8 +293,34 @@ void AddServerCommand(HWND dialog) {
     EnableServerCommands();
 }
 
-// Connect: the game joined to the selected server, after its password when
-// it wants one to play (nothing starts on Cancel). The prompt is modal, but
+// How long "Started ..." stays on the status line.
+const ULONG StartedShownMs = 5000;
+
+// The start itself, the last step of Connect's path: the game, then the
+// status line's "Started <program> on <host>" for a few seconds. host: the
+// server's host name as the record holds it (Quake's bytes), or null.
+void StartGame(HWND dialog, const GAMESTART& start, const char* host) {
+    char plainHost[DATAGRAM_TEXT_LIMIT + 1];
+    if (host && host[0]) QuakePlainText(host, strlen(host), plainHost, sizeof plainHost);
+    else FormatServerAddress(start.server, plainHost, sizeof plainHost);
+    if (!LaunchGame(start)) return;
+    char format[260];
+    if (!LoadMessage(MSG_STARTED_GAME, format)) return;
+    snprintf(StartedText, sizeof StartedText, format, StartedGameName(), plainHost);
+    WinStartTimer(AppAnchor, dialog, ID_STARTED_TIMER, StartedShownMs);
+    UpdateStatus(dialog);
+}
+
+void StartedShown(HWND dialog) {
+    WinStopTimer(AppAnchor, dialog, ID_STARTED_TIMER);
+    StartedText[0] = '\0';
+    UpdateStatus(dialog);
+}
+
+// Connect: the game joined to the selected server. Its path, in order: the
+// password when the server wants one to play (nothing starts on Cancel),
+// then the second-game question while a game brisvue started still runs
+// (nothing starts on No), then the start. The boxes are modal, but
 // refreshes go on meanwhile: the password is for the server it was asked
 // for, and when that server's record went in the while, it is said so.
 // Without a game to start, the launcher alone says what is missing.
@@ -294,17 +328,23 @@ void Connect(HWND dialog) {
     const ServerRecord* server = SelectedRecord();
     if (!server) return;
     GAMESTART start = {server->address, nullptr, nullptr};
-    if (!GameToStart() || !WantsPasswordToPlay(server)) {
+    char host[DATAGRAM_TEXT_LIMIT + 1];
+    snprintf(host, sizeof host, "%s", server->host ? server->host : "");
+    if (!GameToStart()) {
         LaunchGame(start);
+        return;
+    }
+    if (!WantsPasswordToPlay(server)) {
+        if (AskSecondGame(dialog)) StartGame(dialog, start, host);
         return;
     }
     char password[PasswordRoom];
     if (AskServerPassword(dialog, server, password, sizeof password)) {
-        if (ServerTable.Find(start.server)) {
-            start.password = password;
-            LaunchGame(start);
-        } else {
+        if (!ServerTable.Find(start.server)) {
             ShowMessage(MSG_PASSWORD_SERVER_GONE);
+        } else if (AskSecondGame(dialog)) {
+            start.password = password;
+            StartGame(dialog, start, host);
         }
     }
     explicit_bzero(password, sizeof password);
@@ -478,6 +518,7 @@ void Close(HWND dialog) {
     if (Closing) return;
     Closing = true;
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
+    WinStopTimer(AppAnchor, dialog, ID_STARTED_TIMER);
     CloseFilterRow(dialog);
     EndSources();  // within a second, whatever a source is doing; none posts after it
     StopReceiver();
@@ -503,6 +544,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) ExpireSourceHolds();
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
+        if (SHORT1FROMMP(mp1) == ID_STARTED_TIMER && !Closing) StartedShown(hwnd);
         if (SHORT1FROMMP(mp1) == ID_FILTER_TIMER && !Closing) {
             FilterPauseOver(hwnd);
             FilterFollows();

@@ -28,12 +28,18 @@ void AppendClause(char* line, size_t size, const char* text) {
 void ShowStatusLine(HWND dialog, const STATUSFACTS& facts) {
     if (!dialog) return;
     char line[StatusLimit];
+    // The start the user just asked for is what they look for first.
+    size_t startedLength = 0;
+    if (facts.started && facts.started[0]) startedLength = (size_t)snprintf(line, sizeof line, "%s; ", facts.started);
+    if (startedLength >= sizeof line) startedLength = sizeof line - 1;
+    char* rest = line + startedLength;
+    size_t restSize = sizeof line - startedLength;
     if (facts.refreshing) {
         int32_t targets = RefreshTargetCount();
-        snprintf(line, sizeof line, "Querying %d server%s...", (int)targets, targets == 1 ? "" : "s");
+        snprintf(rest, restSize, "Querying %d server%s...", (int)targets, targets == 1 ? "" : "s");
     } else {
-        if (facts.allServers == 0) snprintf(line, sizeof line, "No server answered");
-        else FormatServerCount(line, sizeof line, facts.shownServers, facts.allServers, facts.shownPlayers);
+        if (facts.allServers == 0) snprintf(rest, restSize, "No server answered");
+        else FormatServerCount(rest, restSize, facts.shownServers, facts.allServers, facts.shownPlayers);
         for (int s = 0; s < SourceCount(); s++)
             if (SourceReason(s)[0]) AppendClause(line, sizeof line, SourceReason(s));
     }

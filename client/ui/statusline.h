@@ -18,6 +18,7 @@ struct STATUSFACTS {
     int32_t shownPlayers;
     const char* pingRefusal;        // why Ping under is refused, or null
     const char* favouritesRefusal;  // why the favourites file or lines of it were refused, or ""
+    const char* started;            // "Started q2pro on <host>" for a few seconds after a start, or null or ""
 };
 
 // Writes dialog's line from facts and the core: while a refresh runs
@@ -25,5 +26,5 @@ struct STATUSFACTS {
 // 211 players" (or "No server answered"), then "; " and each source's
 // reason ("152 servers, 211 players; master.q2servers.com: no answer"),
 // the servers that can't be reached, and the refusals of the user's own
-// input.
+// input. A game just started comes first: "Started q2pro on <host>; ...".
 void ShowStatusLine(HWND dialog, const STATUSFACTS& facts);

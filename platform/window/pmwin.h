@@ -658,6 +658,11 @@ struct ENTRYFDATA {
 // failure); a character the code page lacks comes back as '?'.
 LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer);
 BOOL WinSetWindowText(HWND hwnd, PCSZ text);
+// The layer's own addition: the same text as it was typed, in UTF-8, for a
+// check of what the user typed rather than what the code page made of it
+// (a character beyond ASCII is then bytes over 0x7F, never a '?'). Cut as
+// WinQueryWindowText cuts, possibly inside a character.
+LONG WinQueryWindowTextUtf8(HWND hwnd, LONG length, PSZ buffer);
 
 // Anchors, the layer's own addition: the edges of a sizing dialog that a
 // control keeps its distance to as the dialog grows. Left and right: it

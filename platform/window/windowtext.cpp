@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A window's text, in the program's code page: a frame's title, a button's
+// A window's text, in the program's code page (or, asked for it, as it was
+// typed, in UTF-8): a frame's title, a button's
 // or check box's label (a tilde marking its mnemonic), a static text, an
 // entry field's or a multi-line field's contents. Containers and menus have
 // none.
@@ -71,7 +72,11 @@ bool SetText(Window* window, PCSZ text) {
 
 using namespace pmqt;
 
-LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) {
+namespace {
+
+// The window's text in the form given (code page 850 or UTF-8) into
+// buffer, as WinQueryWindowText documents.
+LONG CopyWindowText(HWND hwnd, LONG length, PSZ buffer, bool utf8) {
     Window* window = OnMainThread() ? Find(hwnd) : nullptr;
     QString text;
     if (window == nullptr || buffer == nullptr || length <= 0 || !QueryText(window, text)) {
@@ -79,12 +84,18 @@ LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) {
         if (buffer != nullptr && length > 0) buffer[0] = '\0';
         return 0;
     }
-    QByteArray bytes = ToCp850(text);
+    QByteArray bytes = utf8 ? text.toUtf8() : ToCp850(text);
     LONG copied = bytes.size() < length ? LONG(bytes.size()) : length - 1;
     std::memcpy(buffer, bytes.constData(), size_t(copied));
     buffer[copied] = '\0';
     return copied;
 }
+
+}  // namespace
+
+LONG WinQueryWindowText(HWND hwnd, LONG length, PSZ buffer) { return CopyWindowText(hwnd, length, buffer, false); }
+
+LONG WinQueryWindowTextUtf8(HWND hwnd, LONG length, PSZ buffer) { return CopyWindowText(hwnd, length, buffer, true); }
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     Window* window = OnMainThread() ? Find(hwnd) : nullptr;

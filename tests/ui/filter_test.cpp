@@ -277,7 +277,7 @@ TEST_F(FilterTest, CtrlFGoesToTheWordsAndEscapeEmptiesThem) {
     EXPECT_TRUE(PumpUntil([] { return Entry(IDC_FILTER)->text().isEmpty(); }));
     AfterThePause();
     EXPECT_EQ(Hosts(), AllHosts);
-    EXPECT_TRUE(WindowShown("OS/2 Brisvue v0.3")) << "Escape does not close the window";
+    EXPECT_TRUE(WindowShown("Brisvue")) << "Escape does not close the window";
     EXPECT_EQ(client->Close(), 0);
 }
 
