@@ -209,11 +209,17 @@ const DLGTEMPLATE AddServerDialog = {IDD_ADDSERVER, CodePage850, AddServerItems,
 const DLGTEMPLATE* const Dialogs[] = {&MainDialog, &FullInfoDialog, &AboutDialog, &PasswordDialog, &AddServerDialog};
 
 // The main window's keys: F5 is the Refresh button, Ctrl+F5 a refresh that
-// starts over with empty lists, Insert Add Server, Ctrl+Q the close button,
-// Ctrl+F goes to the filter's words.
+// starts over with empty lists, Shift+F5 asks the selected server again,
+// Insert Add Server, Ctrl+C copies the selected server's address and
+// Ctrl+Shift+C its row's texts (an entry field with the focus keeps Ctrl+C
+// for its own text), Ctrl+Q the close button, Ctrl+F goes to the filter's
+// words.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
     {AF_VIRTUALKEY | AF_CONTROL, VK_F5, IDM_REFRESHANEW},
+    {AF_VIRTUALKEY | AF_SHIFT, VK_F5, IDM_REFRESHSERVER},
+    {AF_CHAR | AF_CONTROL, 'c', IDM_COPYADDRESS},
+    {AF_CHAR | AF_CONTROL | AF_SHIFT, 'c', IDM_COPYROW},
     {AF_CHAR | AF_CONTROL, 'f', IDC_FILTER},
     {AF_VIRTUALKEY, VK_INSERT, IDM_ADDSERVER},
     {AF_CHAR | AF_CONTROL | AF_SYSCOMMAND, 'q', SC_CLOSE},

@@ -611,6 +611,19 @@ void RemarkServerRow(ServerAddress server, unsigned marks) {
     else ShowCounts();
 }
 
+void SilenceServerRow(ServerAddress server, bool unreachable) {
+    ListRow* row = FindServerRow(server);
+    ServerRecord* record = row ? RecordOfRow(&row->core) : nullptr;
+    if (!record || Silent(record)) return;
+    CountRow(record, -1, row->marks);
+    MarkServerSilent(record, unreachable);
+    FillServerCells(row, record);
+    GreyRow(row, true);
+    NoteTurnRow(row);
+    ShowListedRows();
+    ShowCounts();
+}
+
 void DropServer(ServerAddress server) {
     ServerRecord* record = ServerTable.Find(server);
     if (!record) return;
@@ -677,6 +690,15 @@ void FilterChanged() {
 // The selection noted last (NoteSelectedServer) is to be selected again
 // when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
+    // Whatever is selected as the lists are emptied is the server to select
+    // again, however it came to be selected (the user, or a refresh that
+    // selected it again): its record may be gone already, its row is not.
+    PRECORDCORE selected = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORDEMPHASIS, MPFROMP(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+    if (selected) {
+        ReselectAddress = ((const ListRow*)selected)->address;
+        ReselectPending = true;
+    }
     ScrollPending = false;
     HeldRows = false;
     FirstRowShown = false;

@@ -99,6 +99,12 @@ ServerRecord* RecordOfRow(const RECORDCORE* row);
 // no row.
 void RemarkServerRow(ServerAddress server, unsigned marks);
 
+// A server asked alone (Refresh This Server) that stayed silent: its record
+// is marked silent and its row greyed with "no answer" for its Ping, as a
+// refresh's end shows it, but it stays listed until a refresh's end
+// decides. Nothing when it has no row or answered meanwhile.
+void SilenceServerRow(ServerAddress server, bool unreachable);
+
 // Removes server's row and its record (the window decided that it goes).
 // The player list and the counts follow.
 void DropServer(ServerAddress server);

@@ -172,9 +172,11 @@ void QueriesEnded(HWND dialog) {
     // Before the ends are taken: whether a favourite could be reached is
     // read from them as its record is made.
     ListSilentFavourites();
+    // A server asked alone (Refresh This Server) that stayed silent is
+    // greyed, as a refresh's end would show it.
     ServerAddress server;
-    while (TakeQueryEnd(&server, nullptr)) {
-    }
+    bool unreachable = false;
+    while (TakeQueryEnd(&server, &unreachable)) SilenceServerRow(server, unreachable);
     ShowListedRows();
     UpdateStatus(dialog);
 }
@@ -272,7 +274,7 @@ MRESULT InitDialog(HWND dialog) {
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedRecord() ? 0 : MIA_DISABLED;
-    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_COPYADDRESS, IDM_FAVOURITE};
+    const USHORT items[] = {IDM_CONNECT, IDM_INFO, IDM_REFRESHSERVER, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
     const ServerRecord* selected = SelectedRecord();
@@ -364,6 +366,27 @@ void ToggleFavourite() {
     if (record && SilenceOf(record, favourite) == SILENCE_GONE) DropServer(server);
 }
 
+// Refresh This Server (Shift+F5): the selected server asked again, alone
+// (or by the refresh under way); its answer updates its row, its silence
+// greys it.
+void RefreshSelectedServer() {
+    const ServerRecord* selected = SelectedRecord();
+    if (selected) QueryServer(selected->address);
+}
+
+// Ctrl+Shift+C: the selected row's texts as it shows them.
+void CopySelectedRow() {
+    const ServerRecord* selected = SelectedRecord();
+    const ListRow* row = selected ? FindServerRow(selected->address) : nullptr;
+    if (row) CopyRowTexts(row->texts, (int)(sizeof row->texts / sizeof row->texts[0]));
+}
+
+// Sort By's item for a column: the server list sorted as a click on that
+// column's title sorts it.
+void SortServers(HWND dialog, USHORT id) {
+    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_SORTBYCOLUMN, MPFROMLONG(id - IDM_SORTFIRST), MPVOID);
+}
+
 void ShowInfoOfSelected(HWND dialog) {
     const ServerRecord* server = SelectedRecord();
     if (server) ShowFullInfo(dialog, server);
@@ -396,8 +419,14 @@ void Command(HWND dialog, USHORT id) {
     case IDM_INFO:
         ShowInfoOfSelected(dialog);
         break;
-    case IDM_COPYADDRESS:
+    case IDM_COPYADDRESS:  // also Ctrl+C
         CopyServerAddress(SelectedRecord());
+        break;
+    case IDM_COPYROW:  // Ctrl+Shift+C
+        CopySelectedRow();
+        break;
+    case IDM_REFRESHSERVER:  // Shift+F5
+        RefreshSelectedServer();
         break;
     case IDM_FAVOURITE:
         ToggleFavourite();
@@ -416,6 +445,7 @@ void Command(HWND dialog, USHORT id) {
         EscapeInFilter(dialog);
         break;
     default:
+        if (id >= IDM_SORTFIRST && id <= IDM_SORTLAST) SortServers(dialog, id);
         break;
     }
 }

@@ -223,7 +223,7 @@ void SetTabOrder(Window* frame) {
 // A frame that is a main window to the desktop (in the window list, or one
 // that can be minimised) is a frame to screen readers too, not a dialog:
 // Qt would name every QDialog a dialog. Installed factories are asked
-// before Qt's own.
+// before the ones installed earlier.
 QAccessibleInterface* FrameAccessible(const QString& key, QObject* object) {
     if (key != QLatin1String("QDialog")) return nullptr;
     auto* frame = dynamic_cast<DialogFrame*>(object);
@@ -231,11 +231,11 @@ QAccessibleInterface* FrameAccessible(const QString& key, QObject* object) {
     return new QAccessibleWidget(frame, QAccessible::Window);
 }
 
+// Put last, so that it is asked first, at every frame: a new QApplication
+// (a program may make one after another) puts Qt's own after it.
 void InstallFrameAccessible() {
-    static bool installed = false;
-    if (installed) return;
+    QAccessible::removeFactory(FrameAccessible);
     QAccessible::installFactory(FrameAccessible);
-    installed = true;
 }
 
 FrameWindow* FindFrame(HWND hwnd) {
