@@ -283,14 +283,18 @@ void EnableServerCommands() {
 
 // Add Server: the server becomes a favourite and is asked at once, alone
 // (or by the refresh under way); its answer lists it, its silence lists it
-// greyed.
+// greyed, after the wait a refresh gives, and either way its row is then
+// selected and in view, shown whatever the filter says until the next
+// refresh.
 void AddServerCommand(HWND dialog) {
     ServerAddress server;
     if (!AskServerToAdd(dialog, &server) || Closing || !AddFavourite(server)) return;
     if (FindServerRow(server)) {
         RemarkServerRow(server, MarksOf(server));
+        ShowAddedServer(server);
         return;
     }
+    ShowAddedServer(server);
     QueryServer(server);
     EnableServerCommands();
 }
