@@ -104,7 +104,7 @@
 #define MSG_SECOND_GAME 1150        // Connect while a game brisvue started still runs (Yes/No)
 #define MSG_COMMAND_LINE_LONG 1151  // the game's command line would not fit its block (%u: the limit)
 #define MSG_STARTED_GAME 1152       // the status line for a while after a start (%s program, %s host)
-#define MSG_ADDSERVER_MANY 1153     // Add Server on a name of many addresses (%s name, %s first, %d others)
+#define MSG_ADDSERVER_MANY 1153     // Add Server on a name of many addresses (%s name, %d addresses, %s the first)
 #define MSG_FAVOURITES_FULL 1154    // a favourite beyond the file's bound (%d the bound)
 #define IDM_REFRESHSERVER 1160      // Shift+F5: the selected server asked again, alone
 #define IDM_COPYROW 1161            // Ctrl+Shift+C: the selected row's texts, tab-separated

@@ -65,7 +65,11 @@ qint64 HostIcon(int row) {
 
 void Command(USHORT id) { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
 
-const char* FoundAsLoopback(const char* host) { return std::string(host) == "decoy.test" ? "127.0.0.1" : nullptr; }
+const char* FoundAsLoopback(const char* host) {
+    if (std::string(host) == "decoy.test") return "127.0.0.1";
+    if (std::string(host) == "many.test") return "127.0.0.1 ::1 127.0.0.2";  // nothing is sent to the others
+    return nullptr;
+}
 
 class FavouritesTest : public testing::Test {
 protected:
@@ -419,6 +423,31 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     EXPECT_EQ(found, count - (count + 2) / 3);
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), (size_t)found);
     EXPECT_EQ(ServerTable.Count(), found) << "their records went with them";
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// A name of many addresses: the dialog says how many it has and which is
+// kept (its first, as for a configured name), and OK again adds that one.
+TEST_F(FavouritesTest, AddServerOnANameOfManyAddressesSaysSoAndKeepsTheFirst) {
+    Start();
+    std::string note;
+    EXPECT_TRUE(WithModal(Title, [] { Command(IDM_ADDSERVER); }, [&](QWidget* dialog) {
+        QLineEdit* entry = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(entry, nullptr);
+        QTest::keyClicks(entry, QString::fromStdString("many.test:" + std::to_string(decoy.Port())));
+        Click(dialog, "OK");
+        PumpUntil([&] {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text().contains("addresses")) note = label->text().toStdString();
+            return !note.empty();
+        });
+        EXPECT_TRUE(dialog->isVisible());
+        Click(dialog, "OK");
+    }));
+    EXPECT_EQ(note, "many.test has 3 addresses; its first, " + DecoyAddress() + ", is the one kept. Choose OK to add it.");
+    EXPECT_TRUE(DecoyListed());
+    EXPECT_NE(File().find("\n" + DecoyAddress() + "\n"), std::string::npos) << File();
+    EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
 
