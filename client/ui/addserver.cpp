@@ -127,16 +127,24 @@ void StartLookup(HWND dialog) {
     ShowReason(dialog, MSG_ADDSERVER_LOOKING, Request->typed.host);
 }
 
+// The entry's text without the blanks around it: *start into text
+// (EntryLimit + 2 bytes), *size its length.
+void ReadTyped(HWND dialog, char* text, const char** start, size_t* size) {
+    LONG length = WinQueryWindowText(WinWindowFromID(dialog, IDC_ADDSERVERHOST), EntryLimit + 2, text);
+    *start = text;
+    *size = length > 0 ? (size_t)length : 0;
+    while (*size && (**start == ' ' || **start == '\t')) (*start)++, (*size)--;
+    while (*size && ((*start)[*size - 1] == ' ' || (*start)[*size - 1] == '\t')) (*size)--;
+}
+
 // OK: the text read as a server list's line; an address is taken at once,
 // a name is looked up. A port of 0 can't be joined.
 void Accept(HWND dialog) {
     if (!Request) return;
     char text[EntryLimit + 2];
-    LONG length = WinQueryWindowText(WinWindowFromID(dialog, IDC_ADDSERVERHOST), (LONG)sizeof text, text);
     const char* start = text;
-    size_t size = length > 0 ? (size_t)length : 0;
-    while (size && (*start == ' ' || *start == '\t')) start++, size--;
-    while (size && (start[size - 1] == ' ' || start[size - 1] == '\t')) size--;
+    size_t size = 0;
+    ReadTyped(dialog, text, &start, &size);
     ForgetLookup();
     if (Request->noted && size == strlen(Request->notedText) && memcmp(start, Request->notedText, size) == 0) {
         Found(dialog, Request->notedServer);
@@ -178,11 +186,9 @@ void LookupEnded(HWND dialog, unsigned number) {
         return;
     }
     char text[EntryLimit + 2];
-    LONG length = WinQueryWindowText(WinWindowFromID(dialog, IDC_ADDSERVERHOST), (LONG)sizeof text, text);
     const char* start = text;
-    size_t size = length > 0 ? (size_t)length : 0;
-    while (size && (*start == ' ' || *start == '\t')) start++, size--;
-    while (size && (start[size - 1] == ' ' || start[size - 1] == '\t')) size--;
+    size_t size = 0;
+    ReadTyped(dialog, text, &start, &size);
     snprintf(Request->notedText, sizeof Request->notedText, "%.*s", (int)size, start);
     Request->noted = true;
     Request->notedServer = server;
