@@ -128,6 +128,25 @@ TEST_F(KeyboardTest, ShiftF5AsksTheSelectedServerAlone) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// Shift+F5 on a server that stays silent greys its row, "no answer", once
+// the wait a refresh gives is over; it stays listed.
+TEST_F(KeyboardTest, ShiftF5OnASilentServerGreysItsRow) {
+    ASSERT_TRUE(PumpUntil([] { return StatusText().rfind("Querying", 0) != 0; }, 10000)) << StatusText();
+    testsupport::Udp quiet;
+    SendReply(quiet, "\\hostname\\Quiet", "");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 4; }));
+    ClickRow(IDC_SERVERS, 3);
+    ASSERT_EQ(ListRows(IDC_SERVERS)[3][0], "Quiet");
+    ASSERT_FALSE(RowGreyed(3));
+    Key(Qt::Key_F5, Qt::ShiftModifier);
+    std::string request;
+    EXPECT_TRUE(quiet.Receive(request, 2000)) << "asked";
+    ASSERT_TRUE(PumpUntil([] { return RowGreyed(3); }, 10000));
+    EXPECT_EQ(ListRows(IDC_SERVERS)[3][4], "no answer");
+    EXPECT_EQ(SelectedRow(), 3);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // Every item of the popup menu has a mnemonic of its own, and the texts
 // are the ones agreed for the menu; Sort By sorts as the column titles do.
 TEST_F(KeyboardTest, PopupMenuMnemonicsAndSortBy) {
