@@ -20,3 +20,13 @@ int ResolveAddressText(const AddressText& parsed, ServerAddress* address) {
     *address = named;
     return 1;
 }
+
+int ResolveAddressTextCounting(const AddressText& parsed, ServerAddress* address, int* others) {
+    *others = 0;
+    if (!ResolveAddressText(parsed, address)) return 0;
+    if (parsed.kind == ADDRESS_TEXT_NAME) {
+        int count = so_resolvecount(parsed.host);
+        *others = count > 1 ? count - 1 : 0;
+    }
+    return 1;
+}

@@ -13,3 +13,7 @@
 // the caller in its own words. A name may wait on the name service for as
 // long as that takes, and can't be interrupted.
 int ResolveAddressText(const AddressText& parsed, ServerAddress* address);
+
+// As ResolveAddressText, and *others how many more addresses the name
+// stands for beside the one taken (0 for a numeric text). Any thread.
+int ResolveAddressTextCounting(const AddressText& parsed, ServerAddress* address, int* others);

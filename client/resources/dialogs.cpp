@@ -65,7 +65,7 @@ const ENTRYFDATA PingUnderData = {sizeof(ENTRYFDATA), 8, 0, 0};
 // to the right edge as the words' entry stretches; Ctrl+F goes to the words.
 
 const DLGITEM MainItems[] = {
-    {WC_FRAME, IDD_MAIN, "OS/2 Brisvue v0.3", 0, 0, 414, 144, SizableFrameStyle,
+    {WC_FRAME, IDD_MAIN, "Brisvue", 0, 0, 414, 144, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
      DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 282, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
@@ -153,9 +153,10 @@ const DLGITEM AboutItems[] = {
      DialogFont, COUNT(DialogFont), nullptr, 0},
     {WC_BUTTON, DID_OK, "OK", 84, 34, 38, 12, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      nullptr, 0, nullptr, 0},
-    {WC_STATIC, IDC_STATIC, "Brisvue v0.3", 3, 77, 195, 10, NoticeStyle, 0, NameParams, COUNT(NameParams), nullptr,
+    // The version as brisvue --version prints it.
+    {WC_STATIC, IDC_STATIC, "Brisvue " BRISVUE_VERSION, 3, 77, 195, 10, NoticeStyle, 0, NameParams, COUNT(NameParams), nullptr,
      0},
-    {WC_STATIC, IDC_STATIC, "Find Quake II Servers for OS/2 PM", 3, 65, 195, 10, NoticeStyle, 0, PurposeParams,
+    {WC_STATIC, IDC_STATIC, "Finds Quake II servers on your network and on the internet", 3, 65, 195, 10, NoticeStyle, 0, PurposeParams,
      COUNT(PurposeParams), nullptr, 0},
     {WC_STATIC, IDC_STATIC, "Thank you for selecting Brisvue !", 3, 51, 195, 9, NoticeStyle, 0, nullptr, 0, nullptr,
      0},
@@ -269,12 +270,17 @@ const DLGTEMPLATE* const Dialogs[] = {&MainDialog,   &FullInfoDialog, &AboutDial
                                       &AddServerDialog, &RedialDialog, &RconDialog, &RconPasswordDialog};
 
 // The main window's keys: F5 is the Refresh button, Ctrl+F5 a refresh that
-// starts over with empty lists, Insert Add Server, Ctrl+Enter Spectate,
-// Ctrl+Q the close button, Ctrl+F goes to the filter's words, Ctrl+R opens
-// the selected server's RCon.
+// starts over with empty lists, Shift+F5 asks the selected server again,
+// Insert Add Server, Ctrl+C copies the selected server's address and
+// Ctrl+Shift+C its row's texts (an entry field with the focus keeps Ctrl+C
+// for its own text), Ctrl+Enter Spectate, Ctrl+Q the close button, Ctrl+F
+// goes to the filter's words, Ctrl+R opens the selected server's RCon.
 const ACCEL MainAccels[] = {
     {AF_VIRTUALKEY, VK_F5, IDC_REFRESH},
     {AF_VIRTUALKEY | AF_CONTROL, VK_F5, IDM_REFRESHANEW},
+    {AF_VIRTUALKEY | AF_SHIFT, VK_F5, IDM_REFRESHSERVER},
+    {AF_CHAR | AF_CONTROL, 'c', IDM_COPYADDRESS},
+    {AF_CHAR | AF_CONTROL | AF_SHIFT, 'c', IDM_COPYROW},
     {AF_CHAR | AF_CONTROL, 'f', IDC_FILTER},
     {AF_VIRTUALKEY, VK_INSERT, IDM_ADDSERVER},
     {AF_VIRTUALKEY | AF_CONTROL, VK_NEWLINE, IDM_SPECTATE},

@@ -153,3 +153,15 @@
 #define MSG_RCON_TITLE 1231       // the console's title: host and address
 #define MSG_NO_RCON_WINDOW 1232
 #define MSG_RCON_NO_SOCKET 1233
+// The main window's own texts and ids, 1150-1199.
+#define MSG_SECOND_GAME 1150        // Connect while a game brisvue started still runs (Yes/No)
+#define MSG_COMMAND_LINE_LONG 1151  // the game's command line would not fit its block (%u: the limit)
+#define MSG_STARTED_GAME 1152       // the status line for a while after a start (%s program, %s host)
+#define MSG_ADDSERVER_MANY 1153     // Add Server on a name of many addresses (%s name, %d addresses, %s the first)
+#define MSG_FAVOURITES_FULL 1154    // a favourite beyond the file's bound (%d the bound)
+#define IDM_REFRESHSERVER 1160      // Shift+F5: the selected server asked again, alone
+#define IDM_COPYROW 1161            // Ctrl+Shift+C: the selected row's texts, tab-separated
+#define IDM_SORTBY 1162             // the Sort By submenu
+#define IDM_SORTFIRST 1163          // Sort By's items, one per column of the server list, in column order
+#define IDM_SORTLAST 1168
+#define ID_STARTED_TIMER 1170       // ends the status line's "Started ..." a few seconds after a start

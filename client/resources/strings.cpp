@@ -80,6 +80,11 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_RCON_TITLE, "RCon %s (%s)"},
     {MSG_NO_RCON_WINDOW, "Could Not Create RCon Window"},
     {MSG_RCON_NO_SOCKET, "No more RCon windows can be opened: close one first."},
+    {MSG_SECOND_GAME, "A game started by brisvue is still running. Start another?"},
+    {MSG_COMMAND_LINE_LONG, "The game was not started: its command line (the program, Quake2Arguments, the password and the server's address) would be longer than %u bytes."},
+    {MSG_STARTED_GAME, "Started %s on %s"},
+    {MSG_ADDSERVER_MANY, "%s has %d addresses; its first, %s, is the one kept. Choose OK to add it."},
+    {MSG_FAVOURITES_FULL, "There are %d favourites already, as many as the file keeps."},
 };
 
 constexpr bool EntriesFit() {

@@ -15,6 +15,7 @@
 #include "resources/ids.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -27,6 +28,11 @@ const size_t MessageSize = 260;
 struct AddRequest {
     ServerAddress* server;
     AddressText typed;  // the text read, a name while its lookup is under way
+    // A name of many addresses was found: the dialog said so and which one
+    // is taken; OK again with the same text takes it without a new lookup.
+    bool noted;
+    ServerAddress notedServer;
+    char notedText[EntryLimit + 2];
 };
 
 AddRequest* Request = nullptr;
@@ -37,6 +43,7 @@ struct LookupSlot {
     unsigned number = 0;  // the lookup the dialog waits for; 0: none
     bool done = false;
     bool found = false;
+    int others = 0;  // how many more addresses the name has
     ServerAddress server = {};
 };
 LookupSlot Slot;
@@ -50,12 +57,14 @@ struct LookupJob {
 void LookupThread(ULONG argument) {
     LookupJob* job = reinterpret_cast<LookupJob*>(argument);
     ServerAddress server{};
-    bool found = ResolveAddressText(job->typed, &server) != 0;
+    int others = 0;
+    bool found = ResolveAddressTextCounting(job->typed, &server, &others) != 0;
     {
         std::lock_guard<std::mutex> hold(Slot.lock);
         if (Slot.number == job->number) {
             Slot.done = true;
             Slot.found = found;
+            Slot.others = others;
             Slot.server = server;
         }
     }
@@ -118,17 +127,30 @@ void StartLookup(HWND dialog) {
     ShowReason(dialog, MSG_ADDSERVER_LOOKING, Request->typed.host);
 }
 
+// The entry's text without the blanks around it: *start into text
+// (EntryLimit + 2 bytes), *size its length.
+void ReadTyped(HWND dialog, char* text, const char** start, size_t* size) {
+    LONG length = WinQueryWindowText(WinWindowFromID(dialog, IDC_ADDSERVERHOST), EntryLimit + 2, text);
+    *start = text;
+    *size = length > 0 ? (size_t)length : 0;
+    while (*size && (**start == ' ' || **start == '\t')) (*start)++, (*size)--;
+    while (*size && ((*start)[*size - 1] == ' ' || (*start)[*size - 1] == '\t')) (*size)--;
+}
+
 // OK: the text read as a server list's line; an address is taken at once,
 // a name is looked up. A port of 0 can't be joined.
 void Accept(HWND dialog) {
     if (!Request) return;
     char text[EntryLimit + 2];
-    LONG length = WinQueryWindowText(WinWindowFromID(dialog, IDC_ADDSERVERHOST), (LONG)sizeof text, text);
     const char* start = text;
-    size_t size = length > 0 ? (size_t)length : 0;
-    while (size && (*start == ' ' || *start == '\t')) start++, size--;
-    while (size && (start[size - 1] == ' ' || start[size - 1] == '\t')) size--;
+    size_t size = 0;
+    ReadTyped(dialog, text, &start, &size);
     ForgetLookup();
+    if (Request->noted && size == strlen(Request->notedText) && memcmp(start, Request->notedText, size) == 0) {
+        Found(dialog, Request->notedServer);
+        return;
+    }
+    Request->noted = false;
     LISTDROP bad = ParseListEntry(start, size, 27910, &Request->typed);
     if (bad == DROP_COUNT && Request->typed.address.port == 0) bad = DROP_BAD_PORT;
     if (bad != DROP_COUNT) {
@@ -141,18 +163,42 @@ void Accept(HWND dialog) {
     else StartLookup(dialog);
 }
 
+// A name of many addresses takes its first, as a configured name does;
+// the dialog first says how many others it had, and OK again adds it.
 void LookupEnded(HWND dialog, unsigned number) {
     bool found = false;
+    int others = 0;
     ServerAddress server{};
     {
         std::lock_guard<std::mutex> hold(Slot.lock);
         if (!Request || number == 0 || Slot.number != number || !Slot.done) return;
         found = Slot.found;
+        others = Slot.others;
         server = Slot.server;
         Slot.number = 0;
     }
-    if (found) Found(dialog, server);
-    else ShowReason(dialog, MSG_ADDSERVER_NOT_FOUND, Request->typed.host);
+    if (!found) {
+        ShowReason(dialog, MSG_ADDSERVER_NOT_FOUND, Request->typed.host);
+        return;
+    }
+    if (others == 0) {
+        Found(dialog, server);
+        return;
+    }
+    char text[EntryLimit + 2];
+    const char* start = text;
+    size_t size = 0;
+    ReadTyped(dialog, text, &start, &size);
+    snprintf(Request->notedText, sizeof Request->notedText, "%.*s", (int)size, start);
+    Request->noted = true;
+    Request->notedServer = server;
+    char format[MessageSize];
+    char note[MessageSize + LIST_HOST_LIMIT + SERVER_ADDRESS_TEXT_SIZE + 16];
+    char address[SERVER_ADDRESS_TEXT_SIZE];
+    FormatServerAddress(server, address, sizeof address);
+    if (!LoadMessage(MSG_ADDSERVER_MANY, format)) return;
+    snprintf(note, sizeof note, format, Request->typed.host, others + 1, address);
+    WinSetWindowText(WinWindowFromID(dialog, IDC_ADDSERVERREASON), note);
 }
 
 }  // namespace

@@ -215,6 +215,13 @@ bool IsFavourite(ServerAddress server) {
 }
 
 bool AddFavourite(ServerAddress server) {
+    // The file is read as a server list, which names at most
+    // LIST_SERVER_LIMIT servers: one more would be a line the next start
+    // refuses.
+    if (!IsFavourite(server) && KeptCount >= LIST_SERVER_LIMIT) {
+        ReportMessage(MSG_FAVOURITES_FULL, (int)LIST_SERVER_LIMIT);
+        return false;
+    }
     int added = Remember(server);
     if (added == 0) return true;
     if (added < 0) {

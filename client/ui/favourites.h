@@ -25,7 +25,9 @@ bool IsFavourite(ServerAddress server);
 
 // Makes server a favourite (or removes it) and writes the file at once. A
 // file that can't be written is kept as it was and a box says why; the
-// favourites are then as before and the answer is false.
+// favourites are then as before and the answer is false. A new favourite
+// beyond LIST_SERVER_LIMIT (65,535, what the file is read to) is refused in
+// a box, so that the file never holds a line the next start refuses.
 bool AddFavourite(ServerAddress server);
 bool RemoveFavourite(ServerAddress server);
 

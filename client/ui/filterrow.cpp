@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The filter row: its controls in one table, the words and switches read
-// into a ServerFilter, the pause after typing and the switches kept in the
-// user's settings file. The window hands the filter to the lists.
+// into a ServerFilter, the pause after typing and the switches and Ping
+// under kept in the user's settings file. The window hands the filter to the lists.
 #include "ui/filterrow.h"
 
 #include "core/messages.h"
@@ -42,8 +42,10 @@ const FilterSwitch Switches[] = {
 PCSZ const SettingsApp = "brisvue";
 PCSZ const SettingsFile = "settings.ini";
 PCSZ const SwitchesGroup = "Filter";
+PCSZ const PingUnderKey = "PingUnder";  // the entry's text as typed, refused or not
 
 ServerFilter Filter = {};
+char KeptPing[PingTextSize] = "";  // Ping under's text as last kept or loaded
 const char* PingRefusal = nullptr;
 
 bool SwitchOn(const FilterSwitch& s) { return Filter.*s.member; }
@@ -58,6 +60,8 @@ HINI OpenSettings() {
     return PrfOpenProfile(NULLHANDLE, path);
 }
 
+// Ping under as it was last kept, into its entry; a kept text too long for
+// the entry is cut to it, as a paste would be.
 void LoadSwitches(HWND dialog) {
     HINI settings = OpenSettings();
     for (const FilterSwitch& s : Switches) {
@@ -66,14 +70,25 @@ void LoadSwitches(HWND dialog) {
         SetSwitch(s, strcmp(value, "1") == 0);
         WinSendDlgItemMsg(dialog, s.id, BM_SETCHECK, MPFROMSHORT(SwitchOn(s) ? 1 : 0), MPVOID);
     }
+    char ping[PingTextSize] = "";
+    if (settings) PrfQueryProfileString(settings, SwitchesGroup, PingUnderKey, "", ping, sizeof ping);
+    if (ping[0]) WinSetWindowText(WinWindowFromID(dialog, IDC_PINGUNDER), ping);
+    snprintf(KeptPing, sizeof KeptPing, "%s", ping);
     if (settings) PrfCloseProfile(settings);
 }
 
-void KeepSwitches() {
+// The switches and Ping under's text (dialog's entry; none at the close,
+// when the text kept last stands).
+void KeepSwitches(HWND dialog = NULLHANDLE) {
     HINI settings = OpenSettings();
     if (!settings) return;
     for (const FilterSwitch& s : Switches)
         PrfWriteProfileString(settings, SwitchesGroup, s.key, SwitchOn(s) ? "1" : "0");
+    if (dialog) {
+        char ping[PingTextSize] = "";
+        WinQueryWindowText(WinWindowFromID(dialog, IDC_PINGUNDER), sizeof ping, ping);
+        PrfWriteProfileString(settings, SwitchesGroup, PingUnderKey, ping);
+    }
     PrfCloseProfile(settings);
 }
 
@@ -102,6 +117,11 @@ void ReadEntries(HWND dialog) {
         WinRemovePresParam(pingEntry, PP_FOREGROUNDCOLORINDEX);
     }
     WinSetToolTip(pingEntry, PingRefusal);
+    // Kept as it is acted on, not at every pause in the words.
+    if (strcmp(ping, KeptPing) != 0) {
+        snprintf(KeptPing, sizeof KeptPing, "%s", ping);
+        KeepSwitches(dialog);
+    }
 }
 
 }  // namespace
@@ -116,7 +136,7 @@ void SetupFilterRow(HWND dialog) {
 
 void CloseFilterRow(HWND dialog) {
     WinStopTimer(AppAnchor, dialog, ID_FILTER_TIMER);
-    KeepSwitches();
+    KeepSwitches(dialog);
     ReleaseFilter(&Filter);
 }
 
@@ -130,7 +150,7 @@ bool FilterRowControl(HWND dialog, USHORT id, USHORT code, bool* changed) {
         if (s.id != id) continue;
         if (code == BN_CLICKED) {
             ReadSwitches(dialog);
-            KeepSwitches();
+            KeepSwitches(dialog);
             *changed = true;
         }
         return true;

@@ -24,6 +24,11 @@ const size_t ArgumentBlockSize = 1024;
 const size_t FailNameSize = 260;
 const size_t GamePathSize = 4096;
 
+// The game brisvue started last, by its process id, until its reaper has
+// reaped it (0: none), and its program's file name for the status line.
+PID StartedGame = 0;
+char StartedName[FailNameSize] = "";
+
 // The Quake II programs looked for on the PATH when no Quake2Fullpath is
 // set, the most used first.
 const char* const PathGames[] = {"q2pro", "quake2", "yquake2"};
@@ -75,8 +80,9 @@ bool GameFolder(const char* program, char* out) {
 }
 
 // Lays out the program, NUL, the command line, NUL, NUL in block (zeroed,
-// size bytes). False, with the block left empty, when it would not hold it
-// all: a cut command line would join the wrong server or none.
+// size bytes). False, with the block left empty and the limit said in a
+// box, when it would not hold it all: a cut command line would join the
+// wrong server or none.
 bool BuildArgumentBlock(char* block, size_t size, const char* program, const char* address, const GAMESTART& start) {
     memset(block, 0, size);
     const char* arguments = GameArguments ? GameArguments : "";
@@ -89,11 +95,20 @@ bool BuildArgumentBlock(char* block, size_t size, const char* program, const cha
     size_t programLength = strlen(program);
     size_t lineLength = strlen(arguments) + strlen(setPassword) + strlen(password) + strlen(setSpectator) +
                         strlen(spectator) + strlen(" +connect ") + strlen(address);
-    if (programLength + 1 + lineLength + 2 > size) return false;
+    if (programLength + 1 + lineLength + 2 > size) {
+        ReportMessage(MSG_COMMAND_LINE_LONG, (unsigned)(size - 3));
+        return false;
+    }
     memcpy(block, program, programLength);
     snprintf(block + programLength + 1, size - programLength - 1, "%s%s%s%s%s +connect %s", arguments, setPassword,
              password, setSpectator, spectator, address);
     return true;
+}
+
+// The file name of program, without its folders.
+const char* ProgramName(const char* program) {
+    const char* slash = strrchr(program, '/');
+    return slash ? slash + 1 : program;
 }
 
 }  // namespace
@@ -103,9 +118,28 @@ bool GameToStart() {
     return GamePath || FindGameOnPath(foundGame, sizeof foundGame);
 }
 
+bool GameRunning() {
+    if (StartedGame == 0) return false;
+    RESULTCODES results;
+    PID ended = 0;
+    if (DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &results, &ended, StartedGame) == ERROR_CHILD_NOT_COMPLETE)
+        return true;
+    StartedGame = 0;  // reaped: no look at a pid the system may give again
+    return false;
+}
+
+bool AskSecondGame(HWND owner) {
+    if (!GameRunning()) return true;
+    char text[260];
+    if (!LoadMessage(MSG_SECOND_GAME, text)) return true;
+    return WinMessageBox(HWND_DESKTOP, owner, text, "Connect", 0, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES;
+}
+
+const char* StartedGameName() { return StartedName; }
+
 // Without a game, configured or on the PATH, the user is told which setting
 // is missing.
-void LaunchGame(const GAMESTART& start) {
+bool LaunchGame(const GAMESTART& start) {
     char address[DATAGRAM_TEXT_LIMIT + 8];
     JoinAddress(start.server, address, sizeof address);
     char foundGame[GamePathSize];
@@ -113,7 +147,7 @@ void LaunchGame(const GAMESTART& start) {
     if (!program && FindGameOnPath(foundGame, sizeof foundGame)) program = foundGame;
     if (!program) {
         ShowMessage(MSG_NO_GAME_PATH);
-        return;
+        return false;
     }
     char folder[PATH_MAX];
     bool inFolder = GameFolder(program, folder);
@@ -123,14 +157,19 @@ void LaunchGame(const GAMESTART& start) {
     RESULTCODES results;
     memset(failName, 0, sizeof failName);
     memset(&results, 0, sizeof results);
-    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, program, address, start)) return;
+    if (!BuildArgumentBlock(argumentBlock, sizeof argumentBlock, program, address, start)) return false;
 
     if (GameLibPath) DosSetExtLIBPATH(GameLibPath, END_LIBPATH);  // a failure is not shown; the start goes on
     APIRET rc = DosExecPgm(failName, sizeof failName, EXEC_ASYNC, argumentBlock, nullptr, &results, program,
                            inFolder ? folder : nullptr);
     explicit_bzero(argumentBlock, sizeof argumentBlock);  // it held the passwords, if there were any
-    if (rc == NO_ERROR) return;
+    if (rc == NO_ERROR) {
+        StartedGame = (PID)results.codeTerminate;
+        snprintf(StartedName, sizeof StartedName, "%s", ProgramName(program));
+        return true;
+    }
 
     // The module name DosExecPgm left in failName is not shown.
     ReportMessage(MSG_EXEC_FAILED, (unsigned)rc);
+    return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "protocol/netaddress.h"
+#include "window/pmwin.h"
 
 // What to start: the server to join and the passwords to join it with.
 struct GAMESTART {
@@ -20,8 +21,23 @@ struct GAMESTART {
 // the game is not waited for. A password goes before "+connect" as "+set
 // password VALUE", then for a spectator "+set spectator PASSWORD" (or
 // "+set spectator 1"); the block that carried them is cleared after the
-// start (the caller clears its own copies).
-void LaunchGame(const GAMESTART& start);
+// start (the caller clears its own copies). A command line longer than the
+// argument block is not cut: a box names its limit and nothing starts.
+// True when the game started: it is then the one GameRunning looks at.
+bool LaunchGame(const GAMESTART& start);
+
+// True while the game LaunchGame started last still runs (its reaper has
+// not reaped it yet); never waits for it. Main thread only.
+bool GameRunning();
+
+// The second-game question, asked before a start: true when no game that
+// brisvue started still runs, or the user answered Yes to "A game started
+// by brisvue is still running. Start another?" in a box owned by owner;
+// false on No (nothing is to start). Main thread only.
+bool AskSecondGame(HWND owner);
+
+// The file name of the program LaunchGame started last ("q2pro"), or "".
+const char* StartedGameName();
 
 // True when Connect has a game to start: Quake2Fullpath, or one of the
 // games the launcher looks for on the PATH.

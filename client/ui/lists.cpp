@@ -96,9 +96,17 @@ int32_t FilteredPlayer(const ServerRecord* server, unsigned marks) {
     return FirstMatchingPlayer(ListFilter, &row);
 }
 
+// The server just added (ShowAddedServer): the filter hides it not before
+// the next refresh begins, and its row is selected and brought into view
+// once it is listed (SelectPending).
+ServerAddress AddedServer = {};
+bool AddedPasses = false;
+bool AddedSelectPending = false;
+
 // The list's filter: the server of the row passes the words and switches.
 BOOL RowPasses(PRECORDCORE record, PVOID) {
     const ListRow* row = (const ListRow*)record;
+    if (AddedPasses && row->address == AddedServer) return TRUE;
     const ServerRecord* server = ServerTable.Find(row->address);
     if (!server) return (ListFilter->favouritesOnly && !(row->marks & SERVER_MARK_FAVOURITE)) ? FALSE : TRUE;
     FilterRow filterRow = RowOf(server, row->marks);
@@ -139,7 +147,7 @@ void CountRow(const ServerRecord* server, int sign, unsigned marks) {
     if (!server || Silent(server)) return;
     ListedServers += sign;
     ListedPlayers += sign * PlayerCount(server);
-    if (!ServerShown(server, marks)) return;
+    if (!ServerShown(server, marks) && !(AddedPasses && server->address == AddedServer)) return;
     ShownServers += sign;
     ShownPlayers += sign * PlayerCount(server);
 }
@@ -367,6 +375,30 @@ void SelectAgain() {
     if (ShownTop(&ScrolledTop)) ScrollBack();
 }
 
+// Selects the row of the server just added, once it is shown, and brings
+// it into view (the cursored row is scrolled to); its players follow by
+// the selection's notification.
+void SelectAdded() {
+    if (!AddedSelectPending) return;
+    ListRow* row = FindServerRow(AddedServer);
+    if (!row || (row->core.flRecordAttr & CRA_FILTERED)) return;
+    AddedSelectPending = false;
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
+                      MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+    // The list scrolls only as the program says: as far as brings the row
+    // whole into view, from below or above.
+    RECTL place = {0, 0, 0, 0}, port = {0, 0, 0, 0};
+    QUERYRECORDRECT query = {sizeof query, &row->core, FALSE, 0};
+    if (!LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORDRECT, MPFROMP(&place), MPFROMP(&query))) ||
+        !LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYVIEWPORTRECT, MPFROMP(&port),
+                                      MPFROM2SHORT(CMA_WINDOW, FALSE))))
+        return;
+    LONG down = place.yBottom < port.yBottom ? port.yBottom - place.yBottom
+                : place.yTop > port.yTop     ? port.yTop - place.yTop
+                                             : 0;
+    if (down) WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL), (MPARAM)(intptr_t)down);
+}
+
 // With no row selected, the player list shows the players of the top row,
 // the row the user sees first (the first to answer, or the first by the
 // sort), and that row has the focus frame.
@@ -502,6 +534,7 @@ int SetupColumns(HWND dialog) {
     ReselectRow = nullptr;
     TurnCount = 0;
     ScrollPending = false;
+    AddedPasses = AddedSelectPending = false;
     ForgetAllRows();
     SetupListColumns(dialog, IDC_SERVERS, ServerTitles, ServerColumns);
     SetupListColumns(dialog, IDC_PLAYERS, PlayerTitles, PlayerColumns);
@@ -537,10 +570,12 @@ void ShowListedRows() {
     ShowCounts();
     if (ScrollPending) ScrollBack();
     SelectAgain();
+    SelectAdded();
     FollowTopRow();
 }
 
 void BeginListsRefresh() {
+    AddedPasses = false;  // the filter holds for it again from this refresh on
     // The first refresh fitted the columns to their texts; a refresh in
     // place must not widen them again at every answer.
     if (RowCount > 0) WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_ENDCONTENTSFIT, MPVOID, MPVOID);
@@ -611,6 +646,32 @@ void RemarkServerRow(ServerAddress server, unsigned marks) {
     else ShowCounts();
 }
 
+void ShowAddedServer(ServerAddress server) {
+    AddedServer = server;
+    AddedPasses = AddedSelectPending = true;
+    ListRow* row = FindServerRow(server);
+    if (!row) return;  // selected once its answer or its silence lists it
+    // Listed already, perhaps hidden: the filter lets it through now.
+    PRECORDCORE records[1] = {&row->core};
+    WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
+    CountShown();
+    ShowCounts();
+    SelectAdded();
+}
+
+void SilenceServerRow(ServerAddress server, bool unreachable) {
+    ListRow* row = FindServerRow(server);
+    ServerRecord* record = row ? RecordOfRow(&row->core) : nullptr;
+    if (!record || Silent(record)) return;
+    CountRow(record, -1, row->marks);
+    MarkServerSilent(record, unreachable);
+    FillServerCells(row, record);
+    GreyRow(row, true);
+    NoteTurnRow(row);
+    ShowListedRows();
+    ShowCounts();
+}
+
 void DropServer(ServerAddress server) {
     ServerRecord* record = ServerTable.Find(server);
     if (!record) return;
@@ -677,6 +738,16 @@ void FilterChanged() {
 // The selection noted last (NoteSelectedServer) is to be selected again
 // when its server answers; where the list was scrolled is kept with it.
 void ClearLists() {
+    // Whatever is selected as the lists are emptied is the server to select
+    // again, however it came to be selected (the user, or a refresh that
+    // selected it again): its record may be gone already, its row is not.
+    PRECORDCORE selected = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_SERVERS, CM_QUERYRECORDEMPHASIS, MPFROMP(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+    if (selected) {
+        ReselectAddress = ((const ListRow*)selected)->address;
+        ReselectPending = true;
+    }
+    AddedPasses = false;
     ScrollPending = false;
     HeldRows = false;
     FirstRowShown = false;
@@ -705,6 +776,26 @@ ServerRecord* SelectedRecord() {
 }
 
 void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers) {
+    // Favourites only shows what the user keeps, greyed ones among them:
+    // the rows it shows are counted, and a greyed one among all servers
+    // too, so that a row in sight is never outside the count.
+    if (ListFilter && ListFilter->favouritesOnly) {
+        int32_t rows = 0, greyed = 0, players = 0;
+        PRECORDCORE row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(
+            ListsDialog, IDC_SERVERS, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST_RECORD, CMA_ITEMORDER)));
+        for (; row; row = (PRECORDCORE)PVOIDFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORD,
+                                                                     MPFROMP(row), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)))) {
+            const ServerRecord* server = RecordOfRow(row);
+            rows++;
+            if (!server || Silent(server)) greyed++;
+            else players += PlayerCount(server);
+        }
+        *shownServers = rows;
+        *allServers = ListedServers + greyed;
+        *shownPlayers = players;
+        *allPlayers = ListedPlayers;
+        return;
+    }
     *shownServers = ShownServers;
     *allServers = ListedServers;
     *shownPlayers = ShownPlayers;

@@ -101,6 +101,17 @@ ServerRecord* RecordOfRow(const RECORDCORE* row);
 // no row.
 void RemarkServerRow(ServerAddress server, unsigned marks);
 
+// The server Add Server just added: its row, once its answer (or its
+// silence) lists it, or now when it has one, is selected and brought into
+// view, and the filter does not hide it before the next refresh begins.
+void ShowAddedServer(ServerAddress server);
+
+// A server asked alone (Refresh This Server) that stayed silent: its record
+// is marked silent and its row greyed with "no answer" for its Ping, as a
+// refresh's end shows it, but it stays listed until a refresh's end
+// decides. Nothing when it has no row or answered meanwhile.
+void SilenceServerRow(ServerAddress server, bool unreachable);
+
 // Removes server's row and its record (the window decided that it goes).
 // The player list and the counts follow.
 void DropServer(ServerAddress server);
@@ -121,5 +132,7 @@ void SetListFilter(const ServerFilter* filter);
 
 // The servers listed that answered the last refresh (or this one) and their
 // players: those shown in the server list, and all of them; greyed rows
-// count for neither. The filter hides rows; the others are shown.
+// count for neither. The filter hides rows; the others are shown. With
+// Favourites only on, the rows shown are counted, greyed ones among them,
+// and those greyed ones among all servers too.
 void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers);

@@ -16,6 +16,7 @@
 #include "core/sources.h"
 #include "core/transport.h"
 #include "protocol/protocol.h"
+#include "protocol/quaketext.h"
 #include "resources/ids.h"
 #include "ui/addserver.h"
 #include "ui/copyaddress.h"
@@ -32,6 +33,7 @@
 #include "ui/statusline.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +73,10 @@ bool MenuFromKeyboard = false;
 // says what it queries.
 bool Refreshing = false;
 
+// What the status line says for a few seconds after a start: "Started
+// q2pro on <host>", the host as plain text; empty otherwise.
+char StartedText[DATAGRAM_TEXT_LIMIT + 320] = "";
+
 // The marks the window gives a server's row, from what the parts know of it.
 unsigned MarksOf(ServerAddress server) {
     return (IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0) | (IsRedialed(server) ? SERVER_MARK_REDIAL : 0);
@@ -88,6 +94,7 @@ void UpdateStatus(HWND dialog) {
     facts.pingRefusal = PingUnderRefusal();
     facts.favouritesRefusal = FavouritesRefusal();
     facts.redial = RedialLine();
+    facts.started = StartedText;
     ShowStatusLine(dialog, facts);
 }
 
@@ -180,9 +187,11 @@ void QueriesEnded(HWND dialog) {
     // Before the ends are taken: whether a favourite could be reached is
     // read from them as its record is made.
     ListSilentFavourites();
+    // A server asked alone (Refresh This Server) that stayed silent is
+    // greyed, as a refresh's end would show it.
     ServerAddress server;
-    while (TakeQueryEnd(&server, nullptr)) {
-    }
+    bool unreachable = false;
+    while (TakeQueryEnd(&server, &unreachable)) SilenceServerRow(server, unreachable);
     ShowListedRows();
     UpdateStatus(dialog);
 }
@@ -254,6 +263,7 @@ MRESULT InitDialog(HWND dialog) {
     PopupMenu = NULLHANDLE;
     MenuFromKeyboard = false;
     Refreshing = false;
+    StartedText[0] = '\0';
     SetupColumns(dialog);
     SetupFilterRow(dialog);
     FilterFollows();
@@ -280,7 +290,8 @@ MRESULT InitDialog(HWND dialog) {
 void EnableServerCommands() {
     if (!PopupMenu) return;
     USHORT attributes = SelectedRecord() ? 0 : MIA_DISABLED;
-    const USHORT items[] = {IDM_CONNECT, IDM_SPECTATE, IDM_INFO, IDM_RCON, IDM_COPYADDRESS, IDM_FAVOURITE};
+    const USHORT items[] = {IDM_CONNECT,     IDM_SPECTATE,      IDM_INFO,    IDM_RCON,
+                            IDM_REFRESHSERVER, IDM_COPYADDRESS, IDM_FAVOURITE};
     for (USHORT item : items)
         WinSendMsg(PopupMenu, MM_SETITEMATTR, MPFROM2SHORT(item, TRUE), MPFROM2SHORT(MIA_DISABLED, attributes));
     const ServerRecord* selected = SelectedRecord();
@@ -290,22 +301,45 @@ void EnableServerCommands() {
 
 // Add Server: the server becomes a favourite and is asked at once, alone
 // (or by the refresh under way); its answer lists it, its silence lists it
-// greyed.
+// greyed, after the wait a refresh gives, and either way its row is then
+// selected and in view, shown whatever the filter says until the next
+// refresh.
 void AddServerCommand(HWND dialog) {
     ServerAddress server;
     if (!AskServerToAdd(dialog, &server) || Closing || !AddFavourite(server)) return;
     if (FindServerRow(server)) {
         RemarkServerRow(server, MarksOf(server));
+        ShowAddedServer(server);
         return;
     }
+    ShowAddedServer(server);
     QueryServer(server);
     EnableServerCommands();
 }
 
-// FIXME: the second-game question ("A game started by brisvue is still
-// running. Start another?") is asked here, after the password and before a
-// redial waits or the game starts; until it is, the answer is go on.
-bool SecondGameGoesOn(HWND) { return true; }
+// How long "Started ..." stays on the status line.
+const ULONG StartedShownMs = 5000;
+
+// The start itself, the last step of Connect's path: the game, then the
+// status line's "Started <program> on <host>" for a few seconds. host: the
+// server's host name as the record holds it (Quake's bytes), or null.
+void StartGame(HWND dialog, const GAMESTART& start, const char* host) {
+    char plainHost[DATAGRAM_TEXT_LIMIT + 1];
+    if (host && host[0]) QuakePlainText(host, strlen(host), plainHost, sizeof plainHost);
+    else FormatServerAddress(start.server, plainHost, sizeof plainHost);
+    if (!LaunchGame(start)) return;
+    char format[260];
+    if (!LoadMessage(MSG_STARTED_GAME, format)) return;
+    snprintf(StartedText, sizeof StartedText, format, StartedGameName(), plainHost);
+    WinStartTimer(AppAnchor, dialog, ID_STARTED_TIMER, StartedShownMs);
+    UpdateStatus(dialog);
+}
+
+void StartedShown(HWND dialog) {
+    WinStopTimer(AppAnchor, dialog, ID_STARTED_TIMER);
+    StartedText[0] = '\0';
+    UpdateStatus(dialog);
+}
 
 // The redial's server is marked anew (a redial began or ended), with the
 // status line and the menu.
@@ -322,7 +356,8 @@ void FollowRedial(HWND dialog, ServerAddress server, REDIALNEWS news) {
     if (news == REDIAL_FREE) {
         REDIALSTART ready = RedialStartNow();
         GAMESTART start = {ready.server, ready.password, ready.spectator, ready.spectate};
-        LaunchGame(start);
+        const ServerRecord* record = ServerTable.Find(server);
+        StartGame(dialog, start, record ? record->host : nullptr);
         EndRedial(false);
     }
     RemarkRedialed(dialog, server);
@@ -370,6 +405,8 @@ void Connect(HWND dialog, bool spectate = false) {
         return;
     }
     GAMESTART start = {server->address, nullptr, nullptr, spectate};
+    char host[DATAGRAM_TEXT_LIMIT + 1];
+    snprintf(host, sizeof host, "%s", server->host ? server->host : "");
     if (!GameToStart()) {
         LaunchGame(start);
         return;
@@ -394,9 +431,12 @@ void Connect(HWND dialog, bool spectate = false) {
         }
         (spectate ? start.spectator : start.password) = password;
     }
-    if (!Closing && SecondGameGoesOn(dialog)) {
-        if (choice == REDIAL_WAIT) BeginRedial(dialog, start, server);
-        else LaunchGame(start);
+    if (!Closing && AskSecondGame(dialog) && !Closing) {
+        // The second game's box is modal too: the record is found again.
+        server = ServerTable.Find(start.server);
+        if (!server) ShowMessage(MSG_PASSWORD_SERVER_GONE);
+        else if (choice == REDIAL_WAIT) BeginRedial(dialog, start, server);
+        else StartGame(dialog, start, host);
     }
     explicit_bzero(password, sizeof password);
 }
@@ -413,6 +453,27 @@ void ToggleFavourite() {
     RemarkServerRow(server, MarksOf(server));
     const ServerRecord* record = ServerTable.Find(server);
     if (record && SilenceOf(record, favourite) == SILENCE_GONE) DropServer(server);
+}
+
+// Refresh This Server (Shift+F5): the selected server asked again, alone
+// (or by the refresh under way); its answer updates its row, its silence
+// greys it.
+void RefreshSelectedServer() {
+    const ServerRecord* selected = SelectedRecord();
+    if (selected) QueryServer(selected->address);
+}
+
+// Ctrl+Shift+C: the selected row's texts as it shows them.
+void CopySelectedRow() {
+    const ServerRecord* selected = SelectedRecord();
+    const ListRow* row = selected ? FindServerRow(selected->address) : nullptr;
+    if (row) CopyRowTexts(row->texts, (int)(sizeof row->texts / sizeof row->texts[0]));
+}
+
+// Sort By's item for a column: the server list sorted as a click on that
+// column's title sorts it.
+void SortServers(HWND dialog, USHORT id) {
+    WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_SORTBYCOLUMN, MPFROMLONG(id - IDM_SORTFIRST), MPVOID);
 }
 
 void ShowInfoOfSelected(HWND dialog) {
@@ -453,8 +514,14 @@ void Command(HWND dialog, USHORT id) {
     case IDM_RCON:  // also Ctrl+R
         OpenRconConsole(SelectedRecord());
         break;
-    case IDM_COPYADDRESS:
+    case IDM_COPYADDRESS:  // also Ctrl+C
         CopyServerAddress(SelectedRecord());
+        break;
+    case IDM_COPYROW:  // Ctrl+Shift+C
+        CopySelectedRow();
+        break;
+    case IDM_REFRESHSERVER:  // Shift+F5
+        RefreshSelectedServer();
         break;
     case IDM_FAVOURITE:
         ToggleFavourite();
@@ -473,6 +540,7 @@ void Command(HWND dialog, USHORT id) {
         EscapeInFilter(dialog);
         break;
     default:
+        if (id >= IDM_SORTFIRST && id <= IDM_SORTLAST) SortServers(dialog, id);
         break;
     }
 }
@@ -576,6 +644,7 @@ void Close(HWND dialog) {
     Closing = true;
     EndRedial(false);  // no game starts once the close has begun
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
+    WinStopTimer(AppAnchor, dialog, ID_STARTED_TIMER);
     CloseFilterRow(dialog);
     CloseRconConsoles();  // their sockets back before the transport closes
     EndSources();  // within a second, whatever a source is doing; none posts after it
@@ -603,6 +672,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER && !Closing) ExpireSourceHolds();
         if (SHORT1FROMMP(mp1) == ID_SEND_TIMER) ListAnswers();
         if (SHORT1FROMMP(mp1) == ID_REDIAL_TIMER && !Closing) RedialTimer(hwnd);
+        if (SHORT1FROMMP(mp1) == ID_STARTED_TIMER && !Closing) StartedShown(hwnd);
         if (SHORT1FROMMP(mp1) == ID_FILTER_TIMER && !Closing) {
             FilterPauseOver(hwnd);
             FilterFollows();

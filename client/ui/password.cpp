@@ -51,10 +51,13 @@ void InitPasswordDialog(HWND dialog, PasswordRequest* request) {
 }
 
 // OK: a password the game can be given ends the dialog; any other is
-// cleared from the buffer and its reason shown, and the dialog stays.
+// cleared from the buffer and its reason shown, and the dialog stays. What
+// was typed is checked, in UTF-8: the code page would have made "pass€"
+// "pass?", a password the game could be given but not the one typed. A
+// password that passes is ASCII, the same bytes in either form.
 void AcceptPassword(HWND dialog) {
     if (!Request) return;
-    LONG length = WinQueryWindowText(WinWindowFromID(dialog, IDC_PASSWORD), (LONG)Request->size, Request->buffer);
+    LONG length = WinQueryWindowTextUtf8(WinWindowFromID(dialog, IDC_PASSWORD), (LONG)Request->size, Request->buffer);
     ULONG refusal = PasswordRefusal(Request->buffer, length < 0 ? 0 : (size_t)length);
     if (refusal == 0) {
         WinDismissDlg(dialog, DID_OK);

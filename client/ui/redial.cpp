@@ -240,5 +240,5 @@ MRESULT RedialDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void ShowConnectMenuText(HWND menu, bool redialed) {
-    WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(IDM_CONNECT), MPFROMP(redialed ? "Stop Re~dial" : "~Connect"));
+    WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(IDM_CONNECT), MPFROMP(redialed ? "Stop Re~dial" : "~Connect\tEnter"));
 }

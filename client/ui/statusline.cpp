@@ -44,6 +44,11 @@ void RedialPhrase(const STATUSFACTS& facts, StatusText* out) {
     if (facts.redial && facts.redial[0]) AddPhrase(out, facts.redial);
 }
 
+// The start the user just asked for is what they look for next.
+void StartedPhrase(const STATUSFACTS& facts, StatusText* out) {
+    if (facts.started && facts.started[0]) AddPhrase(out, facts.started);
+}
+
 void CountsPhrase(const STATUSFACTS& facts, StatusText* out) {
     char text[96];
     if (facts.refreshing) {
@@ -101,6 +106,7 @@ void RefusalsPhrase(const STATUSFACTS& facts, StatusText* out) {
 // The phrases in the order the line says them.
 void (*const Phrases[])(const STATUSFACTS&, StatusText*) = {
     RedialPhrase,
+    StartedPhrase,
     CountsPhrase,
     SourcesPhrase,
     UnreachablePhrase,

@@ -23,6 +23,7 @@ struct STATUSFACTS {
     const char* pingRefusal;        // why Ping under is refused, or null
     const char* favouritesRefusal;  // why the favourites file or lines of it were refused, or ""
     const char* redial;             // the redial's line ("Waiting for a place on ..."), or "" or null
+    const char* started;            // "Started q2pro on <host>" for a few seconds after a start, or null or ""
 };
 
 // Bytes of the line (a longer one is cut there, and the control cuts it
@@ -38,7 +39,8 @@ struct STATUSFACTS {
 // 211 players" (or "No server answered"), then "; " and each source's
 // reason in words ("152 servers, 211 players; master.q2servers.com: no
 // answer"), the servers that can't be reached, and the refusals of the
-// user's own input. The redial's line, when there is one, comes first,
-// before "; ". The tooltip gets the same phrases a line each, a source's
-// with libcurl's text after it in brackets.
+// user's own input. The redial's line, when there is one, comes first, then
+// a game just started: "Started q2pro on <host>; ...". The tooltip gets the
+// same phrases a line each, a source's with libcurl's text after it in
+// brackets.
 void ShowStatusLine(HWND dialog, const STATUSFACTS& facts);

@@ -45,6 +45,18 @@ typedef RESULTCODES* PRESULTCODES;
 APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* args, const char* env,
                   PRESULTCODES results, const char* program, const char* folder = nullptr);
 
+typedef ULONG PID;
+#define DCWA_PROCESS 0UL
+#define DCWW_WAIT 0UL
+#define DCWW_NOWAIT 1UL
+#define ERROR_CHILD_NOT_COMPLETE 129UL
+// Whether the child pid that DosExecPgm started has ended: with
+// DCWW_NOWAIT (the only option here), ERROR_CHILD_NOT_COMPLETE while it
+// runs, NO_ERROR once it has ended and been reaped (results then 0, ended
+// the pid), also for a pid this process never started.
+// ERROR_INVALID_PARAMETER for DCWW_WAIT or another action. Any thread.
+APIRET DosWaitChild(ULONG action, ULONG option, PRESULTCODES results, PID* ended, PID pid);
+
 #define BEGIN_LIBPATH 1UL
 #define END_LIBPATH 2UL
 // Sets the end part of the library search path that programs started

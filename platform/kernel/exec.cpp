@@ -142,13 +142,41 @@ struct Reaper {
     pid_t pid = -1;  // -1: the start failed, nothing to wait for
 };
 
+// The children started and not reaped yet, for DosWaitChild's look that
+// never waits: a pid is entered before its reaper is let wait and taken out
+// once the reaper has reaped it, so a pid the system gives again to another
+// process is never taken for the child. 0: a free slot. A child started
+// while every slot is taken is not entered and reads as ended.
+const int RunningLimit = 64;
+std::mutex RunningLock;
+pid_t Running[RunningLimit];
+
+void NoteRunning(pid_t pid, bool running) {
+    std::lock_guard<std::mutex> hold(RunningLock);
+    pid_t from = running ? 0 : pid, to = running ? pid : 0;
+    for (pid_t& slot : Running)
+        if (slot == from) {
+            slot = to;
+            return;
+        }
+}
+
+bool IsRunning(pid_t pid) {
+    std::lock_guard<std::mutex> hold(RunningLock);
+    for (pid_t slot : Running)
+        if (slot == pid) return true;
+    return false;
+}
+
 void* ReapChild(void* argument) {
     Reaper* reaper = static_cast<Reaper*>(argument);
     while (sem_wait(&reaper->ready) != 0 && errno == EINTR) {
     }
-    if (reaper->pid > 0)
+    if (reaper->pid > 0) {
         while (waitpid(reaper->pid, nullptr, 0) < 0 && errno == EINTR) {
         }
+        NoteRunning(reaper->pid, false);
+    }
     sem_destroy(&reaper->ready);
     delete reaper;
     return nullptr;
@@ -181,6 +209,7 @@ Reaper* StartReaper() {
 
 void ReleaseReaper(Reaper* reaper, pid_t pid) {
     reaper->pid = pid;
+    if (pid > 0) NoteRunning(pid, true);
     sem_post(&reaper->ready);
 }
 
@@ -291,6 +320,16 @@ APIRET DosExecPgm(char* failName, long failNameLength, ULONG flags, const char* 
     if (words) explicit_bzero(words, lineLength + 1);
     free(words);
     return rc;
+}
+
+// Only the look that never waits: the reaper threads do the waiting, so a
+// child is known as running until its reaper has reaped it.
+APIRET DosWaitChild(ULONG action, ULONG option, PRESULTCODES results, PID* ended, PID pid) {
+    if (action != DCWA_PROCESS || option != DCWW_NOWAIT || pid == 0) return ERROR_INVALID_PARAMETER;
+    if (IsRunning(static_cast<pid_t>(pid))) return ERROR_CHILD_NOT_COMPLETE;
+    if (results) *results = RESULTCODES{0, 0};
+    if (ended) *ended = pid;
+    return NO_ERROR;
 }
 
 // BEGIN_LIBPATH sets what comes before the start value, END_LIBPATH what

@@ -243,6 +243,28 @@ int so_resolve(const char* host, struct sockaddr_storage* address, socklen_t* le
     return taken ? 1 : 0;
 }
 
+int so_resolvecount(const char* host) {
+    if (!host) return 0;
+    PFNSOCKNAMES names = NameService.load();
+    if (names) {
+        const char* answers = names(host);
+        int count = 0;
+        for (const char* at = answers ? answers : ""; *at;) {
+            size_t size = strcspn(at, " ");
+            if (size) count++;
+            at += size;
+            while (*at == ' ') at++;
+        }
+        return count;
+    }
+    addrinfo* found = Answers(host, 0);
+    int count = 0;
+    for (const addrinfo* at = found; at; at = at->ai_next)
+        if (at->ai_family == AF_INET || at->ai_family == AF_INET6) count++;
+    if (found) freeaddrinfo(found);
+    return count;
+}
+
 int so_broadcastaddresses(in_addr_t* addresses, int room) {
     ifaddrs* interfaces = nullptr;
     if (!addresses || room <= 0 || getifaddrs(&interfaces) != 0) return 0;

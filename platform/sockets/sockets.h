@@ -37,6 +37,10 @@ int so_broadcastaddresses(in_addr_t* addresses, int room);
 // none was found. Safe on any thread (unlike gethostbyname), and it may
 // wait on the name service for as long as that takes.
 int so_resolve(const char* host, struct sockaddr_storage* address, socklen_t* length);
+// How many addresses host stands for (either family), as the name service
+// answers now; 0 when none. For saying that a name has others beside the
+// one so_resolve takes. Any thread; it may wait as so_resolve does.
+int so_resolvecount(const char* host);
 
 int so_socket(int domain, int type, int protocol);
 int so_bind(int s, const struct sockaddr* address, socklen_t length);

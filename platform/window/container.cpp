@@ -34,6 +34,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 
@@ -124,6 +125,12 @@ MRESULT ContainerWindow::Handle(ULONG msg, MPARAM mp1, MPARAM mp2) {
     case CM_ENDCONTENTSFIT:
         contentsFitted = true;
         return MRFROMLONG(TRUE);
+    case CM_SORTBYCOLUMN: {
+        int column = int(LONGFROMMP(mp1));
+        if (compare == nullptr || column < 0 || column >= int(columns.size())) return MRFROMLONG(FALSE);
+        TitleClicked(column);
+        return MRFROMLONG(TRUE);
+    }
     default:
         return 0;
     }
@@ -219,6 +226,7 @@ void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
     std::vector<RECORDCORE*> coming = order.AdmitHeld(among);
     if (coming.empty()) return;
     for (RECORDCORE* r : coming) NoteForFit(r);
+    int selectedPlace = SelectedPlace();
     if (order.ComingLast()) {
         int end = RowCount();
         bool outOfSight = view->isVisible() && view->RowsFillSight();
@@ -249,6 +257,7 @@ void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
         model->endInsertRows();
         ChangeLayout(std::move(next));
     }
+    KeepSelectedAt(selectedPlace);
     ScheduleFit();
 }
 
@@ -262,6 +271,7 @@ void ContainerWindow::ShowHeld(const std::vector<RECORDCORE*>* among) {
 // record that was hidden is told once every record has its place, when the
 // procedure may act on the list again.
 void ContainerWindow::Reread(const std::vector<RECORDCORE*>& changed) {
+    int selectedPlace = SelectedPlace();
     std::vector<RECORDCORE*> placing, back, hiding;  // back: filtered ones that pass again
     std::vector<std::pair<RECORDCORE*, uint64_t>> lost;
     for (RECORDCORE* r : changed) {
@@ -304,7 +314,37 @@ void ContainerWindow::Reread(const std::vector<RECORDCORE*>& changed) {
         if (first >= 0)
             emit model->dataChanged(model->index(first, 0), model->index(last, std::max(0, int(columns.size()) - 1)));
     }
+    KeepSelectedAt(selectedPlace);
     NotifyLost(lost);
+}
+
+// A row the user selected stays where it was on screen when the rows are
+// re-read and re-sorted (a refresh's answers), or shown above it: the list
+// scrolls with it, rather than letting it slip away, or out of sight,
+// while the player list still shows its players.
+int ContainerWindow::SelectedPlace() const {
+    const std::vector<RECORDCORE*>& shown = order.Shown();
+    for (size_t row = 0; row < shown.size(); row++) {
+        if (!(shown[row]->flRecordAttr & CRA_SELECTED)) continue;
+        int top = view->rowViewportPosition(int(row));
+        bool inSight = top + view->rowHeight(int(row)) > 0 && top < view->viewport()->height();
+        return inSight ? top : INT_MIN;
+    }
+    return INT_MIN;
+}
+
+void ContainerWindow::KeepSelectedAt(int place) {
+    if (place == INT_MIN) return;
+    const std::vector<RECORDCORE*>& shown = order.Shown();
+    for (size_t row = 0; row < shown.size(); row++) {
+        if (!(shown[row]->flRecordAttr & CRA_SELECTED)) continue;
+        int top = view->rowViewportPosition(int(row));
+        if (top == place) return;
+        view->UpdateScrollRange();
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(bar->value() + top - place);
+        return;
+    }
 }
 
 // Realizes `next` (Rearranged's) one named record at a time, in its order:

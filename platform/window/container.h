@@ -121,6 +121,10 @@ public:
     MRESULT Enter(RECORDCORE* record, bool key);
     void TitleClicked(int column);
     void ScheduleFit();
+    // The selected row's top in the viewport when it is in sight, else
+    // INT_MIN; and the scroll that puts it back there after its rows moved.
+    int SelectedPlace() const;
+    void KeepSelectedAt(int place);
     void FitColumns();
     int TitleWidth(int column) const;
     void Places(ContainerPlaces& places) const;

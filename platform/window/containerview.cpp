@@ -89,7 +89,9 @@ void View::contextMenuEvent(QContextMenuEvent* e) {
 
 // Shift+F10 and the menu key ask for the context menu of the cursored row.
 // Enter goes to the procedure as CN_ENTER; unless it takes the key, the
-// dialog's default button does.
+// dialog's default button does. Home and End go to the first and the last
+// row, as the platform's list does (a table would go to the row's first
+// and last cell, which in a list of whole rows moves nothing).
 void View::keyPressEvent(QKeyEvent* e) {
     Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
     bool shiftF10 = e->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
@@ -101,6 +103,12 @@ void View::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
         if (LONGFROMMR(cnr->Enter(cnr->RecordAtRow(currentIndex().row()), true))) e->accept();
         else e->ignore();
+        return;
+    }
+    if ((e->key() == Qt::Key_Home || e->key() == Qt::Key_End) && modifiers == Qt::NoModifier) {
+        QKeyEvent rowKey(e->type(), e->key(), e->modifiers() | Qt::ControlModifier, e->text(), e->isAutoRepeat());
+        QTableView::keyPressEvent(&rowKey);
+        e->setAccepted(rowKey.isAccepted());
         return;
     }
     QTableView::keyPressEvent(e);

@@ -17,6 +17,8 @@
 // part of the frame that is no list sends it with TRUE.
 #include "window/layer.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -220,6 +222,24 @@ void SetTabOrder(Window* frame) {
     }
 }
 
+// A frame that is a main window to the desktop (in the window list, or one
+// that can be minimised) is a frame to screen readers too, not a dialog:
+// Qt would name every QDialog a dialog. Installed factories are asked
+// before the ones installed earlier.
+QAccessibleInterface* FrameAccessible(const QString& key, QObject* object) {
+    if (key != QLatin1String("QDialog")) return nullptr;
+    auto* frame = dynamic_cast<DialogFrame*>(object);
+    if (frame == nullptr || frame->windowType() != Qt::Window) return nullptr;
+    return new QAccessibleWidget(frame, QAccessible::Window);
+}
+
+// Put last, so that it is asked first, at every frame: a new QApplication
+// (a program may make one after another) puts Qt's own after it.
+void InstallFrameAccessible() {
+    QAccessible::removeFactory(FrameAccessible);
+    QAccessible::installFactory(FrameAccessible);
+}
+
 FrameWindow* FindFrame(HWND hwnd) {
     Window* window = Find(hwnd);
     return window != nullptr && window->kind == Kind::Frame ? static_cast<FrameWindow*>(window) : nullptr;
@@ -233,6 +253,7 @@ FrameWindow* BuildDialog(const DLGTEMPLATE& t, HWND parent, HWND owner, PFNWP pr
     Window* ownerWindow = (owner != HWND_DESKTOP && owner != NULLHANDLE) ? Find(owner) : nullptr;
     QWidget* ownerWidget = ownerWindow != nullptr && ownerWindow->widget != nullptr ? ownerWindow->widget->window() : nullptr;
 
+    InstallFrameAccessible();
     auto* frame = new FrameWindow(item.id);
     frame->proc = proc;
     frame->owner = ownerWindow != nullptr ? owner : nullptr;

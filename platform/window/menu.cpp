@@ -3,8 +3,10 @@
 // and separators, opened at a point without blocking. The chosen item is
 // posted to the owner as WM_COMMAND, so it arrives after the menu has closed.
 // An item disabled by its attribute (MIA_DISABLED, in the template or by
-// MM_SETITEMATTR) is greyed and cannot be chosen; MM_SETITEMTEXT renames one. Submenus, check marks and
-// menu bars are not provided.
+// MM_SETITEMATTR) is greyed and cannot be chosen; MM_SETITEMTEXT renames one.
+// An item with MIS_SUBMENU opens a submenu of its items, one level deep;
+// the owner hears a submenu's items as it hears the others'. Check marks
+// and menu bars are not provided.
 #include "window/layer.h"
 
 #include <QAction>
@@ -31,8 +33,12 @@ public:
         return MRFROMLONG(TRUE);
     }
     QAction* Item(int itemId) const {
-        for (QAction* action : menu->actions())
+        for (QAction* action : menu->actions()) {
             if (action->data().isValid() && action->data().toInt() == itemId) return action;
+            if (action->menu() == nullptr) continue;
+            for (QAction* inner : action->menu()->actions())
+                if (inner->data().isValid() && inner->data().toInt() == itemId) return inner;
+        }
         return nullptr;
     }
     QMenu* menu = nullptr;
@@ -46,6 +52,28 @@ const MENUTEMPLATE* FindMenu(HMODULE module, ULONG id) {
 MenuWindow* FindMenuWindow(HWND hwnd) {
     Window* window = Find(hwnd);
     return window != nullptr && window->kind == Kind::Menu ? static_cast<MenuWindow*>(window) : nullptr;
+}
+
+// Adds the items to menu: text items and separators; a submenu item's own
+// items go into a menu of their own (deep is false there: one level).
+void AddItems(QMenu* menu, const MENUITEM* items, int count, bool deep) {
+    for (int i = 0; items != nullptr && i < count; i++) {
+        const MENUITEM& item = items[i];
+        if (item.style & MIS_SEPARATOR) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if ((item.style & MIS_SUBMENU) && deep) {
+            QMenu* inner = menu->addMenu(MnemonicText(item.text));
+            AddItems(inner, item.submenu, item.submenuCount, false);
+            action = inner->menuAction();
+        } else {
+            action = menu->addAction(MnemonicText(item.text));
+        }
+        action->setData(int(item.id));
+        action->setEnabled((item.attribute & MIA_DISABLED) == 0);
+    }
 }
 
 }  // namespace
@@ -69,18 +97,11 @@ HWND WinLoadMenu(HWND frame, HMODULE module, ULONG id) {
     window->menu = new QMenu(parent);
     window->widget = window->menu;
     ApplyPresParams(window->menu, t->presParams, t->presParamCount);
-    for (int i = 0; t->items != nullptr && i < t->itemCount; i++) {
-        const MENUITEM& item = t->items[i];
-        if (item.style & MIS_SEPARATOR) {
-            window->menu->addSeparator();
-            continue;
-        }
-        QAction* action = window->menu->addAction(MnemonicText(item.text));
-        action->setData(int(item.id));
-        action->setEnabled((item.attribute & MIA_DISABLED) == 0);
-    }
+    AddItems(window->menu, t->items, t->itemCount, true);
     QObject::connect(window->menu, &QMenu::triggered, window, [window](QAction* action) {
-        if (!window->destroyed && action->data().isValid())
+        // A submenu's item reaches the menu it opens from too; the submenu's
+        // own action is never triggered.
+        if (!window->destroyed && action->data().isValid() && action->menu() == nullptr)
             Post(window->notify, WM_COMMAND, MPFROMSHORT(action->data().toInt()), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     });
     Register(window);

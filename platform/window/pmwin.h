@@ -158,6 +158,7 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 // Popup menus.
 #define MIS_TEXT 0x0001UL
 #define MIS_SEPARATOR 0x0004UL
+#define MIS_SUBMENU 0x0010UL
 #define PU_SELECTITEM 0x0020UL
 #define PU_MOUSEBUTTON1 0x0040UL
 #define PU_MOUSEBUTTON2 0x0080UL
@@ -396,9 +397,11 @@ struct DLGTEMPLATE {
 
 struct MENUITEM {
     USHORT id;
-    ULONG style;                 // MIS_TEXT or MIS_SEPARATOR
+    ULONG style;                 // MIS_TEXT or MIS_SEPARATOR; MIS_TEXT | MIS_SUBMENU opens submenu
     ULONG attribute;
     PCSZ text;                   // a tilde marks the mnemonic
+    const struct MENUITEM* submenu = nullptr;  // MIS_SUBMENU: its items (no deeper submenu), else null
+    int submenuCount = 0;
 };
 
 struct MENUTEMPLATE {
@@ -596,6 +599,13 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 // says the first filling is over; from then on the widths stay as they are
 // (and as the user drags them). mp1, mp2 unused; answers TRUE.
 #define CM_ENDCONTENTSFIT 0x034E
+
+// The layer's own: the rows sorted by the detail column of index mp1 (0 the
+// first) as a click on its title sorts them: ascending, again descending,
+// a third time back to insertion order. For the keyboard, which reaches no
+// column title. mp2 unused; answers TRUE, FALSE when the container has no
+// sort function or no such column.
+#define CM_SORTBYCOLUMN 0x03A0
 
 // Icon cells, disabled records and descriptions, the layer's own drawing.
 // - A column with CFA_BITMAPORICON and no CFA_STRING shows an icon in place

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A window's text, in the program's code page: a frame's title, a button's
+// A window's text, in the program's code page (or, asked for it, as it was
+// typed, in UTF-8): a frame's title, a button's
 // or check box's label (a tilde marking its mnemonic), a static text, an
 // entry field's or a multi-line field's contents. Containers and menus have
 // none.

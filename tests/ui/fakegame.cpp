@@ -76,5 +76,12 @@ int main(int argc, char** argv) {
     if (!f) return 1;
     bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
     if (fclose(f) != 0 || !written) return 1;
-    return rename(partial.c_str(), final.c_str()) == 0 ? 0 : 1;
+    if (rename(partial.c_str(), final.c_str()) != 0) return 1;
+    // A test that needs a game still running names a file in FAKEGAME_HOLD:
+    // the game stays until that file is there (at most 30 s, so that a
+    // failed test leaves nothing running).
+    if (const char* hold = getenv("FAKEGAME_HOLD")) {
+        for (int i = 0; i < 3000 && access(hold, F_OK) != 0; i++) usleep(10000);
+    }
+    return 0;
 }

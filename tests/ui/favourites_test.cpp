@@ -9,6 +9,8 @@
 #include "resources/ids.h"
 #include "sockets/sockseam.h"
 #include "ui/addserver.h"
+#include "ui/favourites.h"
+#include "core/messages.h"
 #include "ui/lists.h"
 #include "ui/maindlg.h"
 #include "window/pmtest.h"
@@ -25,6 +27,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +61,11 @@ qint64 HostIcon(int row) {
 
 void Command(USHORT id) { WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
 
-const char* FoundAsLoopback(const char* host) { return std::string(host) == "decoy.test" ? "127.0.0.1" : nullptr; }
+const char* FoundAsLoopback(const char* host) {
+    if (std::string(host) == "decoy.test") return "127.0.0.1";
+    if (std::string(host) == "many.test") return "127.0.0.1 ::1 127.0.0.2";  // nothing is sent to the others
+    return nullptr;
+}
 
 class FavouritesTest : public testing::Test {
 protected:
@@ -422,6 +429,131 @@ TEST_F(FavouritesTest, RowsAreFoundByTheirServerAfterOthersAreRemoved) {
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), (size_t)found);
     EXPECT_EQ(ServerTable.Count(), found) << "their records went with them";
     EXPECT_EQ(client->Close(), 0);
+}
+
+// A name of many addresses: the dialog says how many it has and which is
+// kept (its first, as for a configured name), and OK again adds that one.
+TEST_F(FavouritesTest, AddServerOnANameOfManyAddressesSaysSoAndKeepsTheFirst) {
+    Start();
+    std::string note;
+    EXPECT_TRUE(WithModal(Title, [] { Command(IDM_ADDSERVER); }, [&](QWidget* dialog) {
+        QLineEdit* entry = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(entry, nullptr);
+        QTest::keyClicks(entry, QString::fromStdString("many.test:" + std::to_string(decoy.Port())));
+        Click(dialog, "OK");
+        PumpUntil([&] {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text().contains("addresses")) note = label->text().toStdString();
+            return !note.empty();
+        });
+        EXPECT_TRUE(dialog->isVisible());
+        Click(dialog, "OK");
+    }));
+    EXPECT_EQ(note, "many.test has 3 addresses; its first, " + DecoyAddress() + ", is the one kept. Choose OK to add it.");
+    EXPECT_TRUE(DecoyListed());
+    EXPECT_NE(File().find("\n" + DecoyAddress() + "\n"), std::string::npos) << File();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// The server just added is selected and in view once it answers, far down
+// a sorted list, and the filter's words do not hide it before the next
+// refresh; from then on they do.
+TEST_F(FavouritesTest, AServerAddedIsSelectedInViewAndShownUntilTheNextRefresh) {
+    Start();
+    std::vector<std::unique_ptr<testsupport::Udp>> others;
+    for (int i = 0; i < 40; i++) {
+        others.push_back(std::make_unique<testsupport::Udp>());
+        SendReply(*others.back(), "\\hostname\\Aaa " + std::to_string(10 + i), "");
+    }
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 40; }));
+    ClickTitle(IDC_SERVERS, 0);  // Host: decoyd's "OSP Tourney DM" comes last
+    QTest::keyClicks(qobject_cast<QLineEdit*>(Control(IDC_FILTER)), "Aaa");
+    Pump(400);  // the filter's pause
+    ASSERT_EQ(ListRows(IDC_SERVERS).size(), 40u);
+
+    EXPECT_EQ(AddServer(DecoyAddress()), "");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 41; }));
+    const ServerRecord* selected = SelectedRecord();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(ntohs(selected->address.port), decoy.Port());
+    QAbstractItemView* view = ServerView();
+    QModelIndexList rows = view->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].row(), 40);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(rows[0]).center())) << "in view";
+    EXPECT_EQ(ListRows(IDC_SERVERS, 1).back(), (std::vector<std::string>{DecoyHost}));
+
+    // The next refresh's answer is filtered as any.
+    Command(IDC_REFRESH);
+    EXPECT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 40; }));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// A server added that stays silent is listed greyed, "no answer", after
+// the wait a refresh gives, and selected; with Favourites only on, the
+// status line counts the greyed row it shows.
+TEST_F(FavouritesTest, ASilentServerAddedIsGreyedSelectedAndCountedByFavouritesOnly) {
+    Start();
+    ASSERT_TRUE(PumpUntil([] { return StatusText().rfind("Querying", 0) != 0; }, 10000)) << StatusText();
+    testsupport::Udp quiet;
+    const std::string quietAddress = "127.0.0.1:" + std::to_string(quiet.Port());
+    EXPECT_EQ(AddServer(quietAddress), "");
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }, 10000));
+    EXPECT_EQ(ListRows(IDC_SERVERS)[0][4], "no answer");
+    EXPECT_TRUE(RowGreyed(0));
+    ASSERT_NE(SelectedRecord(), nullptr);
+    EXPECT_EQ(ntohs(SelectedRecord()->address.port), quiet.Port());
+
+    auto* check = qobject_cast<QAbstractButton*>(Control(IDC_FAVOURITESONLY));
+    ASSERT_NE(check, nullptr);
+    check->click();
+    EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);
+    EXPECT_EQ(StatusText(), "1 server, 0 players") << "the greyed row shown is counted";
+    check->click();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// The favourites file is read as a server list, up to 65,535 servers: one
+// more is refused with its reason, and the file keeps what the next start
+// reads whole. Only the file is read here: no request goes out.
+TEST(FavouritesBound, OneBeyondWhatTheFileIsReadToIsRefused) {
+    testsupport::TempDir home;
+    UseConfigFolder(home.Path());
+    mkdir(home.File("brisvue").c_str(), 0700);
+    // 64 ports to a host, as many as a list may name of one.
+    std::string text;
+    for (int i = 0; i < 65535; i++)
+        text += "127.1." + std::to_string(i / 64 / 256) + "." + std::to_string(i / 64 % 256) + ":" +
+                std::to_string(27910 + i % 64) + "\n";
+    home.Write("brisvue/favourites", text);
+    AppAnchor = WinInitialize(0);
+    ASSERT_TRUE(AppAnchor);
+    static std::vector<std::string> seen;
+    seen.clear();
+    WinSetMessageBoxHook([](PCSZ, PCSZ shown, ULONG) -> BOOL {
+        seen.push_back(shown);
+        return TRUE;
+    });
+    LoadFavourites();
+    EXPECT_EQ(FavouriteCount(), 65535);
+    EXPECT_STREQ(FavouritesRefusal(), "");
+    const ServerAddress kept = ServerAddressV4(htonl(0x7F010000), htons(27910));
+    EXPECT_TRUE(AddFavourite(kept)) << "one kept already is no new one";
+    EXPECT_TRUE(seen.empty());
+    const ServerAddress beyond = ServerAddressV4(htonl(0x7F020000), htons(27910));
+    EXPECT_FALSE(AddFavourite(beyond));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "There are 65535 favourites already, as many as the file keeps.");
+    EXPECT_FALSE(IsFavourite(beyond));
+    std::ifstream in(home.File("brisvue/favourites"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), text) << "the file is as it was";
+    ReleaseFavourites();
+    WinSetMessageBoxHook(nullptr);
 }
 
 }  // namespace

@@ -218,6 +218,15 @@ TEST_F(FilterTest, EachSwitchHidesWhatItShouldAndIsKeptForTheNextRun) {
     EXPECT_EQ(Status(), "1 of 7 servers shown, 2 players");
     QTest::mouseClick(Box(IDC_FAVOURITESONLY), Qt::LeftButton);
     EXPECT_EQ(Hosts(), (std::vector<std::string>{"OSP Tourney DM", "Base One", "Base Two", "Full", "Locked", "Watch"}));
+
+    // Ping under is kept as the switches are, as it was typed.
+    Type(IDC_PINGUNDER, "2000");
+    AfterThePause();
+    EXPECT_EQ(client->Close(), 0);
+    client.reset();
+    StartWithServers(home.Path());
+    EXPECT_EQ(Entry(IDC_PINGUNDER)->text(), "2000");
+    EXPECT_EQ(Hosts(), (std::vector<std::string>{"OSP Tourney DM"}));
     EXPECT_EQ(client->Close(), 0);
 }
 
@@ -277,7 +286,7 @@ TEST_F(FilterTest, CtrlFGoesToTheWordsAndEscapeEmptiesThem) {
     EXPECT_TRUE(PumpUntil([] { return Entry(IDC_FILTER)->text().isEmpty(); }));
     AfterThePause();
     EXPECT_EQ(Hosts(), AllHosts);
-    EXPECT_TRUE(WindowShown("OS/2 Brisvue v0.3")) << "Escape does not close the window";
+    EXPECT_TRUE(WindowShown("Brisvue")) << "Escape does not close the window";
     EXPECT_EQ(client->Close(), 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "clientharness.h"
 #include "fakegame.h"
+#include "ui/launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,17 @@ public:
     size_t Launched() const { return launched; }
 
     // The one more run of the game that the test's last start should have
-    // made; an empty one, with a failure, when it did not come.
+    // made; an empty one, with a failure, when it did not come. It returns
+    // once brisvue knows that game ended, so that the next Connect asks no
+    // second-game question.
     fakegame::Run NextRun() {
         std::vector<fakegame::Run> runs = fakegame::WaitForRuns(dir.Path(), ++launched);
         if (runs.size() != launched) {
             ADD_FAILURE() << "expected " << launched << " runs of the game, found " << runs.size();
             return {};
         }
+        EXPECT_TRUE(fakegame::WaitUntilReaped(runs.back().pid));
+        EXPECT_TRUE(PumpUntil([] { return !GameRunning(); }, 2000)) << "the ended game is still known as running";
         return runs.back();
     }
 

@@ -10,6 +10,7 @@
 #include "resources/ids.h"
 #include "ui/lists.h"
 #include "ui/maindlg.h"
+#include "window/pmtest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -305,8 +307,8 @@ TEST_F(Launcher, ConnectTwiceStartsTwoGamesAndLeavesNoZombie) {
 }
 
 // The block holds 1024 bytes: the program, a NUL, the arguments, " +connect ",
-// the address and two more NULs. One byte more and nothing starts, silently,
-// rather than a game joining a cut address.
+// the address and two more NULs. One byte more and nothing starts, rather
+// than a game joining a cut address, and a box names the limit.
 TEST_F(Launcher, ArgumentsThatDoNotFitTheBlockStartNothing) {
     const size_t fixed = FakeGame.size() + 1 + std::string(" +connect ").size() + Address().size() + 2;
     ASSERT_LT(fixed, 1024u - 2);
@@ -330,12 +332,59 @@ TEST_F(Launcher, ArgumentsThatDoNotFitTheBlockStartNothing) {
         if (c.starts) {
             fakegame::Run run = NextRun();
             EXPECT_EQ(Args(run), (std::vector<std::string>{"+a", arguments.substr(3), "+connect", Address()}));
+            EXPECT_TRUE(Boxes().empty());
         } else {
             EXPECT_EQ(RunsAfterAWhile(), records.Launched());
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0].text, "The game was not started: its command line (the program, Quake2Arguments, the "
+                                       "password and the server's address) would be longer than 1021 bytes.");
         }
-        EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(client.Close(), 0);
     }
+}
+
+// While the game brisvue started runs, Connect asks before a second one: No
+// starts nothing, Yes starts it; once the game has ended, Connect asks
+// nothing. Every start says "Started <program> on <host>" on the status line.
+TEST_F(Launcher, ASecondGameIsAskedForWhileTheFirstRuns) {
+    const std::string hold = records.File("hold");
+    setenv("FAKEGAME_HOLD", hold.c_str(), 1);
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
+    ClickRow(IDC_SERVERS, 0);
+    Connect();
+    ASSERT_EQ(fakegame::WaitForRuns(records.Path(), 1).size(), 1u);
+    const std::string started = "Started fakegame on OSP Tourney DM";
+    EXPECT_EQ(StatusText().rfind(started + "; ", 0), 0u) << StatusText();
+    EXPECT_TRUE(GameRunning());
+    EXPECT_TRUE(Boxes().empty());
+
+    struct Case {
+        const char* name;
+        ULONG answer;
+        size_t runs;  // runs of the game after it
+    };
+    const Case cases[] = {{"No", MBID_NO, 1}, {"Yes", MBID_YES, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearBoxes();
+        WinSetMessageBoxChoice(c.answer);
+        Connect();
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text, "A game started by brisvue is still running. Start another?");
+        EXPECT_EQ(fakegame::WaitForRuns(records.Path(), c.runs, c.runs == 1 ? 300 : 10000).size(), c.runs);
+    }
+    WinSetMessageBoxChoice(MBID_YES);
+    unsetenv("FAKEGAME_HOLD");
+    std::ofstream(hold).put('x');
+    for (const fakegame::Run& run : fakegame::Runs(records.Path())) EXPECT_TRUE(fakegame::WaitUntilReaped(run.pid));
+    EXPECT_TRUE(PumpUntil([] { return !GameRunning(); }, 2000));
+    ClearBoxes();
+    Connect();
+    EXPECT_EQ(fakegame::WaitForRuns(records.Path(), 3).size(), 3u);
+    EXPECT_TRUE(Boxes().empty());
+    // "Started ..." goes after a few seconds.
+    EXPECT_TRUE(PumpUntil([&] { return StatusText().find(started) == std::string::npos; }, 8000)) << StatusText();
+    EXPECT_EQ(client.Close(), 0);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, ContextMenuFromThePointerOverTheServerListOrFromTheKeyboa
         EXPECT_EQ(menu != nullptr, c.opens);
         if (!menu) continue;
         ASSERT_NE(menu->activeAction(), nullptr);
-        EXPECT_EQ(menu->activeAction()->text().remove('&'), "Connect");
+        EXPECT_EQ(menu->activeAction()->text().remove('&').section('\t', 0, 0), "Connect");
         if (!first) first = menu;
         EXPECT_EQ(menu, first);
         menu->hide();
@@ -485,7 +485,7 @@ TEST_F(MainWindowTest, ShiftF10OpensTheMenuOnTheServerListWhereverThePointerIs) 
         ASSERT_NE(menu, nullptr);
         if (c.select) {
             ASSERT_NE(menu->activeAction(), nullptr);
-            EXPECT_EQ(menu->activeAction()->text().remove('&'), "Connect");
+            EXPECT_EQ(menu->activeAction()->text().remove('&').section('\t', 0, 0), "Connect");
         } else {
             EXPECT_EQ(menu->activeAction(), nullptr);
         }
@@ -801,22 +801,22 @@ TEST_F(MainWindowTest, ServerCommandsAreDisabledWhileNoServerIsSelected) {
         std::string state;
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) state += action->isEnabled() ? '+' : '-';
-        return state;  // Connect, Spectate, Info, RCon, Copy Address, Add to Favourites, Add Server, About
+        return state;  // Connect, Spectate, Info, RCon, Refresh This Server, Copy Address, Add to Favourites, Add Server, Sort By, About
     };
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(enabled(menu), "------++");
+    EXPECT_EQ(enabled(menu), "-------+++");
     QTest::keyClick(menu, Qt::Key_Return);  // nothing active: nothing chosen
     menu->hide();
     Pump(20);
 
     ClickRow(IDC_SERVERS, 0);
-    EXPECT_EQ(enabled(menu), "++++++++");
+    EXPECT_EQ(enabled(menu), "++++++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    EXPECT_EQ(enabled(menu), "++++++++");
+    EXPECT_EQ(enabled(menu), "++++++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
-    EXPECT_EQ(enabled(menu), "------++");
-    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "++++++++"; }));
+    EXPECT_EQ(enabled(menu), "-------+++");
+    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "++++++++++"; }));
     EXPECT_FALSE(WindowShown("Full Info about Q2 Server"));
     EXPECT_TRUE(Boxes().empty());
 }

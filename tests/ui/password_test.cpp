@@ -213,6 +213,8 @@ TEST_F(PasswordTest, PasswordsTheCommandLineCannotCarryAreRefusedWithTheirReason
         {"double quote", "pw\"x", "A double quote can't be given to the game: its command line has no escape."},
         {"tab", "pw\tx", "A control character can't be given to the game."},
         {"beyond ASCII", "p\xc3\xa4ss", "Only ASCII letters, digits and signs can be given to the game."},
+        // The code page lacks the euro sign: what was typed is checked, not its '?'.
+        {"beyond the code page", "pass\xe2\x82\xac", "Only ASCII letters, digits and signs can be given to the game."},
         {"10,000 characters", std::string(10000, 'x'), "Too long: a password has at most 256 characters."},
         {"257 characters", std::string(257, 'x'), "Too long: a password has at most 256 characters."},
     };

@@ -361,7 +361,7 @@ TEST_F(RedialTest, OneAtATimeStopRedialAndTheClose) {
     EXPECT_EQ(menu->actions()[1]->text().toStdString(), "S&pectate\tCtrl+Enter");
     menu->hide();
     ClickRow(IDC_SERVERS, 1 - crowdedRow);
-    EXPECT_EQ(menu->actions()[0]->text().toStdString(), "&Connect");
+    EXPECT_EQ(menu->actions()[0]->text().toStdString(), "&Connect\tEnter");
 
     for (ULONG answer : {MBID_NO, MBID_YES}) {
         ClearBoxes();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -157,6 +158,28 @@ TEST_F(Exec, EveryChildIsReaped) {
     ASSERT_NE(second.pid, first.pid);
     EXPECT_TRUE(fakegame::WaitUntilReaped(first.pid)) << "process " << first.pid << " left behind";
     EXPECT_TRUE(fakegame::WaitUntilReaped(second.pid)) << "process " << second.pid << " left behind";
+}
+
+// A child is running until its reaper has reaped it; the look never waits.
+TEST_F(Exec, WaitChildSaysRunningUntilTheChildIsReaped) {
+    std::string hold = records.File("hold");
+    setenv("FAKEGAME_HOLD", hold.c_str(), 1);
+    fakegame::Run run = Start(FakeGame, "held");
+    unsetenv("FAKEGAME_HOLD");
+    ASSERT_NE(run.pid, 0);
+    RESULTCODES results{};
+    PID ended = 0;
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &results, &ended, (PID)run.pid), ERROR_CHILD_NOT_COMPLETE);
+    std::ofstream(hold).put('x');
+    ASSERT_TRUE(fakegame::WaitUntilReaped(run.pid));
+    APIRET rc = ERROR_CHILD_NOT_COMPLETE;
+    for (int i = 0; i < 500 && rc == ERROR_CHILD_NOT_COMPLETE; i++) {
+        rc = DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &results, &ended, (PID)run.pid);
+        if (rc == ERROR_CHILD_NOT_COMPLETE) usleep(10000);  // the reaper notes the end right after waitpid
+    }
+    EXPECT_EQ(rc, NO_ERROR);
+    EXPECT_EQ(ended, (PID)run.pid);
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &results, &ended, (PID)run.pid), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(Exec, FailuresGiveTheSystemErrorAndTheProgramName) {
