@@ -79,7 +79,7 @@ void ShowReason(HWND dialog, ULONG id, const char* first = "", const char* secon
 }
 
 // A server found: one that may be a game server ends the dialog, any
-// other (an IPv6 address among them, for now) is said and the dialog stays.
+// other (multicast, link-local, ...) is said and the dialog stays.
 void Found(HWND dialog, const ServerAddress& server) {
     SOURCEFILTER filter{};
     filter.loopbackAllowed = true;  // typed by the user: a server of this machine is theirs to add

@@ -79,6 +79,7 @@ void UpdateStatus(HWND dialog) {
     ServerCounts(&facts.shownServers, &facts.allServers, &facts.shownPlayers, &allPlayers);
     facts.pingRefusal = PingUnderRefusal();
     facts.favouritesRefusal = FavouritesRefusal();
+    facts.unaskedIPv6 = RefreshUnaskedIPv6Count();
     ShowStatusLine(dialog, facts);
 }
 

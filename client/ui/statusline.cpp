@@ -45,6 +45,13 @@ void ShowStatusLine(HWND dialog, const STATUSFACTS& facts) {
         snprintf(clause, sizeof clause, "%d server%s can't be reached", (int)unreachable, unreachable == 1 ? "" : "s");
         AppendClause(line, sizeof line, clause);
     }
+    // A machine without IPv6 misses the whole family: said once, not per host.
+    if (facts.unaskedIPv6 > 0) {
+        char clause[64];
+        snprintf(clause, sizeof clause, "%d IPv6 server%s could not be asked", (int)facts.unaskedIPv6,
+                 facts.unaskedIPv6 == 1 ? "" : "s");
+        AppendClause(line, sizeof line, clause);
+    }
     // What was refused of the user's own input says why here too, not by a
     // colour alone: a Ping under that is not a number, lines of the
     // favourites file that name no server.

@@ -18,12 +18,14 @@ struct STATUSFACTS {
     int32_t shownPlayers;
     const char* pingRefusal;        // why Ping under is refused, or null
     const char* favouritesRefusal;  // why the favourites file or lines of it were refused, or ""
+    int32_t unaskedIPv6;            // IPv6 servers the refresh could not ask (no IPv6 socket or route)
 };
 
 // Writes dialog's line from facts and the core: while a refresh runs
 // "Querying 152 servers..." (its targets so far); after it "152 servers,
 // 211 players" (or "No server answered"), then "; " and each source's
 // reason ("152 servers, 211 players; master.q2servers.com: no answer"),
-// the servers that can't be reached, and the refusals of the user's own
-// input.
+// the servers that can't be reached, the IPv6 servers that could not be
+// asked ("3 IPv6 servers could not be asked"), and the refusals of the
+// user's own input.
 void ShowStatusLine(HWND dialog, const STATUSFACTS& facts);
