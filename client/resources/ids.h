@@ -100,3 +100,4 @@
 #define MSG_FAVOURITES_NOT_WRITTEN 58
 #define MSG_FAVOURITES_REFUSED 59
 #define MSG_FAVOURITES_NOT_READ 60
+#define MSG_ADDSERVER_BAD_IPV6 900  // Add Server: a text that reads as a broken IPv6 address

@@ -55,6 +55,8 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_FAVOURITES_NOT_WRITTEN, "The favourites could not be written to %s (%s): the file is kept as it was."},
     {MSG_FAVOURITES_REFUSED, "Favourites: %s"},
     {MSG_FAVOURITES_NOT_READ, "Favourites: %s can't be read (%s)."},
+    {MSG_ADDSERVER_BAD_IPV6,
+     "Type an IPv6 address whole, without a zone, in brackets when a port follows: [2001:db8::7]:27911."},
 };
 
 constexpr bool EntriesFit() {

@@ -94,6 +94,17 @@ void Found(HWND dialog, const ServerAddress& server) {
     WinDismissDlg(dialog, DID_OK);
 }
 
+// A text that was meant as an IPv6 address (a bracket, or colons that no
+// host and port have), for the reason that says how one is written.
+bool MeantAsIPv6(const char* text, size_t length) {
+    size_t colons = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '[' || text[i] == ']') return true;
+        if (text[i] == ':') colons++;
+    }
+    return colons >= 2;
+}
+
 void StartLookup(HWND dialog) {
     LookupJob* job = new (std::nothrow) LookupJob;
     if (!job) return;
@@ -132,9 +143,10 @@ void Accept(HWND dialog) {
     LISTDROP bad = ParseListEntry(start, size, 27910, &Request->typed);
     if (bad == DROP_COUNT && Request->typed.address.port == 0) bad = DROP_BAD_PORT;
     if (bad != DROP_COUNT) {
-        ShowReason(dialog, bad == DROP_BAD_PORT   ? MSG_ADDSERVER_BAD_PORT
-                           : bad == DROP_LONG_LINE ? MSG_ADDSERVER_LONG
-                                                   : MSG_ADDSERVER_BAD_LINE);
+        ShowReason(dialog, bad == DROP_BAD_PORT          ? MSG_ADDSERVER_BAD_PORT
+                           : bad == DROP_LONG_LINE        ? MSG_ADDSERVER_LONG
+                           : MeantAsIPv6(start, size) ? MSG_ADDSERVER_BAD_IPV6
+                                                          : MSG_ADDSERVER_BAD_LINE);
         return;
     }
     if (Request->typed.kind == ADDRESS_TEXT_NUMERIC) Found(dialog, Request->typed.address);
