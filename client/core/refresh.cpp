@@ -123,7 +123,7 @@ struct Refresh {
     int32_t holding = 0;             // slots held
     int64_t longestRoundTripNs = 0;  // of the answers so far, from the receive's stamp
     bool answered = false;           // an answer to one of its requests has been taken
-    int roundSockets[2][MostRetries + 1] = {};  // per family (IPv4, IPv6) the query socket of each round, 0 until its first request
+    int roundSockets[2][MostRetries + 1] = {};  // per family (IPv4, IPv6) the query socket of each round, 0 until its first request, -1: none could be made
     int32_t unreachable = 0;         // targets of no configured address whose request could not be sent
     int32_t unaskedIPv6 = 0;         // IPv6 targets not asked for want of an IPv6 socket or route
     in_addr_t localBroadcasts[32];   // the local networks' broadcast addresses
@@ -343,11 +343,12 @@ bool SendStatus(int socket, const ServerAddress& server, uint32_t refresh, int32
 }
 
 // The socket of the refresh's round for servers of family, taken as its
-// first request goes out (0 while none of the family can be made: it is
-// tried again at the next request).
+// first request goes out; -1 when none of the family could be made (tried
+// once a round: a machine without IPv6 has none for any of them).
 int RoundSocket(int32_t round, uint8_t family) {
     int& socket = Current.roundSockets[family == ADDRESS_IPV6 ? 1 : 0][round];
     if (!socket) socket = TakeQuerySocket(MonotonicNs(), family);
+    if (!socket) socket = -1;
     return socket;
 }
 
