@@ -28,6 +28,7 @@ bool IsHelpSwitch(const char* arg) {
 void PrintUsage(const char* program) {
     printf("Usage: %s <port>\n", program);
     printf("       Default Quake2 port is 27910.\n");
+    printf("       Listens on IPv4 and, where the system has it, on IPv6.\n");
 }
 
 // The port argument as atoi reads it (blanks, sign, digits, 0 for none),

@@ -44,7 +44,8 @@ TEST_P(Help, PrintsUsageAndExits1) {
     ASSERT_TRUE(decoyd.Start(argv));
     EXPECT_EQ(decoyd.Wait(5000), 1);
     EXPECT_EQ(decoyd.Stdout(), Banner + "Usage: " + program + " <port>\n" +
-                                   "       Default Quake2 port is 27910.\n");
+                                   "       Default Quake2 port is 27910.\n" +
+                                   "       Listens on IPv4 and, where the system has it, on IPv6.\n");
     EXPECT_EQ(decoyd.Stderr(), "");
 }
 
