@@ -316,8 +316,8 @@ bool NoRouteError(int error) {
 
 // Sends the status request to server from query socket number and keeps
 // it in the request table: false when sendto failed, *noFamily then set
-// when server is IPv6 and the machine has no IPv6 socket (socket 0) or no
-// route for it. *sentNs is when it went.
+// when server is IPv6 and no IPv6 socket could be made (no socket number)
+// or the send found no route for it. *sentNs is when it went.
 bool SendStatus(int socket, const ServerAddress& server, uint32_t refresh, int32_t round, bool broadcast,
                 int64_t* sentNs, bool* noFamily = nullptr) {
     static const char query[] = STATUS_REQUEST;
