@@ -226,8 +226,8 @@ FILE* OpenConfig() {
     return nullptr;
 }
 
-void StoreAddress(const char* text, uint32_t ip) {
-    AddressEntry* entry = new (std::nothrow) AddressEntry{DupString(text), ip};
+void StoreAddress(const char* text, const ServerAddress& address) {
+    AddressEntry* entry = new (std::nothrow) AddressEntry{DupString(text), address};
     if (!entry) return;
     if (!entry->text || AddressList->Add(entry) == INT_MAX) ReleaseElement(entry);
 }
@@ -237,21 +237,24 @@ void StorePort(int32_t number) {
     if (port && PortList->Add(port) == INT_MAX) delete port;
 }
 
-// A dotted address is kept as it is; a host name is resolved now, once,
-// and its address kept. An address line names no port: the Port lines give
-// them. The address is the value's first word: what follows a blank (a
-// comment) was always passed over after a dotted address, as after a
-// number. False when the host isn't found, or is found only at an IPv6
-// address, which the IPv4 query socket can't ask.
+// A dotted or IPv6 address is kept as it is; a host name is resolved now,
+// once, and its first IPv4 address and its first IPv6 one kept, each a
+// server of its own. An address line names no port: the Port lines give
+// them (so a bare IPv6 address needs no brackets). The address is the
+// value's first word: what follows a blank (a comment) was always passed
+// over after a dotted address, as after a number. False when the host
+// isn't found or the word is no address.
 bool AddAddress(const char* value) {
     AddressText parsed;
-    ServerAddress address;
+    ServerAddress found[2];
     ParseAddressText(value, strcspn(value, " \t"), 0, ADDRESS_TEXT_NO_PORT, &parsed);
-    if (!ResolveAddressText(parsed, &address) || address.family != ADDRESS_IPV4) return false;
-    char text[SERVER_ADDRESS_TEXT_SIZE];
-    FormatServerHost(address, text, sizeof text);
-    StoreAddress(text, ServerAddressIPv4(address));
-    return true;
+    int count = ResolveAddressFamilies(parsed, found);
+    for (int i = 0; i < count; i++) {
+        char text[SERVER_ADDRESS_TEXT_SIZE];
+        FormatServerHost(found[i], text, sizeof text);
+        StoreAddress(text, found[i]);
+    }
+    return count > 0;
 }
 
 void KeepFirst(char*& setting, const char* value) {

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "core/ptrvector.h"
+#include "protocol/netaddress.h"
 
 #include <cstdint>
 
 struct AddressEntry {
-    char* text;   // dotted IPv4 address, heap copy owned by the entry, for messages
-    uint32_t ip;  // the same address in network order, resolved once as the file is read
+    char* text;             // the address as FormatServerHost prints it, heap copy owned by the entry, for messages
+    ServerAddress address;  // the same address (IPv4 or IPv6, port 0), resolved once as the file is read
 };
 void ReleaseElement(AddressEntry* entry);
 
@@ -24,7 +25,7 @@ struct MasterEntry {
 void ReleaseElement(MasterEntry* entry);
 
 extern PtrVector<unsigned short>* PortList;    // ports in host order
-extern PtrVector<AddressEntry>* AddressList;   // dotted addresses, in file order
+extern PtrVector<AddressEntry>* AddressList;   // the Address lines' addresses, in file order
 extern int32_t RefreshInterval;                // seconds; 0: no automatic refresh
 extern int32_t Retries;                        // repeats of an unanswered request per refresh (0 to 5)
 extern PtrVector<MasterEntry>* MasterList;     // "Master" lines, in file order

@@ -34,6 +34,7 @@ struct QuerySocketSlot {
     int descriptor;     // -1: not opened
     bool taken;         // given to a round at least once
     int64_t lastSendNs; // its round's latest request
+    uint8_t family;     // ADDRESS_IPV4 or ADDRESS_IPV6: the servers it asks
 };
 QuerySocketSlot Slots[QUERY_SOCKET_LIMIT + 1];  // [0] unused: 0 means none
 
@@ -41,6 +42,7 @@ QuerySocketSlot Slots[QUERY_SOCKET_LIMIT + 1];  // [0] unused: 0 means none
 struct RconSocketSlot {
     int descriptor;     // -1: not opened
     bool taken;         // a console has it
+    uint8_t family;     // ADDRESS_IPV4 or ADDRESS_IPV6, once opened
 };
 RconSocketSlot RconSlots[RCON_SOCKET_LIMIT];
 
@@ -49,10 +51,33 @@ RconSocketSlot RconSlots[RCON_SOCKET_LIMIT];
 std::atomic<int> Descriptors[SOCKET_NUMBER_LIMIT + 1];
 int SlotCount = 0;                             // slots opened, 1 to SlotCount
 
-// A socket as every query socket is made. With report, a failure shows the
-// call's box (the first socket's, at start); later sockets fail quietly, as
-// a round then takes a socket that is open. The descriptor, or -1 (a
-// socket that was made stays open in *made for the close).
+// IPv6 sockets of their own, IPv6 only, so that an IPv4 server is asked
+// and answers on an IPv4 socket alone and is one address however the
+// system would map it. Made as a round first needs one: a machine without
+// IPv6 shows no box for them (the refresh counts the servers not asked).
+// The descriptor, or -1 (a socket that was made is closed).
+int MakeIPv6QuerySocket() {
+    int s = socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+    if (s < 0) return -1;
+    int only = 1;
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    local.sin6_port = 0;
+    local.sin6_addr = in6addr_any;
+    if (setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) < 0 ||
+        bind(s, (sockaddr*)&local, sizeof local) < 0) {
+        soclose(s);
+        return -1;
+    }
+    int asked = AskedReceiveBuffer;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
+    return s;
+}
+
+// A socket as every IPv4 query socket is made. With report, a failure
+// shows the call's box (the first socket's, at start); later sockets fail
+// quietly, as a round then takes a socket that is open. The descriptor, or
+// -1 (a socket that was made stays open in *made for the close).
 int MakeQuerySocket(bool report, int* made) {
     int s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     *made = s;
@@ -82,7 +107,7 @@ int MakeQuerySocket(bool report, int* made) {
 
 // Puts a made socket in the next slot and in the wait set: its number, or
 // 0 (the socket then closed) when the set refuses it.
-int AddSlot(int s) {
+int AddSlot(int s, uint8_t family) {
     int number = SlotCount + 1;
     Descriptors[number].store(s, std::memory_order_release);
     if (so_waitadd(QueryWaitSet, s, (unsigned)number) < 0) {
@@ -90,7 +115,7 @@ int AddSlot(int s) {
         soclose(s);
         return 0;
     }
-    Slots[number] = {s, false, 0};
+    Slots[number] = {s, false, 0, family};
     SlotCount = number;
     return number;
 }
@@ -109,8 +134,8 @@ void SizeWindow(int s) {
 int OpenQuerySocket() {
     sock_init();
     ResetDropped();
-    for (int n = 0; n <= QUERY_SOCKET_LIMIT; n++) Slots[n] = {-1, false, 0};
-    for (RconSocketSlot& slot : RconSlots) slot = {-1, false};
+    for (int n = 0; n <= QUERY_SOCKET_LIMIT; n++) Slots[n] = {-1, false, 0, 0};
+    for (RconSocketSlot& slot : RconSlots) slot = {-1, false, 0};
     for (int n = 0; n <= SOCKET_NUMBER_LIMIT; n++) Descriptors[n].store(-1, std::memory_order_release);
     SlotCount = 0;
     QueryWaitSet = so_waitset();
@@ -122,7 +147,7 @@ int OpenQuerySocket() {
     int s = MakeQuerySocket(true, &made);
     QuerySocket = made;  // open even when an option failed, for the close
     if (s < 0) return 0;
-    if (!AddSlot(s)) {
+    if (!AddSlot(s, ADDRESS_IPV4)) {
         QuerySocket = -1;
         ReportMessage(MSG_SOCKET_FAILED, sock_errno());
         return 0;
@@ -137,13 +162,13 @@ int CloseQuerySocket() {
     if (wasOpen && SlotCount == 0) soclose(QuerySocket);  // made, but never put in the set
     for (int number = 1; number <= SlotCount; number++) {
         if (Slots[number].descriptor >= 0) soclose(Slots[number].descriptor);
-        Slots[number] = {-1, false, 0};
+        Slots[number] = {-1, false, 0, 0};
         Descriptors[number].store(-1, std::memory_order_release);
     }
     SlotCount = 0;
     for (int i = 0; i < RCON_SOCKET_LIMIT; i++) {
         if (RconSlots[i].descriptor >= 0) soclose(RconSlots[i].descriptor);
-        RconSlots[i] = {-1, false};
+        RconSlots[i] = {-1, false, 0};
         Descriptors[RCON_SOCKET_FIRST + i].store(-1, std::memory_order_release);
     }
     if (QueryWaitSet >= 0) soclose(QueryWaitSet);
@@ -155,23 +180,31 @@ int CloseQuerySocket() {
     return 1;
 }
 
-int TakeQuerySocket(int64_t now) {
+int TakeQuerySocket(int64_t now, int family) {
     if (QuerySocket < 0 || SlotCount == 0) return 0;
+    if (family != ADDRESS_IPV4 && family != ADDRESS_IPV6) return 0;
     int number = 0;
     for (int n = 1; n <= SlotCount && !number; n++)
-        if (!Slots[n].taken || now - Slots[n].lastSendNs >= QUERY_SOCKET_QUIET_NS) number = n;
+        if (Slots[n].family == family && (!Slots[n].taken || now - Slots[n].lastSendNs >= QUERY_SOCKET_QUIET_NS))
+            number = n;
     if (!number && SlotCount < QUERY_SOCKET_LIMIT) {
-        int made = -1;
-        int s = MakeQuerySocket(false, &made);
-        if (s >= 0) number = AddSlot(s);
-        else if (made >= 0) soclose(made);
+        if (family == ADDRESS_IPV6) {
+            int s = MakeIPv6QuerySocket();
+            if (s >= 0) number = AddSlot(s, ADDRESS_IPV6);
+        } else {
+            int made = -1;
+            int s = MakeQuerySocket(false, &made);
+            if (s >= 0) number = AddSlot(s, ADDRESS_IPV4);
+            else if (made >= 0) soclose(made);
+        }
     }
     if (!number) {
-        // Every socket is held (rounds begun faster than answers can come)
-        // or no more can be made: the one quiet longest is given early.
-        number = 1;
-        for (int n = 2; n <= SlotCount; n++)
-            if (Slots[n].lastSendNs < Slots[number].lastSendNs) number = n;
+        // Every socket of the family is held (rounds begun faster than
+        // answers can come) or no more can be made: the one quiet longest
+        // is given early. A family with no socket at all has none to give.
+        for (int n = 1; n <= SlotCount; n++)
+            if (Slots[n].family == family && (!number || Slots[n].lastSendNs < Slots[number].lastSendNs)) number = n;
+        if (!number) return 0;
     }
     Slots[number].taken = true;
     Slots[number].lastSendNs = now;
@@ -179,32 +212,41 @@ int TakeQuerySocket(int64_t now) {
     return number;
 }
 
-int TakeRconSocket(int64_t now) {
+int TakeRconSocket(int64_t now, int family) {
     if (QuerySocket < 0) return 0;
-    for (int i = 0; i < RCON_SOCKET_LIMIT; i++) {
-        RconSocketSlot& slot = RconSlots[i];
-        if (slot.taken) continue;
-        int number = RCON_SOCKET_FIRST + i;
-        if (slot.descriptor < 0) {
+    if (family != ADDRESS_IPV4 && family != ADDRESS_IPV6) return 0;
+    // A socket given back is taken again for its own family; a slot never
+    // opened gets one of the family asked for.
+    int chosen = -1;
+    for (int i = 0; i < RCON_SOCKET_LIMIT && chosen < 0; i++)
+        if (!RconSlots[i].taken && RconSlots[i].descriptor >= 0 && RconSlots[i].family == family) chosen = i;
+    for (int i = 0; i < RCON_SOCKET_LIMIT && chosen < 0; i++)
+        if (!RconSlots[i].taken && RconSlots[i].descriptor < 0) chosen = i;
+    if (chosen < 0) return 0;
+    RconSocketSlot& slot = RconSlots[chosen];
+    int number = RCON_SOCKET_FIRST + chosen;
+    if (slot.descriptor < 0) {
+        int s = -1;
+        if (family == ADDRESS_IPV6) {
+            s = MakeIPv6QuerySocket();
+        } else {
             int made = -1;
-            int s = MakeQuerySocket(false, &made);
-            if (s < 0) {
-                if (made >= 0) soclose(made);
-                return 0;
-            }
-            Descriptors[number].store(s, std::memory_order_release);
-            if (so_waitadd(QueryWaitSet, s, (unsigned)number) < 0) {
-                Descriptors[number].store(-1, std::memory_order_release);
-                soclose(s);
-                return 0;
-            }
-            slot.descriptor = s;
+            s = MakeQuerySocket(false, &made);
+            if (s < 0 && made >= 0) soclose(made);
         }
-        slot.taken = true;
-        ForgetRequests(number, now);
-        return number;
+        if (s < 0) return 0;
+        Descriptors[number].store(s, std::memory_order_release);
+        if (so_waitadd(QueryWaitSet, s, (unsigned)number) < 0) {
+            Descriptors[number].store(-1, std::memory_order_release);
+            soclose(s);
+            return 0;
+        }
+        slot.descriptor = s;
+        slot.family = (uint8_t)family;
     }
-    return 0;
+    slot.taken = true;
+    ForgetRequests(number, now);
+    return number;
 }
 
 void GiveBackRconSocket(int number, int64_t now) {

@@ -25,7 +25,7 @@ extern int32_t InFlightWindow;
 // request, so that a late answer is never taken for another's.
 #define QUERY_SOCKET_QUIET_NS (2000LL * 1000 * 1000)
 
-// Creates the wait set and the first socket (port 0 of every local
+// Creates the wait set and the first socket (IPv4, port 0 of every local
 // address, broadcasting allowed, a receive buffer asked large: the system
 // may grant less). 1 when it is ready; 0 after showing why not (a socket
 // stays open after a failed bind or option; CloseQuerySocket closes it).
@@ -37,17 +37,21 @@ int OpenQuerySocket();
 // forgotten (CloseTransport, core/refresh.h, does both in that order).
 int CloseQuerySocket();
 
-// A socket for a new round, taken at now: one quiet for
+// A socket for a new round of requests to servers of family (ADDRESS_IPV4
+// or ADDRESS_IPV6), taken at now: one of that family quiet for
 // QUERY_SOCKET_QUIET_NS (its requests are forgotten), else a new one, else
-// the one quiet longest. Its number, 1 to QUERY_SOCKET_LIMIT; 0 when the
-// transport is closed.
-int TakeQuerySocket(int64_t now);
+// the one quiet longest. IPv6 sockets take IPv6 alone and are made as
+// rounds need them, quietly: on a machine without IPv6 there is none. Its
+// number, 1 to QUERY_SOCKET_LIMIT, of one space for both families; 0 when
+// the transport is closed or no socket of the family could be made.
+int TakeQuerySocket(int64_t now, int family = ADDRESS_IPV4);
 
-// A console's socket, taken at now: one given back before (its requests
+// A console's socket of family (ADDRESS_IPV4 or ADDRESS_IPV6: its server's),
+// taken at now: one of that family given back before (its requests
 // forgotten, so that what still comes for its last console is no one's),
 // else a new one in the wait set. Its number, RCON_SOCKET_FIRST on; 0 when
 // the transport is closed, RCON_SOCKET_LIMIT are taken, or none can be made.
-int TakeRconSocket(int64_t now);
+int TakeRconSocket(int64_t now, int family = ADDRESS_IPV4);
 
 // The console is done with socket number at now: its requests are
 // forgotten, and it waits for the next console. It stays open (and read)

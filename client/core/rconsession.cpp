@@ -68,7 +68,7 @@ void SendQueued(RconSession* session, int64_t now) {
 int OpenRconSession(RconSession* session, ServerAddress server, int64_t now) {
     memset(session, 0, sizeof *session);
     session->server = server;
-    session->socket = TakeRconSocket(now);
+    session->socket = TakeRconSocket(now, server.family);
     return session->socket != 0;
 }
 

@@ -123,8 +123,9 @@ struct Refresh {
     int32_t holding = 0;             // slots held
     int64_t longestRoundTripNs = 0;  // of the answers so far, from the receive's stamp
     bool answered = false;           // an answer to one of its requests has been taken
-    int roundSockets[MostRetries + 1] = {};  // the query socket of each round, 0 until its first request
+    int roundSockets[2][MostRetries + 1] = {};  // per family (IPv4, IPv6) the query socket of each round, 0 until its first request, -1: none could be made
     int32_t unreachable = 0;         // targets of no configured address whose request could not be sent
+    int32_t unaskedIPv6 = 0;         // IPv6 targets not asked for want of an IPv6 socket or route
     in_addr_t localBroadcasts[32];   // the local networks' broadcast addresses
     int localBroadcastCount = 0;
 };
@@ -224,7 +225,7 @@ bool AskTarget(const ServerAddress& address) {
     int32_t index = TargetOf(address);
     if (index < 0) return false;
     if (Current.targets[index].asked) return true;
-    bool broadcast = IsBroadcast(ServerAddressIPv4(address));
+    bool broadcast = address.family == ADDRESS_IPV4 && IsBroadcast(ServerAddressIPv4(address));
     if (!AppendIndex(&Current.order, &Current.orderCount, &Current.orderRoom, index)) return false;
     Target& target = Current.targets[index];
     target.asked = true;
@@ -246,7 +247,8 @@ bool PlanRefresh() {
         for (int32_t a = 0; a < AddressList->Count(); a++) {
             const AddressEntry* entry = AddressList->At(a);
             if (!entry) continue;
-            ServerAddress server = ServerAddressV4(entry->ip, htons(*port));
+            ServerAddress server = entry->address;
+            server.port = htons(*port);
             if (!AskTarget(server)) {
                 CancelRefresh();
                 return false;
@@ -304,38 +306,60 @@ void NoteSent(int32_t index, int64_t now) {
     Current.sentCount++;
 }
 
+// True when a send that failed with the socket error failed for want of a
+// route (or of the family itself), as on a machine without IPv6 beyond
+// its loopback.
+bool NoRouteError(int error) {
+    return error == SOCENETUNREACH || error == SOCEHOSTUNREACH || error == SOCEADDRNOTAVAIL ||
+           error == SOCENETDOWN || error == SOCEAFNOSUPPORT;
+}
+
 // Sends the status request to server from query socket number and keeps
-// it in the request table: false when sendto failed. *sentNs is when it went.
+// it in the request table: false when sendto failed, *noFamily then set
+// when server is IPv6 and no IPv6 socket could be made (no socket number)
+// or the send found no route for it. *sentNs is when it went.
 bool SendStatus(int socket, const ServerAddress& server, uint32_t refresh, int32_t round, bool broadcast,
-                int64_t* sentNs) {
+                int64_t* sentNs, bool* noFamily = nullptr) {
     static const char query[] = STATUS_REQUEST;
+    if (noFamily) *noFamily = false;
     int descriptor = QuerySocketDescriptor(socket);
-    if (descriptor < 0) return false;
+    if (descriptor < 0) {
+        if (noFamily) *noFamily = server.family == ADDRESS_IPV6;
+        return false;
+    }
     sockaddr_storage destination;
     socklen_t destinationLength = 0;
     if (!ServerAddressToSockaddr(server, &destination, &destinationLength)) return false;
     // Stamped before the send, so that no answer can seem to come first.
     int64_t now = MonotonicNs();
-    if (sendto(descriptor, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination, destinationLength) < 0)
+    if (sendto(descriptor, query, STATUS_REQUEST_LENGTH + 1, 0, (sockaddr*)&destination, destinationLength) < 0) {
+        if (noFamily) *noFamily = server.family == ADDRESS_IPV6 && NoRouteError(sock_errno());
         return false;
+    }
     NoteQuerySend(socket, now);
     NoteRequest(socket, Request{server, refresh, now, REQUEST_STATUS, (uint8_t)round, (uint8_t)broadcast, 0});
     *sentNs = now;
     return true;
 }
 
-// The socket of the refresh's round, taken as its first request goes out.
-int RoundSocket(int32_t round) {
-    int& socket = Current.roundSockets[round];
-    if (!socket) socket = TakeQuerySocket(MonotonicNs());
+// The socket of the refresh's round for servers of family, taken as its
+// first request goes out; -1 when none of the family could be made (tried
+// once a round: a machine without IPv6 has none for any of them).
+int RoundSocket(int32_t round, uint8_t family) {
+    int& socket = Current.roundSockets[family == ADDRESS_IPV6 ? 1 : 0][round];
+    if (!socket) socket = TakeQuerySocket(MonotonicNs(), family);
+    if (!socket) socket = -1;
     return socket;
 }
 
-// Sends the status request of round to one target: false when sendto failed.
-bool SendRequest(int32_t index, int32_t round) {
+// Sends the status request of round to one target: false when sendto
+// failed (*noFamily as SendStatus sets it).
+bool SendRequest(int32_t index, int32_t round, bool* noFamily = nullptr) {
     Target& target = Current.targets[index];
     int64_t now = 0;
-    if (!SendStatus(RoundSocket(round), target.address, RefreshNumber, round, target.broadcast, &now)) return false;
+    if (!SendStatus(RoundSocket(round, target.address.family), target.address, RefreshNumber, round,
+                    target.broadcast, &now, noFamily))
+        return false;
     Current.lastRequestNs = now;
     target.lastSentNs = now;
     if (!target.holding) {
@@ -398,7 +422,9 @@ bool AwaitingFirstAnswer() { return Current.next > 0 && !Current.answered && Cur
 // failed one to a configured address shows "Bad host lookup."; while that
 // box is open no slice goes out. One to a server a source or the user named
 // is counted, for the status line, and greys a favourite: a host without a
-// route is no reason to stop the others. Its loop may run the window's close (then nothing more goes
+// route is no reason to stop the others. One to an IPv6 server that the
+// machine has no IPv6 socket or route for is counted apart, configured or
+// not, and shows no box: the whole family is missing, not one host. Its loop may run the window's close (then nothing more goes
 // out) or a new refresh (whose requests then follow), so no target is
 // held across it.
 void SendSlice(int32_t limit = SliceLimit) {
@@ -413,8 +439,13 @@ void SendSlice(int32_t limit = SliceLimit) {
         sentNow++;
         Current.targets[index].rounds = 1;
         Current.targets[index].roundNs = MonotonicNs();
-        if (SendRequest(index, 0)) continue;
+        bool noFamily = false;
+        if (SendRequest(index, 0, &noFamily)) continue;
         Current.targets[index].failed = true;
+        if (noFamily) {
+            Current.unaskedIPv6++;
+            continue;
+        }
         if (!Current.targets[index].configured) {
             Current.unreachable++;
             continue;
@@ -470,7 +501,7 @@ bool TendLones() {
                 lone.over = true;
             } else {
                 int64_t sentNs = 0;
-                if (SendStatus(TakeQuerySocket(now), lone.address, 0, lone.rounds, false, &sentNs))
+                if (SendStatus(TakeQuerySocket(now, lone.address.family), lone.address, 0, lone.rounds, false, &sentNs))
                     lone.roundNs = sentNs;
                 lone.rounds++;
             }
@@ -540,6 +571,8 @@ bool RefreshUnderWay() { return Current.running && !Current.endTold; }
 
 int32_t RefreshUnreachableCount() { return Current.running ? Current.unreachable : 0; }
 
+int32_t RefreshUnaskedIPv6Count() { return Current.running ? Current.unaskedIPv6 : 0; }
+
 bool ServerUnreachable(const ServerAddress& server) {
     int32_t index = FindTarget(server);
     if (index >= 0 && Current.targets[index].failed) return true;
@@ -587,7 +620,7 @@ int QueryServer(ServerAddress server) {
     int64_t now = MonotonicNs();
     Lone lone{server, 1, false, false, false, now};
     int64_t sentNs = 0;
-    if (SendStatus(TakeQuerySocket(now), server, 0, 0, false, &sentNs)) {
+    if (SendStatus(TakeQuerySocket(now, server.family), server, 0, 0, false, &sentNs)) {
         lone.roundNs = sentNs;
     } else {
         lone.failed = true;

@@ -27,7 +27,9 @@ void DetachRefreshWindow();
 // listed or their slots time out, so the window lists while requests still
 // go out. A request to a configured address that can't be sent shows "Bad
 // host lookup." (no slice goes out while that box is open) and the others
-// still go out. Never waits for replies. For a refresh that starts over
+// still go out; IPv6 addresses go out from IPv6 sockets of their own, and
+// one that can't be asked for want of IPv6 is only counted
+// (RefreshUnaskedIPv6Count). Never waits for replies. For a refresh that starts over
 // the caller empties the table and the lists before, in one step.
 void RefreshServers();
 
@@ -54,6 +56,11 @@ bool RefreshUnderWay();
 // Servers of the refresh under way (named by a source, the favourites or
 // the user, not by the configuration) whose request could not be sent.
 int32_t RefreshUnreachableCount();
+
+// IPv6 servers of the refresh under way (configured ones too) that could
+// not be asked: no IPv6 socket could be made, or the send found no route.
+// Counted apart from RefreshUnreachableCount, and never shown in a box.
+int32_t RefreshUnaskedIPv6Count();
 
 // True when the request to server could not be sent, in the refresh under
 // way or the latest (or as a lone query that ended so).

@@ -88,7 +88,10 @@ REPLYTIE TieReply(int socket, const ServerAddress& source, int64_t arrivedNs, Re
     const Request* best = nullptr;
     for (int32_t i = 0; i < set.count; i++) {
         const Request& asked = set.requests[i];
-        if (!asked.broadcast || asked.server.port != source.port || asked.sentNs > arrivedNs) continue;
+        // A broadcast is IPv4's: it is answered by IPv4 servers alone.
+        if (!asked.broadcast || asked.server.family != source.family || asked.server.port != source.port ||
+            asked.sentNs > arrivedNs)
+            continue;
         if (!best || asked.sentNs > best->sentNs) best = &asked;
     }
     if (!best) return TIE_NONE;

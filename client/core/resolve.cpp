@@ -30,3 +30,34 @@ int ResolveAddressTextCounting(const AddressText& parsed, ServerAddress* address
     }
     return 1;
 }
+
+namespace {
+
+// The first address of family that host stands for, with port: false when there is none.
+bool ResolveFamily(const char* host, int family, uint16_t port, ServerAddress* address) {
+    sockaddr_storage found;
+    socklen_t length = 0;
+    if (!so_resolvefamily(host, family, &found, &length) ||
+        !ServerAddressFromSockaddr(reinterpret_cast<const sockaddr*>(&found), length, address))
+        return false;
+    address->port = port;
+    return true;
+}
+
+}  // namespace
+
+int ResolveAddressFamilies(const AddressText& parsed, ServerAddress found[2]) {
+    if (parsed.kind == ADDRESS_TEXT_NUMERIC) {
+        found[0] = parsed.address;
+        return 1;
+    }
+    if (parsed.kind != ADDRESS_TEXT_NAME) return 0;
+    int count = 0;
+    ServerAddress address;
+    if (ResolveFamily(parsed.host, AF_INET, parsed.address.port, &address)) found[count++] = address;
+    // An IPv4-mapped answer is an IPv4 server, the one above or another.
+    if (ResolveFamily(parsed.host, AF_INET6, parsed.address.port, &address) &&
+        (count == 0 || address != found[0]))
+        found[count++] = address;
+    return count;
+}

@@ -17,3 +17,10 @@ int ResolveAddressText(const AddressText& parsed, ServerAddress* address);
 // As ResolveAddressText, and *others how many more addresses the name
 // stands for beside the one taken (0 for a numeric text). Any thread.
 int ResolveAddressTextCounting(const AddressText& parsed, ServerAddress* address, int* others);
+// The servers parsed names in each family, with its port: a numeric text
+// is its one address; a name gives its first IPv4 address and its first
+// IPv6 one, each a server of its own (as a name of both families is
+// reached at either). found[0] and found[1], in that order; the count
+// filled (0 for a name not found or a text that names nothing). Waits on
+// the name service as ResolveAddressText does.
+int ResolveAddressFamilies(const AddressText& parsed, ServerAddress found[2]);

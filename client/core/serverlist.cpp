@@ -139,11 +139,29 @@ void ListFree(SERVERLIST* list) {
     *list = SERVERLIST{};
 }
 
+namespace {
+
+// IPv6's counterparts of the IPv4 rules: the unspecified address ::,
+// multicast ff00::/8, link-local fe80::/10 (a zone, which would say on
+// which link, is refused by the parse already) and loopback ::1. An
+// IPv4-mapped address was made that IPv4 address by the parse.
+LISTDROP CheckIPv6Address(const ServerAddress& server, const SOURCEFILTER& filter) {
+    static const uint8_t Loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static const uint8_t Unspecified[16] = {};
+    if (memcmp(server.ip, Unspecified, 16) == 0) return DROP_THIS_NETWORK;
+    if (server.ip[0] == 0xFF) return DROP_MULTICAST;
+    if (server.ip[0] == 0xFE && (server.ip[1] & 0xC0) == 0x80) return DROP_LINK_LOCAL;
+    if (memcmp(server.ip, Loopback, 16) == 0 && !filter.loopbackAllowed) return DROP_LOOPBACK;
+    return DROP_COUNT;
+}
+
+}  // namespace
+
 LISTDROP CheckServerAddress(const ServerAddress& server, const SOURCEFILTER& filter) {
-    // The rules below are IPv4's; an address of any other family is IPv6.
-    if (server.family != ADDRESS_IPV4) return DROP_IPV6;
-    uint32_t ip = ntohl(ServerAddressIPv4(server));
+    if (server.family != ADDRESS_IPV4 && server.family != ADDRESS_IPV6) return DROP_BAD_LINE;
     if (server.port == 0) return DROP_PORT_ZERO;
+    if (server.family == ADDRESS_IPV6) return CheckIPv6Address(server, filter);
+    uint32_t ip = ntohl(ServerAddressIPv4(server));
     if ((ip >> 24) == 0) return DROP_THIS_NETWORK;
     if (ip == 0xFFFFFFFFu) return DROP_BROADCAST;
     for (int i = 0; i < filter.broadcastCount; i++)

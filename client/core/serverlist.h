@@ -17,14 +17,14 @@ enum LISTDROP {
     DROP_BAD_PORT,       // a text line whose port is not 0 to 65535
     DROP_UNRESOLVED,     // a host name that could not be found
     DROP_PARTIAL_ENTRY,  // the 1 to 5 bytes after a master answer's last entry
-    DROP_IPV6,           // an IPv6 address: the query socket asks IPv4 servers only
+    DROP_IPV6,           // a master found at an IPv6 address alone: masters are asked on IPv4
     DROP_PORT_ZERO,      // port 0
-    DROP_THIS_NETWORK,   // 0.0.0.0/8
+    DROP_THIS_NETWORK,   // 0.0.0.0/8, or IPv6's unspecified ::
     DROP_BROADCAST,      // 255.255.255.255 or a broadcast address of the machine's networks
-    DROP_MULTICAST,      // 224.0.0.0/4
+    DROP_MULTICAST,      // 224.0.0.0/4, ff00::/8
     DROP_RESERVED,       // 240.0.0.0/4
-    DROP_LINK_LOCAL,     // 169.254.0.0/16
-    DROP_LOOPBACK,       // 127.0.0.0/8 from a source that is not itself on loopback
+    DROP_LINK_LOCAL,     // 169.254.0.0/16, fe80::/10
+    DROP_LOOPBACK,       // 127.0.0.0/8 or ::1 from a source that is not itself on loopback
     DROP_REPEATED,       // the same server named again by the same source
     DROP_TOO_MANY,       // past LIST_SERVER_LIMIT servers of one source
     DROP_TOO_MANY_PORTS, // past LIST_PORT_LIMIT ports of one address

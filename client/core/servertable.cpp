@@ -303,10 +303,12 @@ char* ValueOr(InfoPair* pairs, int32_t index, uint8_t* missing, uint8_t bit) {
 // from what it holds, then filled. Null when the block can't be had.
 ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source, int32_t pingMs) {
     // The parser reads the reply as it always has: the sender's dotted
-    // address on the first line, then the reply's text up to its first NUL,
-    // all of it with its NUL within DATAGRAM_TEXT_LIMIT.
+    // address on the first line (an IPv6 one as "[v6]:port", the form the
+    // games read), then the reply's text up to its first NUL, all of it
+    // with its NUL within DATAGRAM_TEXT_LIMIT.
     char text[DATAGRAM_TEXT_LIMIT];
-    int addressLength = FormatServerHost(source, text, sizeof text - 1);
+    int addressLength = source.family == ADDRESS_IPV6 ? FormatServerAddress(source, text, sizeof text - 1)
+                                                      : FormatServerHost(source, text, sizeof text - 1);
     text[addressLength++] = '\n';
     size_t textLength = bytes ? strnlen(bytes, length) : 0;
     size_t room = sizeof text - (size_t)addressLength - 1;

@@ -165,3 +165,4 @@
 #define IDM_SORTFIRST 1163          // Sort By's items, one per column of the server list, in column order
 #define IDM_SORTLAST 1168
 #define ID_STARTED_TIMER 1170       // ends the status line's "Started ..." a few seconds after a start
+#define MSG_ADDSERVER_BAD_IPV6 900  // Add Server: a text that reads as a broken IPv6 address

@@ -85,6 +85,8 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_STARTED_GAME, "Started %s on %s"},
     {MSG_ADDSERVER_MANY, "%s has %d addresses; its first, %s, is the one kept. Choose OK to add it."},
     {MSG_FAVOURITES_FULL, "There are %d favourites already, as many as the file keeps."},
+    {MSG_ADDSERVER_BAD_IPV6,
+     "Type an IPv6 address whole, without a zone, in brackets when a port follows: [2001:db8::7]:27911."},
 };
 
 constexpr bool EntriesFit() {

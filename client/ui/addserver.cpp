@@ -88,7 +88,7 @@ void ShowReason(HWND dialog, ULONG id, const char* first = "", const char* secon
 }
 
 // A server found: one that may be a game server ends the dialog, any
-// other (an IPv6 address among them, for now) is said and the dialog stays.
+// other (multicast, link-local, ...) is said and the dialog stays.
 void Found(HWND dialog, const ServerAddress& server) {
     SOURCEFILTER filter{};
     filter.loopbackAllowed = true;  // typed by the user: a server of this machine is theirs to add
@@ -101,6 +101,17 @@ void Found(HWND dialog, const ServerAddress& server) {
     }
     *Request->server = server;
     WinDismissDlg(dialog, DID_OK);
+}
+
+// A text that was meant as an IPv6 address (a bracket, or colons that no
+// host and port have), for the reason that says how one is written.
+bool MeantAsIPv6(const char* text, size_t length) {
+    size_t colons = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '[' || text[i] == ']') return true;
+        if (text[i] == ':') colons++;
+    }
+    return colons >= 2;
 }
 
 void StartLookup(HWND dialog) {
@@ -154,9 +165,10 @@ void Accept(HWND dialog) {
     LISTDROP bad = ParseListEntry(start, size, 27910, &Request->typed);
     if (bad == DROP_COUNT && Request->typed.address.port == 0) bad = DROP_BAD_PORT;
     if (bad != DROP_COUNT) {
-        ShowReason(dialog, bad == DROP_BAD_PORT   ? MSG_ADDSERVER_BAD_PORT
-                           : bad == DROP_LONG_LINE ? MSG_ADDSERVER_LONG
-                                                   : MSG_ADDSERVER_BAD_LINE);
+        ShowReason(dialog, bad == DROP_BAD_PORT          ? MSG_ADDSERVER_BAD_PORT
+                           : bad == DROP_LONG_LINE        ? MSG_ADDSERVER_LONG
+                           : MeantAsIPv6(start, size) ? MSG_ADDSERVER_BAD_IPV6
+                                                          : MSG_ADDSERVER_BAD_LINE);
         return;
     }
     if (Request->typed.kind == ADDRESS_TEXT_NUMERIC) Found(dialog, Request->typed.address);

@@ -35,10 +35,12 @@ const char* const PathGames[] = {"q2pro", "quake2", "yquake2"};
 
 // The address the game is told to join: dotted, with the port when it is
 // not the one the game joins by default (without it a server on another
-// port could never be joined).
+// port could never be joined); an IPv6 one always as "[v6]:port", the
+// form q2pro reads.
 void JoinAddress(const ServerAddress& server, char* out, size_t size) {
     unsigned port = ntohs(server.port);
-    if (port != 0 && port != DEFAULT_GAME_PORT) FormatServerAddress(server, out, size);
+    if (server.family == ADDRESS_IPV6 || (port != 0 && port != DEFAULT_GAME_PORT))
+        FormatServerAddress(server, out, size);
     else FormatServerHost(server, out, size);
 }
 

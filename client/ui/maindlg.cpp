@@ -95,6 +95,7 @@ void UpdateStatus(HWND dialog) {
     facts.favouritesRefusal = FavouritesRefusal();
     facts.redial = RedialLine();
     facts.started = StartedText;
+    facts.unaskedIPv6 = RefreshUnaskedIPv6Count();
     ShowStatusLine(dialog, facts);
 }
 

@@ -95,6 +95,15 @@ void UnreachablePhrase(const STATUSFACTS&, StatusText* out) {
     AddPhrase(out, text);
 }
 
+// A machine without IPv6 misses the whole family: said once, not per host.
+void UnaskedIPv6Phrase(const STATUSFACTS& facts, StatusText* out) {
+    if (facts.unaskedIPv6 <= 0) return;
+    char text[64];
+    snprintf(text, sizeof text, "%d IPv6 server%s could not be asked", (int)facts.unaskedIPv6,
+             facts.unaskedIPv6 == 1 ? "" : "s");
+    AddPhrase(out, text);
+}
+
 // What was refused of the user's own input says why here too, not by a
 // colour alone: a Ping under that is not a number, lines of the favourites
 // file that name no server.
@@ -110,6 +119,7 @@ void (*const Phrases[])(const STATUSFACTS&, StatusText*) = {
     CountsPhrase,
     SourcesPhrase,
     UnreachablePhrase,
+    UnaskedIPv6Phrase,
     RefusalsPhrase,
 };
 

@@ -24,6 +24,7 @@ struct STATUSFACTS {
     const char* favouritesRefusal;  // why the favourites file or lines of it were refused, or ""
     const char* redial;             // the redial's line ("Waiting for a place on ..."), or "" or null
     const char* started;            // "Started q2pro on <host>" for a few seconds after a start, or null or ""
+    int32_t unaskedIPv6;            // IPv6 servers the refresh could not ask (no IPv6 socket or route)
 };
 
 // Bytes of the line (a longer one is cut there, and the control cuts it
@@ -38,9 +39,10 @@ struct STATUSFACTS {
 // "Querying 152 servers..." (its targets so far); after it "152 servers,
 // 211 players" (or "No server answered"), then "; " and each source's
 // reason in words ("152 servers, 211 players; master.q2servers.com: no
-// answer"), the servers that can't be reached, and the refusals of the
-// user's own input. The redial's line, when there is one, comes first, then
-// a game just started: "Started q2pro on <host>; ...". The tooltip gets the
-// same phrases a line each, a source's with libcurl's text after it in
-// brackets.
+// answer"), the servers that can't be reached, the IPv6 servers that could
+// not be asked ("3 IPv6 servers could not be asked"), and the refusals of
+// the user's own input. The redial's line, when there is one, comes first,
+// then a game just started: "Started q2pro on <host>; ...". The tooltip
+// gets the same phrases a line each, a source's with libcurl's text after
+// it in brackets.
 void ShowStatusLine(HWND dialog, const STATUSFACTS& facts);

@@ -92,10 +92,20 @@ curl_socket_t OpenSocket(void* context, curlsocktype, struct curl_sockaddr* addr
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-bool IsLoopbackHost(const char* host) {
-    if (strcmp(host, "localhost") == 0) return true;
+// 127.0.0.0/8 or ::1, as the text of an address (curl gives an IPv6
+// host of a URL in its brackets, its primary address without them).
+bool IsLoopbackAddress(const char* text) {
     in_addr a{};
-    return inet_pton(AF_INET, host, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+    if (inet_pton(AF_INET, text, &a) == 1) return (ntohl(a.s_addr) >> 24) == 127;
+    char bare[INET6_ADDRSTRLEN];
+    size_t length = strlen(text);
+    if (length >= 2 && text[0] == '[' && text[length - 1] == ']' && length - 2 < sizeof bare) {
+        memcpy(bare, text + 1, length - 2);
+        bare[length - 2] = '\0';
+        text = bare;
+    }
+    in6_addr a6{};
+    return inet_pton(AF_INET6, text, &a6) == 1 && IN6_IS_ADDR_LOOPBACK(&a6);
 }
 
 // The URL's scheme and one other part of it, each libcurl's copy (free
@@ -110,7 +120,9 @@ void UrlParts(const char* url, CURLUPart part, unsigned flags, char** scheme, ch
     curl_url_cleanup(parsed);
 }
 
-// True when the fetch ended at a file, or at 127.0.0.0/8 through a URL
+bool IsLoopbackHost(const char* host) { return strcmp(host, "localhost") == 0 || IsLoopbackAddress(host); }
+
+// True when the fetch ended at a file, or at 127.0.0.0/8 or ::1 through a URL
 // that itself names loopback (not a remote host reached through a proxy
 // on this machine).
 bool CameFromLoopback(CURL* handle) {
@@ -124,9 +136,7 @@ bool CameFromLoopback(CURL* handle) {
         loopback = true;
     } else if (host && IsLoopbackHost(host)) {
         char* ip = nullptr;
-        in_addr a{};
-        loopback = curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip &&
-                   inet_pton(AF_INET, ip, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+        loopback = curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && IsLoopbackAddress(ip);
     }
     curl_free(scheme);
     curl_free(host);

@@ -157,8 +157,10 @@ addrinfo* Answers(const char* host, int flags) {
 
 // The test's name service: its answers are numeric addresses between
 // blanks, in the order the system's would give them.
-int ResolveByHook(const char* answers, struct sockaddr_storage* address, socklen_t* length) {
+// Only answers of family; AF_UNSPEC: the first IPv4 one, else the first IPv6 one.
+int ResolveByHook(const char* answers, int wanted, struct sockaddr_storage* address, socklen_t* length) {
     for (int family : {AF_INET, AF_INET6}) {
+        if (wanted != AF_UNSPEC && family != wanted) continue;
         for (const char* at = answers; *at;) {
             size_t size = strcspn(at, " ");
             char one[INET6_ADDRSTRLEN];
@@ -226,19 +228,24 @@ void psock_errno(const char* text) {
 
 unsigned short bswap(unsigned short value) { return (unsigned short)((value << 8) | (value >> 8)); }
 
-// The first IPv4 answer, else the first IPv6 one: IPv4 servers are the
-// ones listed, and a name of both families must not turn into its IPv6
-// address.
+// The first IPv4 answer, else the first IPv6 one: a name of both families
+// must not turn into its IPv6 address where one address is wanted.
 int so_resolve(const char* host, struct sockaddr_storage* address, socklen_t* length) {
+    return so_resolvefamily(host, AF_UNSPEC, address, length);
+}
+
+int so_resolvefamily(const char* host, int family, struct sockaddr_storage* address, socklen_t* length) {
     if (!host || !address || !length) return 0;
+    if (family != AF_UNSPEC && family != AF_INET && family != AF_INET6) return 0;
     PFNSOCKNAMES names = NameService.load();
     if (names) {
         const char* answers = names(host);
-        return answers ? ResolveByHook(answers, address, length) : 0;
+        return answers ? ResolveByHook(answers, family, address, length) : 0;
     }
     addrinfo* found = Answers(host, 0);
     if (!found) return 0;
-    bool taken = TakeFirst(found, AF_INET, address, length) || TakeFirst(found, AF_INET6, address, length);
+    bool taken = (family != AF_INET6 && TakeFirst(found, AF_INET, address, length)) ||
+                 (family != AF_INET && TakeFirst(found, AF_INET6, address, length));
     freeaddrinfo(found);
     return taken ? 1 : 0;
 }

@@ -21,6 +21,11 @@
 #define SOCEINTR (SOCBASEERR + 4)
 #define SOCEINVAL (SOCBASEERR + 22)
 #define SOCEADDRINUSE (SOCBASEERR + 48)
+#define SOCEAFNOSUPPORT (SOCBASEERR + 47)
+#define SOCEADDRNOTAVAIL (SOCBASEERR + 49)
+#define SOCENETDOWN (SOCBASEERR + 50)
+#define SOCENETUNREACH (SOCBASEERR + 51)
+#define SOCEHOSTUNREACH (SOCBASEERR + 65)
 
 int sock_init();
 int soclose(int s);
@@ -37,6 +42,10 @@ int so_broadcastaddresses(in_addr_t* addresses, int room);
 // none was found. Safe on any thread (unlike gethostbyname), and it may
 // wait on the name service for as long as that takes.
 int so_resolve(const char* host, struct sockaddr_storage* address, socklen_t* length);
+// The same, for the first address of one family alone (AF_INET or
+// AF_INET6; AF_UNSPEC is so_resolve): a name of both families is a
+// server at each.
+int so_resolvefamily(const char* host, int family, struct sockaddr_storage* address, socklen_t* length);
 // How many addresses host stands for (either family), as the name service
 // answers now; 0 when none. For saying that a name has others beside the
 // one so_resolve takes. Any thread; it may wait as so_resolve does.

@@ -19,7 +19,7 @@ void SockCapReceiveBuffer(int bytes);
 // Recorder of the datagrams that sendto handed to the system, for tests that
 // check where a refresh sends and what. Starting discards earlier records.
 struct SOCKSENT {
-    unsigned int address;    // destination IPv4 address, host order
+    unsigned int address;    // destination IPv4 address, host order (0 for an IPv6 one)
     unsigned short port;     // destination port, host order
     int length;              // bytes sent
     unsigned char bytes[64]; // the first of them

@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/messages.h"
 #include "kernel/memseam.h"
+#include "sockets/sockseam.h"
 #include "window/pmtest.h"
 
 #include "support/support.h"
@@ -71,16 +72,28 @@ private:
     std::optional<std::string> previous;
 };
 
+// The names the configuration tests look up, the same on every machine
+// (a system's localhost may have ::1 too, and then is a server in each family).
+const char* ConfigNames(const char* host) {
+    std::string name = host;
+    return name == "localhost"     ? "127.0.0.1"
+           : name == "dual.test"   ? "2001:db8::8 10.9.8.8 10.9.8.9 2001:db8::9"
+           : name == "v6only.test" ? "2001:db8::7"
+                                   : nullptr;
+}
+
 class ConfigTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!AppAnchor) AppAnchor = WinInitialize(0);
+        SockSetNameService(ConfigNames);
         WinSetMessageBoxHook(RecordBox);
         Boxes.clear();
         FileBeside = dir.File("brisvue.cfg");
     }
     void TearDown() override {
         Unload();
+        SockSetNameService(nullptr);
         WinSetMessageBoxHook(nullptr);
         FileBeside.clear();
     }
@@ -187,6 +200,22 @@ const std::vector<FileCase>& FileCases() {
          "Address localhost\nPort 27910\n",
          {1, {27910}, {"127.0.0.1"}, 0, "-", "-", "-"},
          {}},
+        {"IPv6 addresses without brackets (and in them)",
+         "Address 2001:DB8::7\nAddress ::1\nAddress [2001:db8::8]\nPort 27910\n",
+         {1, {27910}, {"[2001:db8::7]", "[::1]", "[2001:db8::8]"}, 0, "-", "-", "-"},
+         {}},
+        {"a name of both families is a server in each, its first of each",
+         "Address dual.test\nPort 27910\n",
+         {1, {27910}, {"10.9.8.8", "[2001:db8::8]"}, 0, "-", "-", "-"},
+         {}},
+        {"a name at IPv6 alone",
+         "Address v6only.test\nPort 27910\n",
+         {1, {27910}, {"[2001:db8::7]"}, 0, "-", "-", "-"},
+         {}},
+        {"an IPv4-mapped address is that IPv4 address",
+         "Address ::ffff:10.0.0.3\nPort 27910\n",
+         {1, {27910}, {"10.0.0.3"}, 0, "-", "-", "-"},
+         {}},
         {"unknown host is skipped and loading goes on",
          "Address 127.0.0.1\nAddress " + UnknownHost + "\nPort 27910\n",
          {1, {27910}, {"127.0.0.1"}, 0, "-", "-", "-"},
@@ -275,7 +304,16 @@ TEST_F(ConfigTest, LineErrorsNameTheWordAndTheFile) {
         {"host not found", "Address " + UnknownHost, "Bad host lookup. '" + UnknownHost + "'"},
         {"a short IPv4 form is no address", "Address 127.1", "Bad host lookup. '127.1'"},
         {"an address names no port", "Address 127.0.0.1:27910", "Bad host lookup. '127.0.0.1:27910'"},
-        {"an IPv6 address can't be asked", "Address [::1]", "Bad host lookup. '[::1]'"},
+        {"an IPv6 address and a port", "Address 2001:db8::1:27910", "Bad host lookup. '2001:db8::1:27910'"},
+        {"an IPv6 address in brackets and a port", "Address [::1]:27910", "Bad host lookup. '[::1]:27910'"},
+        {"an unclosed bracket", "Address [::1", "Bad host lookup. '[::1'"},
+        {"junk after the bracket", "Address [::1]x", "Bad host lookup. '[::1]x'"},
+        {"three colons", "Address :::", "Bad host lookup. ':::'"},
+        {"port 0 after brackets", "Address [::1]:0", "Bad host lookup. '[::1]:0'"},
+        {"port 65536 after brackets", "Address [::1]:65536", "Bad host lookup. '[::1]:65536'"},
+        {"two double colons", "Address 1::2::3", "Bad host lookup. '1::2::3'"},
+        {"a zone", "Address fe80::1%eth0", "Bad host lookup. 'fe80::1%eth0'"},
+        {"40 hex digits", "Address " + std::string(40, 'f') + "::1", "Bad host lookup. '" + std::string(40, 'f') + "::1'"},
         {"a quote and a percent sign stay as written", "Port x%s'y", "Bad port 'x%s'y'"},
     };
     FileBeside.clear();  // the whole path, as the user sees it

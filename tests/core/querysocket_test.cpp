@@ -71,3 +71,43 @@ TEST_F(Transport, FailuresToOpenTheSocketAreShownWithTheErrorNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A round of IPv6 requests takes an IPv6 socket of its own, IPv6 only and
+// closed on exec, never an IPv4 one; without IPv6 there is none to take,
+// and the IPv4 rounds go on.
+TEST_F(Transport, AnIPv6RoundTakesAnIPv6OnlySocketOfItsOwn) {
+    if (std::string why = testsupport::NoIPv6Loopback(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    int64_t now = 1000;
+    int four = TakeQuerySocket(now, ADDRESS_IPV4);
+    int six = TakeQuerySocket(now, ADDRESS_IPV6);
+    ASSERT_GT(four, 0);
+    ASSERT_GT(six, 0);
+    EXPECT_NE(four, six);
+    int s = QuerySocketDescriptor(six);
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    ASSERT_EQ(getsockname(s, (sockaddr*)&local, &length), 0);
+    EXPECT_EQ(local.ss_family, AF_INET6);
+    int only = 0;
+    length = sizeof only;
+    getsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &only, &length);
+    EXPECT_EQ(only, 1);
+    EXPECT_TRUE(fcntl(s, F_GETFD) & FD_CLOEXEC);
+    // Quiet long enough, each is given again to a round of its own family.
+    now += QUERY_SOCKET_QUIET_NS;
+    EXPECT_EQ(TakeQuerySocket(now, ADDRESS_IPV6), six);
+    EXPECT_EQ(TakeQuerySocket(now, ADDRESS_IPV4), four);
+    EXPECT_EQ(CloseTransport(), 1);
+    EXPECT_EQ(fcntl(s, F_GETFD), -1) << "closed with the others";
+
+    ASSERT_EQ(OpenQuerySocket(), 1);
+    SockFailNext(SOCKSEAM_SOCKET, 47 /* EAFNOSUPPORT */, 1);
+    EXPECT_EQ(TakeQuerySocket(now, ADDRESS_IPV6), 0);
+    EXPECT_GT(TakeQuerySocket(now, ADDRESS_IPV4), 0);
+    EXPECT_TRUE(Boxes.empty()) << "no box for a missing family";
+}
+
+}  // namespace

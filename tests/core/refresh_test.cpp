@@ -14,6 +14,7 @@
 #include "support/testclock.h"
 #include "window/pmtest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -591,6 +592,89 @@ TEST_F(Transport, AServerThatCantBeSentToIsCountedWithoutABox) {
     RefreshServers();
     EXPECT_EQ(Boxes, std::vector<std::string>{"Error: Bad host lookup."}) << "a configured address keeps its box";
     EXPECT_EQ(RefreshUnreachableCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+ServerAddress LoopbackIPv6(unsigned short port) {
+    AddressText parsed;
+    ParseAddressText("::1", 3, htons(port), ADDRESS_TEXT_NO_PORT, &parsed);
+    return parsed.address;
+}
+
+// The same refresh over both families: an IPv6 server is asked from an
+// IPv6 socket of its own (IPv6 only, so its answer never comes to an IPv4
+// one), read by the same receive thread and tied to its request with its
+// round trip, as the IPv4 server beside it on the same port.
+TEST_F(Transport, ARefreshAsksIPv4AndIPv6ServersEachFromASocketOfItsFamily) {
+    if (std::string why = testsupport::NoIPv6Loopback(); !why.empty()) GTEST_SKIP() << why;
+    Udp server4;
+    Udp server6(server4.Port(), AF_INET6);
+    ASSERT_EQ(server6.Port(), server4.Port());
+    Configure({server4.Port()}, {"127.0.0.1", "::1"});
+    OpenAndReceive();
+    RefreshServers();
+    std::string bytes;
+    ASSERT_TRUE(server4.Receive(bytes, 1000));
+    EXPECT_EQ(bytes, StatusRequest);
+    ASSERT_TRUE(server6.Receive(bytes, 1000));
+    EXPECT_EQ(bytes, StatusRequest);
+    ASSERT_TRUE(server4.SendTo(server4.LastFrom(), StatusReply));
+    ASSERT_TRUE(server6.SendTo(server6.LastFrom(), StatusReply));
+    ASSERT_TRUE(WaitForPosted(2));
+    std::vector<std::string> sources;
+    for (const Posted& posted : PostedAnswers) {
+        char text[SERVER_ADDRESS_TEXT_SIZE];
+        FormatServerAddress(posted.source, text, sizeof text);
+        sources.push_back(text);
+        EXPECT_GE(posted.pingMs, 0) << text << " answers its request";
+    }
+    std::sort(sources.begin(), sources.end());
+    const std::string port = std::to_string(server4.Port());
+    EXPECT_EQ(sources, (std::vector<std::string>{"127.0.0.1:" + port, "[::1]:" + port}));
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(RefreshUnaskedIPv6Count(), 0);
+}
+
+// A machine without IPv6: no IPv6 socket can be made, or a send finds no
+// route. The IPv4 servers are asked as ever; the IPv6 ones, configured or
+// named, are counted for the status line and show no box.
+TEST_F(Transport, IPv6ServersThatCantBeAskedAreCountedWithoutABox) {
+    struct Case {
+        const char* name;
+        SOCKSEAM call;
+        int bsdErrno;
+        int skip;  // calls of that kind that go through first
+    } cases[] = {
+        {"no IPv6 socket can be made", SOCKSEAM_SOCKET, 47 /* EAFNOSUPPORT */, 0},
+        {"the IPv6 socket can't be bound", SOCKSEAM_BIND, 99 /* EADDRNOTAVAIL, Linux's */, 0},
+        {"no route for IPv6", SOCKSEAM_SENDTO, 51 /* ENETUNREACH */, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Udp server4;
+        Configure({server4.Port()}, {"127.0.0.1", "::1"});
+        ASSERT_EQ(OpenQuerySocket(), 1);
+        Boxes.clear();
+        // Sends go ports outer, addresses inner: the IPv4 one first.
+        SockFailNext(c.call, c.bsdErrno, c.call == SOCKSEAM_SENDTO ? 1 : 100, c.skip);
+        RefreshServers();
+        EXPECT_EQ(AddRefreshTarget(LoopbackIPv6(27911)), 1);
+        Pump(50);  // the first slice's slots time out: the named one may go
+        ListingTurn turn;
+        BeginListing(&turn);
+        EndListing(&turn);
+        std::string bytes;
+        EXPECT_TRUE(server4.Receive(bytes, 1000)) << "the IPv4 server is asked";
+        SockResetSeams();
+        EXPECT_TRUE(Boxes.empty());
+        EXPECT_EQ(RefreshUnaskedIPv6Count(), c.call == SOCKSEAM_SENDTO ? 1 : 2);
+        EXPECT_EQ(RefreshUnreachableCount(), 0) << "counted once, as not asked";
+        EXPECT_TRUE(ServerUnreachable(LoopbackIPv6(server4.Port())));
+        CloseTransport();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 
 namespace {
 
@@ -115,6 +116,42 @@ TEST(Requests, EveryDatagramOfAConsolesServerIsItsRequestsOutput) {
     Request request{};
     EXPECT_EQ(TieReply(console, At(Here, 27910), 1500, &request), TIE_NONE);
     EXPECT_EQ(TieReply(SOCKET_NUMBER_LIMIT + 1, At(Here, 27910), 1500, &request), TIE_NONE);
+}
+
+ServerAddress FromText(const char* text) {
+    AddressText parsed;
+    ParseAddressText(text, strlen(text), 0, 0, &parsed);
+    return parsed.address;
+}
+
+// Each family is asked from sockets of its own: a reply is tied by its
+// socket and its source as read (an IPv4-mapped sender is the IPv4
+// server), so a reply of the other family answers no request of that
+// socket, and the port's broadcast never ties an IPv6 sender.
+TEST(Requests, ARepliesFamilyMustBeItsSocketsRequests) {
+    ForgetAllRequests();
+    ForgetRequests(1, 100);
+    ForgetRequests(2, 100);
+    ASSERT_EQ(NoteRequest(1, {FromText("127.0.0.1:27910"), 3, 1000, REQUEST_STATUS, 0, 0, 0}), 1);
+    ASSERT_EQ(NoteRequest(1, {FromText("10.0.0.255:27910"), 3, 1000, REQUEST_STATUS, 0, 1, 0}), 1);
+    ASSERT_EQ(NoteRequest(2, {FromText("[::1]:27910"), 3, 1000, REQUEST_STATUS, 0, 0, 0}), 1);
+    struct {
+        const char* name;
+        int socket;
+        const char* source;
+        REPLYTIE tie;
+    } cases[] = {
+        {"IPv4 on the IPv6 request's socket", 2, "127.0.0.1:27910", TIE_NONE},
+        {"IPv4-mapped on the IPv6 request's socket", 2, "[::ffff:127.0.0.1]:27910", TIE_NONE},
+        {"IPv6 on the IPv4 socket, broadcast or not", 1, "[::1]:27910", TIE_NONE},
+        {"IPv4-mapped on the IPv4 socket is its IPv4 server", 1, "[::ffff:127.0.0.1]:27910", TIE_FIRST},
+        {"IPv6 on its own socket", 2, "[::1]:27910", TIE_FIRST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request request{};
+        EXPECT_EQ(TieReply(c.socket, FromText(c.source), 2000, &request), c.tie);
+    }
     ForgetAllRequests();
 }
 

@@ -163,7 +163,13 @@ const TextCase TextCases[] = {
     {"loopback from a remote list", "127.0.0.1:27910\n", {}, {{DROP_LOOPBACK, 1}}, 0},
     {"repeats are taken once", "10.0.0.1\n10.0.0.1:27910\n", {"10.0.0.1:27910"}, {{DROP_REPEATED, 1}}, 0},
     {"short and hex IPv4 forms are neither addresses nor names", "127.1\n0x7f.1\n", {}, {{DROP_BAD_LINE, 2}}, 1},
-    {"IPv6 addresses are no servers yet", "[2001:db8::1]:27910\n::1\nv6-box:27911\n", {}, {{DROP_IPV6, 3}}, 0},
+    {"IPv6 addresses in brackets, bare, and through a name",
+     "[2001:db8::1]:27911\n2001:db8::2\nv6-box:27912\n", {"[2001:db8::1]:27911", "[2001:db8::2]:27910",
+     "[2001:db8::7]:27912"}, {}, 0},
+    {"IPv6 forms that name no server",
+     "[::1\n[::1]x\n:::\n[::1]:0\n[::1]:65536\n1::2::3\n[fe80::1%eth0]:1\nfe80::1%eth0\n"
+     "[0123456789abcdef0123456789abcdef01234567]\n2001:db8::1:27910\n[::1]:27910\n",
+     {}, {{DROP_BAD_LINE, 8}, {DROP_BAD_PORT, 1}, {DROP_PORT_ZERO, 1}, {DROP_LOOPBACK, 1}}, 1},
     {"an IPv4-mapped address is that IPv4 address", "[::ffff:10.0.0.9]:27911\n", {"10.0.0.9:27911"}, {}, 0},
 };
 
@@ -270,7 +276,7 @@ TEST(ListFormat, ToldByContent) {
 }
 
 struct RuleCase {
-    const char* dotted;
+    const char* address;  // IPv4 or bare IPv6
     unsigned port;
     LISTDROP remote;    // from a source elsewhere
     LISTDROP loopback;  // from a source on loopback or a file
@@ -296,20 +302,33 @@ const RuleCase RuleCases[] = {
     {"127.0.0.1", 27910, DROP_LOOPBACK, DROP_COUNT},
     {"127.255.255.254", 27910, DROP_LOOPBACK, DROP_COUNT},
     {"128.0.0.1", 27910, DROP_COUNT, DROP_COUNT},
+    {"2001:db8::1", 27910, DROP_COUNT, DROP_COUNT},
+    {"fd77::2", 27910, DROP_COUNT, DROP_COUNT},
+    {"2001:db8::1", 0, DROP_PORT_ZERO, DROP_PORT_ZERO},
+    {"::", 27910, DROP_THIS_NETWORK, DROP_THIS_NETWORK},
+    {"ff02::1", 27910, DROP_MULTICAST, DROP_MULTICAST},
+    {"ff00::", 27910, DROP_MULTICAST, DROP_MULTICAST},
+    {"feff::1", 27910, DROP_COUNT, DROP_COUNT},
+    {"fe80::1", 27910, DROP_LINK_LOCAL, DROP_LINK_LOCAL},
+    {"febf:ffff::1", 27910, DROP_LINK_LOCAL, DROP_LINK_LOCAL},
+    {"fec0::1", 27910, DROP_COUNT, DROP_COUNT},
+    {"::1", 27910, DROP_LOOPBACK, DROP_COUNT},
+    {"::2", 27910, DROP_COUNT, DROP_COUNT},
+    {"::ffff:127.0.0.1", 27910, DROP_LOOPBACK, DROP_COUNT},  // that IPv4 address
+    {"::ffff:224.0.0.1", 27910, DROP_MULTICAST, DROP_MULTICAST},
 };
 
+// One table over both families: each IPv6 rule beside its IPv4 one.
 TEST(EntryRules, Table) {
     for (const RuleCase& c : RuleCases) {
-        SCOPED_TRACE(std::string(c.dotted) + ":" + std::to_string(c.port));
-        in_addr a{};
-        ASSERT_EQ(inet_pton(AF_INET, c.dotted, &a), 1);
-        ServerAddress server = ServerAddressV4(a.s_addr, htons((uint16_t)c.port));
-        EXPECT_EQ(CheckServerAddress(server, Remote), c.remote);
-        EXPECT_EQ(CheckServerAddress(server, OnLoopback), c.loopback);
+        SCOPED_TRACE(std::string(c.address) + " port " + std::to_string(c.port));
+        AddressText parsed;
+        ASSERT_EQ(ParseAddressText(c.address, strlen(c.address), htons((uint16_t)c.port), ADDRESS_TEXT_NO_PORT,
+                                   &parsed),
+                  ADDRESS_TEXT_NUMERIC);
+        EXPECT_EQ(CheckServerAddress(parsed.address, Remote), c.remote);
+        EXPECT_EQ(CheckServerAddress(parsed.address, OnLoopback), c.loopback);
     }
-    AddressText loopback6;
-    ParseAddressText("[::1]:27910", 11, 0, 0, &loopback6);
-    EXPECT_EQ(CheckServerAddress(loopback6.address, OnLoopback), DROP_IPV6);
 }
 
 TEST(EntryRules, AtMost64PortsOfOneAddress) {

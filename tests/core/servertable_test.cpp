@@ -241,6 +241,34 @@ TEST_F(ServerTableTest, EveryReplyTextGivesItsFields) {
     }
 }
 
+// What a record shows of its server, in both families: the Address cell
+// as the games write it, and the "ip-address" line (an IPv4 address alone,
+// as always; an IPv6 one with its port, the form q2pro reads).
+TEST_F(ServerTableTest, TheAddressCellAndIpAddressLineInBothFamilies) {
+    struct {
+        const char* source;
+        const char* cell;
+        const char* ipAddress;
+    } cases[] = {
+        {"127.0.0.1:27911", "127.0.0.1:27911", "127.0.0.1"},
+        {"[::1]:27911", "[::1]:27911", "[::1]:27911"},
+        {"[2001:DB8:0::7]:27910", "[2001:db8::7]:27910", "[2001:db8::7]:27910"},
+        {"[::ffff:10.0.0.7]:27910", "10.0.0.7:27910", "10.0.0.7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ServerTable.Clear();
+        AddressText parsed;
+        ASSERT_EQ(ParseAddressText(c.source, strlen(c.source), 0, 0, &parsed), ADDRESS_TEXT_NUMERIC);
+        std::string reply = Print + "\n\\hostname\\Arena\n";
+        EXPECT_EQ(AddServer(reply.data(), reply.size(), parsed.address, 5), 0);
+        ASSERT_EQ(ServerTable.Count(), 1);
+        EXPECT_STREQ(ServerTable.At(0)->addressText, c.cell);
+        ASSERT_GE(ServerTable.At(0)->info->Count(), 1);
+        EXPECT_STREQ(ServerTable.At(0)->info->At(0)->value, c.ipAddress);
+    }
+}
+
 // The keys nearly every server sends are kept once for all records, byte
 // for byte; any other key, one in another case among them, is the
 // record's own copy.

@@ -11,6 +11,7 @@
 #include "window/pmtest.h"
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <sys/ioctl.h>
 
@@ -146,8 +147,11 @@ void Transport::Configure(const std::vector<unsigned short>& ports, const std::v
     PortList = new PtrVector<unsigned short>(5);
     for (unsigned short port : ports) PortList->Add(new unsigned short(port));
     AddressList = new PtrVector<AddressEntry>(5);
-    for (const char* address : addresses)
-        AddressList->Add(new AddressEntry{DupString(address), inet_addr(address)});
+    for (const char* address : addresses) {
+        AddressText parsed;
+        ParseAddressText(address, strlen(address), 0, ADDRESS_TEXT_NO_PORT, &parsed);
+        AddressList->Add(new AddressEntry{DupString(address), parsed.address});
+    }
 }
 
 void Transport::OpenAndReceive() {

@@ -45,7 +45,8 @@ TEST_P(Help, PrintsUsageAndExits1) {
     EXPECT_EQ(decoyd.Wait(5000), 1);
     EXPECT_EQ(decoyd.Stdout(), Banner + "Usage: " + program + " <port> [--rcon-password-file FILE]\n" +
                                    "       Default Quake2 port is 27910.\n" +
-                                   "       With a password file, rcon is answered; its first line is the password.\n");
+                                   "       With a password file, rcon is answered; its first line is the password.\n" +
+                                   "       Listens on IPv4 and, where the system has it, on IPv6.\n");
     EXPECT_EQ(decoyd.Stderr(), "");
 }
 

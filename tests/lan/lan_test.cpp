@@ -227,4 +227,30 @@ TEST_F(LanLoss, WithoutRepeatsLossesShow) {
     }
 }
 
+// An internet in a box whose hosts answer on IPv6 alone (lanbox.sh --wan
+// --ipv6): named by bare IPv6 Address lines, every server of every host is
+// listed once, as "[v6]:port", with a Ping within 10 % + 5 ms of its host's
+// round trip, the far ones beyond the 300 ms repeat too.
+class LanIPv6 : public LanTest {};
+
+TEST_F(LanIPv6, EveryHostIsListedOnceInItsRoundTrip) {
+    if (lan.client6.empty()) GTEST_SKIP() << "not inside an IPv6 box: run through tests/lan/lanbox.sh --wan --ipv6";
+    ASSERT_EQ(lan.rtts.size(), lan.hosts.size());
+    const std::vector<std::string> everyone = Sorted(lanbox::Everyone(lan, lan.ports));
+    int longest = *std::max_element(lan.rtts.begin(), lan.rtts.end());
+    ASSERT_TRUE(Start(lanbox::Config(lan.hosts, lan.ports)));
+    PumpUntil([&] { return (size_t)ServerTable.Count() >= everyone.size(); }, 10000);
+    Pump(longest + RepeatsSettleMs);
+    EXPECT_EQ(Sorted(lanbox::Listed()), everyone);
+    std::vector<std::string> listed = lanbox::Listed();
+    for (int32_t i = 0; i < ServerTable.Count() && i < (int32_t)listed.size(); i++) {
+        int rtt = lanbox::RttOf(lan, lanbox::HostOf(listed[i]));
+        EXPECT_TRUE(lanbox::Within(ServerTable.At(i)->ping, rtt)) << listed[i] << ": " << ServerTable.At(i)->ping
+                                                                  << " ms, set " << rtt << " ms";
+    }
+    for (const std::vector<std::string>& row : ListRows(IDC_SERVERS)) EXPECT_EQ(row.at(0), "OSP Tourney DM");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
 }  // namespace

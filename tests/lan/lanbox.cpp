@@ -59,18 +59,35 @@ bool Inside(Lan& lan) {
     for (const std::string& rtt : Words(Env("LANBOX_RTTS"))) lan.rtts.push_back(atoi(rtt.c_str()));
     lan.master = Env("LANBOX_MASTER");
     lan.masterRtt = atoi(Env("LANBOX_MASTER_RTT").c_str());
+    lan.client6 = Env("LANBOX_CLIENT6");
     return !lan.broadcast.empty() && !lan.client.empty() && !lan.hosts.empty() && !lan.ports.empty() &&
            !lan.logs.empty();
+}
+
+std::string ServerOf(const std::string& host, unsigned short port) {
+    bool ipv6 = host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
 double Exchange(const std::string& host, unsigned short port, const void* request, size_t length, const char* word,
                 int timeoutMs, std::string* reply) {
     using Clock = std::chrono::steady_clock;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return -1;
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage to{};
+    socklen_t toLength = 0;
+    sockaddr_in* to4 = reinterpret_cast<sockaddr_in*>(&to);
+    sockaddr_in6* to6 = reinterpret_cast<sockaddr_in6*>(&to);
+    if (inet_pton(AF_INET, host.c_str(), &to4->sin_addr) == 1) {
+        to4->sin_family = AF_INET;
+        to4->sin_port = htons(port);
+        toLength = sizeof *to4;
+    } else if (inet_pton(AF_INET6, host.c_str(), &to6->sin6_addr) == 1) {
+        to6->sin6_family = AF_INET6;
+        to6->sin6_port = htons(port);
+        toLength = sizeof *to6;
+    } else {
+        return -1;
+    }
+    int s = socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0) return -1;
     // Connected, so that only that server's replies are read; a socket of
     // each exchange's own, so that a late reply to one is never taken for
@@ -78,7 +95,7 @@ double Exchange(const std::string& host, unsigned short port, const void* reques
     double ms = -1;
     const size_t wordLength = strlen(word);
     const Clock::time_point sent = Clock::now();
-    if (connect(s, (const sockaddr*)&to, sizeof to) == 0 && send(s, request, length, 0) == (ssize_t)length) {
+    if (connect(s, (const sockaddr*)&to, toLength) == 0 && send(s, request, length, 0) == (ssize_t)length) {
         const Clock::time_point end = sent + std::chrono::milliseconds(timeoutMs);
         static char answer[65536];  // the largest datagram
         for (Clock::time_point now = sent; now < end && ms < 0; now = Clock::now()) {
@@ -102,11 +119,13 @@ double StatusRoundTrip(const std::string& host, unsigned short port, int timeout
 
 int Requests(const Lan& lan, const std::string& host, unsigned short port) {
     std::ifstream log(lan.logs + "/" + host + "-" + std::to_string(port) + ".log");
-    // decoyd logs "sender (port): 'text'" per datagram.
+    // decoyd logs "sender (port): 'text'" per datagram, "[sender]:port: 'text'" for an IPv6 one.
     const std::string from = lan.client + " (";
+    const std::string from6 = "[" + lan.client6 + "]:";
     int count = 0;
     for (std::string line; std::getline(log, line);)
-        if (line.compare(0, from.size(), from) == 0) count++;
+        if (line.compare(0, from.size(), from) == 0 || (!lan.client6.empty() && line.compare(0, from6.size(), from6) == 0))
+            count++;
     return count;
 }
 
@@ -124,13 +143,17 @@ bool SetLoss(const Lan& lan, const std::string& rule, std::string& error) {
     }
     // Declaring the table first makes the delete work also when none exists.
     // The client's own broadcasts come back to its input too: they are not
-    // counted.
-    std::string rules = "table ip brisvue_loss\ndelete table ip brisvue_loss\n";
+    // counted. In the IPv6 box the hosts' datagrams are counted by a rule
+    // of their own (the master's, IPv4, by the first).
+    std::string rules = "table inet brisvue_loss\ndelete table inet brisvue_loss\n";
     if (!rule.empty())
-        rules += "table ip brisvue_loss {\n"
+        rules += "table inet brisvue_loss {\n"
                  "  chain input {\n"
                  "    type filter hook input priority filter; policy accept;\n"
-                 "    ip saddr " + Network(lan) + " ip saddr != " + lan.client + " meta l4proto udp " + rule + "\n"
+                 "    ip saddr " + Network(lan) + " ip saddr != " + lan.client + " meta l4proto udp " + rule + "\n" +
+                 (lan.client6.empty() ? std::string()
+                                      : "    ip6 saddr fd77::/64 ip6 saddr != " + lan.client6 + " meta l4proto udp " +
+                                            rule + "\n") +
                  "  }\n"
                  "}\n";
     testsupport::Child run;
@@ -160,7 +183,7 @@ std::vector<std::string> Listed() {
     std::vector<std::string> listed;
     for (int32_t i = 0; i < ServerTable.Count(); i++) {
         const ServerRecord* record = ServerTable.At(i);
-        char address[24] = "?";
+        char address[SERVER_ADDRESS_TEXT_SIZE] = "?";
         if (record) FormatServerAddress(record->address, address, sizeof address);
         listed.push_back(address);
     }
@@ -170,7 +193,7 @@ std::vector<std::string> Listed() {
 std::vector<std::string> Everyone(const Lan& lan, const std::vector<unsigned short>& ports) {
     std::vector<std::string> all;
     for (const std::string& host : lan.hosts)
-        for (unsigned short port : ports) all.push_back(host + ":" + std::to_string(port));
+        for (unsigned short port : ports) all.push_back(ServerOf(host, port));
     return all;
 }
 
@@ -189,7 +212,10 @@ double Tolerance(int rtt) { return rtt * 0.1 + 5; }
 
 bool Within(double ms, int rtt) { return ms >= rtt - Tolerance(rtt) && ms <= rtt + Tolerance(rtt); }
 
-std::string HostOf(const std::string& server) { return server.substr(0, server.rfind(':')); }
+std::string HostOf(const std::string& server) {
+    if (!server.empty() && server[0] == '[') return server.substr(1, server.find(']') - 1);
+    return server.substr(0, server.rfind(':'));
+}
 
 int RttOf(const Lan& lan, const std::string& host) {
     for (size_t h = 0; h < lan.hosts.size() && h < lan.rtts.size(); h++)

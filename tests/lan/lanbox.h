@@ -19,11 +19,17 @@ struct Lan {
     std::vector<int> rtts;  // the round trip set for each host, in host order, in ms
     std::string master;     // the host kept for a master server, without a decoyd
     int masterRtt = 0;      // its round trip, in ms
+    // Only in an IPv6 box (lanbox.sh --wan --ipv6), whose hosts (above)
+    // then are IPv6 addresses, answering on IPv6 alone:
+    std::string client6;    // the client's IPv6 address, else empty
 };
 
 // The box this program runs in, from the environment lanbox.sh sets; false
 // when it runs outside one.
 bool Inside(Lan& lan);
+
+// "address:port" of a host of the box: "[v6]:port" for an IPv6 one.
+std::string ServerOf(const std::string& host, unsigned short port);
 
 // One status request from this namespace to host:port and its reply: the
 // round trip in milliseconds, or -1 when no reply came within timeoutMs.
@@ -66,7 +72,7 @@ void OwnFolders(const std::string& dir);
 double Tolerance(int rtt);
 bool Within(double ms, int rtt);
 
-// The address of "address:port", without the port.
+// The address of "address:port" (or "[v6]:port"), without the port (and brackets).
 std::string HostOf(const std::string& server);
 
 // The round trip set for host, -1 when it is none of the box's hosts.

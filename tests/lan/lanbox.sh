@@ -7,7 +7,7 @@
 # namespace, and the addresses (10.77.0.0/24) exist only inside the box.
 #
 #   lanbox.sh [--hosts N] [--ports "P ..."] [--decoyd PATH] -- COMMAND [ARGS]
-#   lanbox.sh --wan [--rtts "MS ..."] [--master-rtt MS] [--master-cmd CMD]
+#   lanbox.sh --wan [--ipv6] [--rtts "MS ..."] [--master-rtt MS] [--master-cmd CMD]
 #             [--ports "P ..."] [--decoyd PATH] -- COMMAND [ARGS]
 #   lanbox.sh --check LEDGER
 #
@@ -24,6 +24,15 @@
 # master that lists the other hosts; the command starts once it has printed
 # its first line.
 #
+# With --ipv6 (an internet in a box) the hosts answer on IPv6 alone: each
+# has the unique local address fd77::<n>/64 and no IPv4 address, the client
+# has fd77::254 beside its IPv4 one, and the master host stays IPv4 (a
+# master's entries are IPv4). The addresses are added with nodad, so that
+# no bind waits for duplicate address detection, no link-local address is
+# made and no router is asked for; the neighbours are entered by hand as
+# for IPv4. IPv6 stays off in every namespace without --ipv6, and in the
+# bridge's and the master's with it.
+#
 # The command runs in the client namespace and sees:
 #   LANBOX_BROADCAST  the LAN's broadcast address
 #   LANBOX_CLIENT     the client's own address
@@ -35,6 +44,9 @@
 #   LANBOX_RTTS       the round trip set for each host, in host order, in ms
 #   LANBOX_MASTER     the master host's address
 #   LANBOX_MASTER_RTT the round trip set for it, in ms
+# and with --ipv6 also (LANBOX_HOSTS then holds "fd77::<n>", LANBOX_SERVERS
+# "[fd77::<n>]:port", and LANBOX_LOGS "fd77::<n>-<port>.log"):
+#   LANBOX_CLIENT6    the client's IPv6 address
 # (--master-cmd's output goes to master.log in LANBOX_LOGS).
 #
 # Everything the box made goes when it ends, however it ends: a trap removes
@@ -52,6 +64,7 @@
 set -uo pipefail
 
 readonly Network=10.77.0
+readonly Network6=fd77:
 readonly ClientHost=254
 readonly MasterHost=250
 # Twenty hosts from 20 to 450 ms away; the last two beyond the client's
@@ -185,13 +198,14 @@ fi
 hosts=20
 ports=27910
 decoyd="$(dirname "$0")/../../build/fakeserver/decoyd"
-wan=false rtts=$WanRtts masterRtt=50 masterCmd="" hostsGiven=false
+wan=false ipv6=false rtts=$WanRtts masterRtt=50 masterCmd="" hostsGiven=false
 while [ $# -gt 0 ]; do
     case "$1" in
     --hosts) hosts=$2 hostsGiven=true; shift 2 ;;
     --ports) ports=$2; shift 2 ;;
     --decoyd) decoyd=$2; shift 2 ;;
     --wan) wan=true; shift ;;
+    --ipv6) wan=true ipv6=true; shift ;;
     --rtts) wan=true rtts=$2; shift 2 ;;
     --master-rtt) wan=true masterRtt=$2; shift 2 ;;
     --master-cmd) wan=true masterCmd=$2; shift 2 ;;
@@ -209,7 +223,7 @@ if $wan; then
 fi
 if [ $# -eq 0 ] || ! [[ "$hosts" =~ ^[0-9]+$ ]] || [ "$hosts" -lt 1 ] || [ "$hosts" -gt 200 ]; then
     Say "usage: lanbox.sh [--hosts 1..200] [--ports \"P ...\"] [--decoyd PATH] -- COMMAND [ARGS]"
-    Say "       lanbox.sh --wan [--rtts \"MS ...\"] [--master-rtt MS] [--master-cmd CMD] [--ports \"P ...\"]"
+    Say "       lanbox.sh --wan [--ipv6] [--rtts \"MS ...\"] [--master-rtt MS] [--master-cmd CMD] [--ports \"P ...\"]"
     Say "                 [--decoyd PATH] -- COMMAND [ARGS]"
     exit 1
 fi
@@ -269,15 +283,26 @@ trap 'Interrupted 1' HUP
 setsid -f "$BASH" "$0" --guard $$ "$(StartTime $$)" "$run" "$ledger" </dev/null >/dev/null 2>&1
 
 # Makes a namespace with its loopback up and IPv6 off (the LAN carries only
-# what the tests send), and records it.
+# what the tests send), and records it. With $2 "ipv6" IPv6 stays on, but
+# without link-local addresses, router solicitations or duplicate address
+# detection, so that only the tests' datagrams cross the wires there too.
 MakeNamespace() {
     ip netns add "$1" || return 1
     [ -n "$ledger" ] && echo "netns $1 $(stat -L -c %i "/run/netns/$1")" >>"$ledger"
     ip -n "$1" link set lo up || return 1
-    ip netns exec "$1" sh -c 'for c in all default; do echo 1 >/proc/sys/net/ipv6/conf/$c/disable_ipv6; done' \
-        2>/dev/null
+    if [ "${2:-}" = ipv6 ]; then
+        ip netns exec "$1" sh -c 'for c in all default; do cd /proc/sys/net/ipv6/conf/$c &&
+            echo 0 >disable_ipv6 && echo 1 >addr_gen_mode && echo 0 >router_solicitations &&
+            echo 0 >accept_ra && echo 0 >dad_transmits; done' 2>/dev/null || return 1
+    else
+        ip netns exec "$1" sh -c 'for c in all default; do echo 1 >/proc/sys/net/ipv6/conf/$c/disable_ipv6; done' \
+            2>/dev/null
+    fi
     return 0
 }
+
+# The address lanbox gives host $1 in the IPv6 box.
+Address6() { echo "$Network6:$1"; }
 
 if ! ip netns add "$bridgeNs" 2>"$run/error"; then
     echo "SKIP: no network namespaces can be made here: $(cat "$run/error")"
@@ -340,27 +365,41 @@ StartSwitch() {
     Spawn "$bridgeNs" "$1.log" vde_switch -s "$1" && Await SwitchUp "$1"
 }
 
-# A tap named $3 in namespace $1 plugged into the switch $2, as host $4.
+# A tap named $3 in namespace $1 plugged into the switch $2, as host $4,
+# with its IPv4 address, its IPv6 one or both ($5: 4, 6 or 46).
 Plug() {
-    local ns=$1 switch=$2 link=$3 host=$4
+    local ns=$1 switch=$2 link=$3 host=$4 families=${5:-4}
     Spawn "$ns" "$run/vde/$link.log" vde_plug2tap -s "$switch" "$link" && Await LinkThere "$ns" "$link" &&
-        ip -n "$ns" link set "$link" address "$(Mac "$host")" &&
-        ip -n "$ns" addr add "$Network.$host/24" broadcast "$Network.255" dev "$link" &&
-        ip -n "$ns" link set "$link" up
+        ip -n "$ns" link set "$link" address "$(Mac "$host")" || return 1
+    if [[ "$families" == *4* ]]; then
+        ip -n "$ns" addr add "$Network.$host/24" broadcast "$Network.255" dev "$link" || return 1
+    fi
+    if [[ "$families" == *6* ]]; then
+        ip -n "$ns" -6 addr add "$(Address6 "$host")/64" dev "$link" nodad || return 1
+    fi
+    ip -n "$ns" link set "$link" up
 }
 
 # Host $2 in namespace $1, $3 ms away: a switch of its own, wired to the
-# middle one with half the delay each way, and the neighbour entries.
+# middle one with half the delay each way, and the neighbour entries, of
+# IPv4 or ($4 6) of IPv6.
 AttachFar() {
-    local ns=$1 host=$2 rtt=$3 switch="$run/vde/host$2"
+    local ns=$1 host=$2 rtt=$3 family=${4:-4} switch="$run/vde/host$2"
     local log="$run/vde/wire$2.log"
     StartSwitch "$switch" &&
         Spawn "$bridgeNs" "$log" wirefilter -v "$switch:$run/vde/middle" -d "RL$((rtt / 2))" -d "LR$((rtt - rtt / 2))" &&
         Await WireUp "$log" &&
-        Plug "$ns" "$switch" "bv${tag}e$host" "$host" &&
+        Plug "$ns" "$switch" "bv${tag}e$host" "$host" "$family" || return 1
+    if [ "$family" = 6 ]; then
+        ip -n "$ns" -6 neigh replace "$(Address6 $ClientHost)" lladdr "$(Mac $ClientHost)" nud permanent \
+            dev "bv${tag}e$host" &&
+            ip -n "$clientNs" -6 neigh replace "$(Address6 "$host")" lladdr "$(Mac "$host")" nud permanent \
+                dev "bv${tag}ec"
+    else
         ip -n "$ns" neigh replace "$Network.$ClientHost" lladdr "$(Mac $ClientHost)" nud permanent \
             dev "bv${tag}e$host" &&
-        ip -n "$clientNs" neigh replace "$Network.$host" lladdr "$(Mac "$host")" nud permanent dev "bv${tag}ec"
+            ip -n "$clientNs" neigh replace "$Network.$host" lladdr "$(Mac "$host")" nud permanent dev "bv${tag}ec"
+    fi
 }
 
 # The switches learn where each Ethernet address is from the frames it
@@ -373,30 +412,37 @@ TeachSwitches() {
     local ns longest=$masterRtt rtt
     for rtt in "${rttList[@]}"; do [ "$rtt" -gt "$longest" ] && longest=$rtt; done
     for ns in "$@"; do
-        ip netns exec "$ns" bash -c "echo >/dev/udp/$Network.$ClientHost/9" 2>/dev/null
+        ip netns exec "$ns" bash -c "echo >/dev/udp/$Network.$ClientHost/9" 2>/dev/null ||
+            ip netns exec "$ns" bash -c "echo >/dev/udp/$(Address6 $ClientHost)/9" 2>/dev/null
     done
     sleep "$(((longest / 2 + 100) / 1000)).$(printf '%03d' $(((longest / 2 + 100) % 1000)))"
 }
 
 BuildWan() {
+    local family=4 clientFamilies=4 stack=""
+    $ipv6 && family=6 clientFamilies=46 stack=ipv6
     MakeNamespace "$bridgeNs" && mkdir "$run/vde" && StartSwitch "$run/vde/middle" || return 1
-    MakeNamespace "$clientNs" && Plug "$clientNs" "$run/vde/middle" "bv${tag}ec" $ClientHost || return 1
+    MakeNamespace "$clientNs" $stack && Plug "$clientNs" "$run/vde/middle" "bv${tag}ec" $ClientHost $clientFamilies ||
+        return 1
     local i
     local -a far=()
     for ((i = 1; i <= hosts; i++)); do
-        MakeNamespace "$prefix-host$i" && AttachFar "$prefix-host$i" $i "${rttList[i - 1]}" || return 1
+        MakeNamespace "$prefix-host$i" $stack && AttachFar "$prefix-host$i" $i "${rttList[i - 1]}" $family || return 1
         far+=("$prefix-host$i")
     done
     MakeNamespace "$prefix-master" && AttachFar "$prefix-master" $MasterHost "$masterRtt" || return 1
     TeachSwitches "${far[@]}" "$prefix-master"
 }
 
+# The address host $1 answers at: IPv4's, or IPv6's in the IPv6 box.
+HostAddress() { if $ipv6; then Address6 "$1"; else echo "$Network.$1"; fi; }
+
 StartServers() {
     local i port log
     local -a logs=()
     for ((i = 1; i <= hosts; i++)); do
         for port in $ports; do
-            log="$run/logs/$Network.$i-$port.log"
+            log="$run/logs/$(HostAddress $i)-$port.log"
             Spawn "$prefix-host$i" "$log" "$decoyd" "$port"
             logs+=("$log")
         done
@@ -423,12 +469,16 @@ StartServers || exit 1
 
 hostList="" serverList=""
 for ((i = 1; i <= hosts; i++)); do
-    hostList+="${hostList:+ }$Network.$i"
-    for port in $ports; do serverList+="${serverList:+ }$Network.$i:$port"; done
+    hostList+="${hostList:+ }$(HostAddress $i)"
+    for port in $ports; do
+        if $ipv6; then serverList+="${serverList:+ }[$(Address6 $i)]:$port"
+        else serverList+="${serverList:+ }$Network.$i:$port"; fi
+    done
 done
 export LANBOX_BROADCAST="$Network.255" LANBOX_CLIENT="$Network.$ClientHost" LANBOX_HOSTS="$hostList" \
     LANBOX_PORTS="$ports" LANBOX_SERVERS="$serverList" LANBOX_LOGS="$run/logs"
-unset LANBOX_RTTS LANBOX_MASTER LANBOX_MASTER_RTT
+unset LANBOX_RTTS LANBOX_MASTER LANBOX_MASTER_RTT LANBOX_CLIENT6
+$ipv6 && export LANBOX_CLIENT6="$(Address6 $ClientHost)"
 if $wan; then
     export LANBOX_RTTS="${rttList[*]}" LANBOX_MASTER="$Network.$MasterHost" LANBOX_MASTER_RTT=$masterRtt
     # A master prints its first line once it listens (decoyd and the fake

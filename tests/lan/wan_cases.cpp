@@ -7,6 +7,10 @@
 // one table, a row per box, loss and client: the servers listed, the Pings
 // within 10 % + 5 ms of the set round trip, the farthest host's Pings, and
 // how long after its start each run listed its last server. Checks nothing.
+// In the IPv6 box the hosts answer on IPv6 alone: a master names no IPv6
+// server, so brisvue's brisvue.cfg names every host in an Address line
+// (without brackets) and every port in a Port line, and qstat, which asks
+// IPv4 servers alone, has no rows there.
 // Run by hand, as root (see the README):
 //   build/tests/lan/wan_cases
 // It runs lanbox.sh once per box with itself as the command; inside a box
@@ -56,12 +60,14 @@ struct Box {
     const char* name;
     const char* rtts;   // lanbox.sh --rtts; empty: its own twenty hosts
     const char* ports;  // lanbox.sh --ports
+    bool ipv6;          // lanbox.sh --ipv6: the hosts answer on IPv6 alone
 };
 
 const Box Boxes[] = {
     {"a far server alone among near ones: 8 hosts, 20-40 ms and 350 ms, 1 port", "20 23 26 29 32 35 40 350",
-     "27910"},
-    {"20 hosts at 20-450 ms, 5 ports", "", "27910 27911 27912 27913 27914"},
+     "27910", false},
+    {"20 hosts at 20-450 ms, 5 ports", "", "27910 27911 27912 27913 27914", false},
+    {"IPv6: 20 hosts at 20-450 ms, 5 ports, Address lines", "", "27910 27911 27912 27913 27914", true},
 };
 
 struct Loss {
@@ -98,12 +104,13 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// brisvue from its start: the clock starts as StartBrisvue is called, which
-// opens the window, whose refresh asks the master; a row is seen as the
-// table gains a record, at the loop's next look (5 ms at most). Runs until
-// every server is listed (or SettleMs), then quietMs more, and reads the
-// Pings the rows hold then.
-Heard BrisvueRun(const std::string& master, size_t servers, int quietMs) {
+// brisvue from its start, with config as its brisvue.cfg: the clock starts
+// as StartBrisvue is called, which opens the window, whose refresh asks the
+// master (or the Address lines); a row is seen as the table gains a
+// record, at the loop's next look (5 ms at most). Runs until every server
+// is listed (or SettleMs), then quietMs more, and reads the Pings the rows
+// hold then.
+Heard BrisvueRun(const std::string& config, size_t servers, int quietMs) {
     Heard heard;
     Client client;
     int32_t rows = 0;
@@ -114,7 +121,7 @@ Heard BrisvueRun(const std::string& master, size_t servers, int quietMs) {
         }
     };
     Clock::time_point start = Clock::now();
-    if (client.Start("Master " + master + "\n") != 0) {
+    if (client.Start(config) != 0) {
         ADD_FAILURE() << "brisvue did not start";
         return heard;
     }
@@ -247,18 +254,22 @@ TEST(WanCases, RowsOfOneBox) {
     const std::vector<std::string> qstat = {stdbuf, "-oL", quakestat, "-nocfg", "-raw", ",", "-q2m", master};
     const size_t servers = lan.hosts.size() * lan.ports.size();
     const int quietMs = *std::max_element(lan.rtts.begin(), lan.rtts.end()) + QuietBeyondLongestMs;
+    const bool ipv6 = !lan.client6.empty();
+    ASSERT_EQ(ipv6, Boxes[b].ipv6);
+    const std::string config = ipv6 ? lanbox::Config(lan.hosts, lan.ports) : "Master " + master + "\n";
+    const int clients = ipv6 ? 1 : CLIENT_COUNT;
 
     for (const Loss& loss : Losses) {
         std::vector<Heard> heard[CLIENT_COUNT];
         for (int run = 0; run < Runs; run++) {
-            for (int client = 0; client < CLIENT_COUNT; client++) {
+            for (int client = 0; client < clients; client++) {
                 std::string error;
                 ASSERT_TRUE(lanbox::SetLoss(lan, LossRule(loss, run), error)) << error;
-                heard[client].push_back(client == CLIENT_BRISVUE ? BrisvueRun(master, servers, quietMs)
+                heard[client].push_back(client == CLIENT_BRISVUE ? BrisvueRun(config, servers, quietMs)
                                                                  : QstatRun(qstat, quietMs));
             }
         }
-        for (int client = 0; client < CLIENT_COUNT; client++)
+        for (int client = 0; client < clients; client++)
             PrintRow(Boxes[b], lan, loss, (CLIENT)client, heard[client]);
     }
     std::string error;
@@ -276,9 +287,11 @@ TEST(WanCases, Table) {
     std::vector<std::string> rows;
     for (size_t b = 0; b < std::size(Boxes); b++) {
         std::vector<std::string> argv = {LANBOX_SCRIPT, "--wan", "--master-rtt", std::to_string(MasterRttMs)};
+        if (Boxes[b].ipv6) argv.push_back("--ipv6");
         if (*Boxes[b].rtts) argv.insert(argv.end(), {"--rtts", Boxes[b].rtts});
-        argv.insert(argv.end(), {"--ports", Boxes[b].ports, "--decoyd", testsupport::BuiltProgram("decoyd"),
-                                 "--master-cmd", masterCmd, "--", self, "--gtest_filter=WanCases.RowsOfOneBox"});
+        argv.insert(argv.end(), {"--ports", Boxes[b].ports, "--decoyd", testsupport::BuiltProgram("decoyd")});
+        if (!Boxes[b].ipv6) argv.insert(argv.end(), {"--master-cmd", masterCmd});  // its entries are IPv4's
+        argv.insert(argv.end(), {"--", self, "--gtest_filter=WanCases.RowsOfOneBox"});
         testsupport::Child box;
         ASSERT_TRUE(box.Start(argv, {"WAN_CASES_BOX=" + std::to_string(b)}));
         int code = box.Wait(30 * 60 * 1000);
@@ -296,6 +309,8 @@ TEST(WanCases, Table) {
            "start to its last answered server's line.\n"
            "5 %%: every 20th datagram to the client dropped, counted afresh before each client's run, from the 1st, "
            "8th and 15th in runs 1, 2 and 3. Aim: the longest round trip + %d ms.\n"
+           "IPv6: the hosts at fd77::1 to fd77::20 answer on IPv6 alone; brisvue.cfg names each in an Address line "
+           "and each port in a Port line (no master); qstat asks IPv4 servers alone and has no rows there.\n"
            "Machine: %u cores, load %s before, %s after.\n\n",
            MasterPort, MasterRttMs, Runs, AimBeyondLongestMs, std::thread::hardware_concurrency(), loadBefore.c_str(),
            LoadAverage().c_str());

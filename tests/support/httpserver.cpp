@@ -15,7 +15,8 @@ bool HttpServer::Start() {
     if (!child.Start({BRISVUE_PYTHON3, script, folder.Path()}) || !child.WaitForStdout("\n", 20000)) return false;
     std::string line = child.Stdout();
     char caPath[4096];
-    if (sscanf(line.c_str(), "http %hu https %hu untrusted %hu ca %4095s", &http, &https, &untrusted, caPath) != 4)
+    if (sscanf(line.c_str(), "http %hu https %hu untrusted %hu http6 %hu ca %4095s", &http, &https, &untrusted, &http6,
+               caPath) != 5)
         return false;
     ca = caPath;
     return true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The tests' web server (httpserver.py, on Python's http.server) and fake
-// master (fakemaster), started as children on 127.0.0.1 at free ports.
+// master (fakemaster), started as children on 127.0.0.1 at free ports (the
+// web server's plain http on ::1 too).
 #pragma once
 
 #include "support/support.h"
@@ -22,6 +23,7 @@ public:
     std::string UntrustedUrl(const std::string& path) const; // signed by nobody
     std::string ca;
     unsigned short http = 0, https = 0, untrusted = 0;
+    unsigned short http6 = 0;  // plain http on ::1; 0 where the machine has no IPv6
 
 private:
     TempDir folder;

@@ -8,6 +8,7 @@
 # when its standard input closes (the test that started it ended).
 import http.server
 import os
+import socket
 import ssl
 import subprocess
 import sys
@@ -99,6 +100,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
 
+class IPv6Server(http.server.ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+
+def serve6():
+    """Plain http on ::1: its port, 0 where the machine has no IPv6."""
+    try:
+        server = IPv6Server(("::1", 0), Handler)
+    except OSError:
+        return 0
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
 def serve(certificate=None, key=None):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
@@ -115,8 +131,8 @@ def serve(certificate=None, key=None):
 def main():
     os.makedirs(FILES, exist_ok=True)
     make_certificates()
-    ports = (serve(), serve("server.pem", "server.key"), serve("other.pem", "other.key"))
-    print("http %d https %d untrusted %d ca %s" % (*ports, os.path.join(FOLDER, "ca.pem")), flush=True)
+    ports = (serve(), serve("server.pem", "server.key"), serve("other.pem", "other.key"), serve6())
+    print("http %d https %d untrusted %d http6 %d ca %s" % (*ports, os.path.join(FOLDER, "ca.pem")), flush=True)
     sys.stdin.read()
     os._exit(0)
 

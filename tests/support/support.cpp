@@ -225,13 +225,48 @@ long Responder::Requests() {
     return -1;
 }
 
-Udp::Udp(unsigned short wanted) {
-    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(wanted);
-    ::bind(fd, (sockaddr*)&a, sizeof a);
-    socklen_t len = sizeof a;
+namespace {
+
+// The loopback address of family at port, and its length.
+socklen_t LoopbackOf(int family, unsigned short port, sockaddr_storage* address) {
+    *address = sockaddr_storage{};
+    if (family == AF_INET6) {
+        sockaddr_in6* a6 = reinterpret_cast<sockaddr_in6*>(address);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(port);
+        a6->sin6_addr = in6addr_loopback;
+        return sizeof *a6;
+    }
+    *reinterpret_cast<sockaddr_in*>(address) = Loopback(port);
+    return sizeof(sockaddr_in);
+}
+
+unsigned short PortOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
+}  // namespace
+
+std::string NoIPv6Loopback() {
+    int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::string("no IPv6 socket can be made: ") + strerror(errno);
+    sockaddr_storage a;
+    socklen_t length = LoopbackOf(AF_INET6, 0, &a);
+    std::string why;
+    if (::bind(fd, (sockaddr*)&a, length) != 0) why = std::string("::1 can't be bound: ") + strerror(errno);
+    close(fd);
+    return why;
+}
+
+Udp::Udp(unsigned short wanted, int wantedFamily) : family(wantedFamily) {
+    fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage a;
+    socklen_t len = LoopbackOf(family, wanted, &a);
+    ::bind(fd, (sockaddr*)&a, len);
+    len = sizeof a;
     getsockname(fd, (sockaddr*)&a, &len);
-    port = ntohs(a.sin_port);
+    port = PortOf(a);
 }
 
 Udp::~Udp() {
@@ -239,20 +274,21 @@ Udp::~Udp() {
 }
 
 bool Udp::SendTo(unsigned short toPort, const std::string& bytes) {
-    sockaddr_in a = Loopback(toPort);
-    return ::sendto(fd, bytes.data(), bytes.size(), 0, (sockaddr*)&a, sizeof a) == (ssize_t)bytes.size();
+    sockaddr_storage a;
+    socklen_t length = LoopbackOf(family, toPort, &a);
+    return ::sendto(fd, bytes.data(), bytes.size(), 0, (sockaddr*)&a, length) == (ssize_t)bytes.size();
 }
 
 bool Udp::Receive(std::string& bytes, int timeoutMs, unsigned short* fromPort) {
     pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return false;
     std::vector<char> buf(70000);
-    sockaddr_in from{};
+    sockaddr_storage from{};
     socklen_t len = sizeof from;
     ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, (sockaddr*)&from, &len);
     if (n < 0) return false;
     bytes.assign(buf.data(), (size_t)n);
-    lastFrom = ntohs(from.sin_port);
+    lastFrom = PortOf(from);
     if (fromPort) *fromPort = lastFrom;
     return true;
 }

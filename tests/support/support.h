@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,6 +31,10 @@ sockaddr_in Loopback(unsigned short port);
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 unsigned short FreeUdpPort();
+
+// Why the IPv6 tests can't run here ("::1 can't be bound: ..."), or ""
+// when a UDP socket can be bound to ::1: the reason a test skips with.
+std::string NoIPv6Loopback();
 
 // Path of a program built by this project, e.g. BuiltProgram("decoyd").
 std::string BuiltProgram(const std::string& name);
@@ -81,10 +86,11 @@ public:
     Child child;
 };
 
-// A UDP socket on 127.0.0.1 for exchanges with the programs under test.
+// A UDP socket on 127.0.0.1 (or ::1, family AF_INET6) for exchanges with
+// the programs under test; it sends to the same loopback address.
 class Udp {
 public:
-    explicit Udp(unsigned short port = 0);  // 0: any free port
+    explicit Udp(unsigned short port = 0, int family = AF_INET);  // port 0: any free port
     ~Udp();
     unsigned short Port() const { return port; }
     bool SendTo(unsigned short toPort, const std::string& bytes);
@@ -97,6 +103,7 @@ public:
 
 private:
     int fd = -1;
+    int family = AF_INET;
     unsigned short port = 0;
     unsigned short lastFrom = 0;
 };

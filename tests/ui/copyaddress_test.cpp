@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Copy Address: the selected server's "a.b.c.d:port" on the desktop's
+// Copy Address: the selected server's "a.b.c.d:port" (or "[v6]:port") on the desktop's
 // clipboard, from the popup menu; nothing copied without a selection.
 #include "clientharness.h"
 
@@ -55,6 +55,21 @@ TEST_F(CopyAddressTest, WithoutASelectionTheClipboardIsLeftAlone) {
     CopyAddress();
     EXPECT_EQ(Clipboard(), "left by the test");
     EXPECT_TRUE(Boxes().empty());
+}
+
+// An IPv6 server's address goes on the clipboard as the games take it.
+TEST(CopyAddressIPv6, PutsTheServerInBracketsWithItsPort) {
+    if (std::string why = testsupport::NoIPv6Loopback(); !why.empty()) GTEST_SKIP() << why;
+    Decoy decoy;
+    ASSERT_TRUE(decoy.Start());
+    Client client;
+    ASSERT_EQ(client.Start("Address ::1\nPort " + std::to_string(decoy.Port()) + "\n"), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    ClickRow(IDC_SERVERS, 0);
+    WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_COPYADDRESS), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "[::1]:" + std::to_string(decoy.Port()));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -146,6 +147,23 @@ TEST_F(FavouritesTest, AddServerListsItAtOnceWritesTheFileAndARestartListsItAgai
     Restart();
     EXPECT_TRUE(DecoyListed());
     EXPECT_EQ(HostDescription(0), "favourite");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// An IPv6 server is added, listed, written and listed again as "[v6]:port".
+TEST_F(FavouritesTest, AnIPv6ServerIsAddedAndListedInBrackets) {
+    if (std::string why = testsupport::NoIPv6Loopback(); !why.empty()) GTEST_SKIP() << why;
+    const std::string address = "[::1]:" + std::to_string(decoy.Port());
+    Start();
+    EXPECT_EQ(AddServer(address), "");
+    EXPECT_TRUE(DecoyListed());
+    EXPECT_NE(File().find("\n" + address + "\n"), std::string::npos) << File();
+    Restart();
+    EXPECT_TRUE(DecoyListed());
+    Rows rows = ListRows(IDC_SERVERS);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(std::find(rows[0].begin(), rows[0].end(), address), rows[0].end()) << "the Address cell";
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(client->Close(), 0);
 }
@@ -287,8 +305,20 @@ TEST_F(FavouritesTest, AddServerSaysWhatCantBeAddedAndStaysOpen) {
         {"127.0.0.1:", "The port must be a number from 1 to 65535."},
         {"no.such.host", "The host no.such.host can't be found."},
         {"224.0.0.1", "224.0.0.1:27910 can't be a game server (multicast)."},
-        {"[::1]:27911", "[::1]:27911 can't be a game server (IPv6 address)."},
+        {"[::]:27911", "[::]:27911 can't be a game server (this network)."},
+        {"ff02::1", "[ff02::1]:27910 can't be a game server (multicast)."},
+        {"[fe80::1]:27911", "[fe80::1]:27911 can't be a game server (link-local)."},
+        {"[::1]:0", "The port must be a number from 1 to 65535."},
+        {"[::1]:65536", "The port must be a number from 1 to 65535."},
     };
+    // IPv6 forms that name no address are told how one is written.
+    const std::string ipv6Reason =
+        "Type an IPv6 address whole, without a zone, in brackets when a port follows: [2001:db8::7]:27911.";
+    for (const std::string& typed : std::vector<std::string>{"[::1", "[::1]x", ":::", "1::2::3", "fe80::1%eth0", "[fe80::1%eth0]:27910",
+                                    "[" + std::string(40, 'f') + "]", "2001:db8::1:27910"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(AddServer(typed), ipv6Reason);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(AddServer(c.typed), c.reason);
@@ -352,7 +382,8 @@ TEST_F(FavouritesTest, BadFilesCostNothingButTheirBadLines) {
         {"100,000 lines, all the same server", manyLines, "", true},
         {"a line of 100,000 characters", std::string(100000, 'x') + "\n" + good, "line too long 1", true},
         {"a host name", "decoy.test:1\n" + good, "host not found 1", true},
-        {"an IPv6 address", "[::1]:1\n" + good, "IPv6 address 1", true},
+        {"a broken IPv6 address", "[::1\n" + good, "bad line 1", true},
+        {"a link-local IPv6 address", "[fe80::1]:1\n" + good, "link-local 1", true},
         {"6 MiB of one line", std::string(6u << 20, 'y'), "only the first 4 MiB read", false},
     };
     for (const Case& c : cases) {

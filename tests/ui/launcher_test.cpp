@@ -219,6 +219,21 @@ TEST_F(Launcher, TheGameJoinsTheServerItsRecordNamesNotTheSelection) {
     EXPECT_EQ(client.Close(), 0);
 }
 
+// An IPv6 server is joined as "[v6]:port" on any port, the form q2pro
+// reads: a bare IPv6 address could not carry one.
+TEST_F(Launcher, AnIPv6ServerIsJoinedInBracketsWithItsPort) {
+    StartListed(Config(decoy.Port(), 1, "0", "Quake2Fullpath " + FakeGame + "\n"));
+    for (const char* address : {"[2001:db8::7]:27910", "[::1]:27999"}) {
+        AddressText parsed;
+        ASSERT_EQ(ParseAddressText(address, strlen(address), 0, 0, &parsed), ADDRESS_TEXT_NUMERIC);
+        GAMESTART start = {parsed.address, nullptr, nullptr};
+        LaunchGame(start);
+        EXPECT_EQ(Args(NextRun()), (std::vector<std::string>{"+connect", address}));
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
 // Enter on the selected server row (the list has the focus) and a
 // double-click on a row start the game as Connect does; Enter does not also
 // press Refresh.

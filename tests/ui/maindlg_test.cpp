@@ -144,6 +144,49 @@ TEST_F(MainWindowTest, AnAddressNamedTwiceIsAskedOnceAndListedOnce) {
     EXPECT_EQ(ListRows(IDC_SERVERS, 3), DecoyServer);
 }
 
+// An Address line of each family names decoyd twice: two rows, each with
+// its own Address cell, IPv4 before IPv6 when sorted by Address.
+TEST_F(MainWindowTest, DecoydAtAnIPv4AndAnIPv6AddressIsTwoRowsIPv4First) {
+    if (std::string why = testsupport::NoIPv6Loopback(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(client.Start("Address ::1\n" + Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ListRows(IDC_SERVERS).size() == 2; }));
+    const std::string port = std::to_string(decoy.Port());
+    for (bool descending : {false, true}) {
+        ClickTitle(IDC_SERVERS, 3);
+        bool down = false;
+        ASSERT_EQ(SortColumn(IDC_SERVERS, &down), 3);
+        Rows rows = ListRows(IDC_SERVERS);
+        ASSERT_EQ(rows.size(), 2u);
+        std::vector<std::string> addresses = {rows[0][3], rows[1][3]};
+        std::vector<std::string> wanted = {"127.0.0.1:" + port, "[::1]:" + port};
+        if (down) std::reverse(wanted.begin(), wanted.end());
+        EXPECT_EQ(addresses, wanted) << (descending ? "second click" : "first click");
+        EXPECT_EQ(rows[0][0], DecoyServer[0][0]);
+        EXPECT_EQ(rows[1][0], DecoyServer[0][0]);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
+// Without IPv6 (no IPv6 socket can be made) the IPv4 servers are listed as
+// ever, and the status line says once what could not be asked: no box,
+// also for a configured IPv6 address.
+TEST_F(MainWindowTest, WithoutIPv6TheStatusLineSaysHowManyServersCouldNotBeAsked) {
+    // The first socket is the IPv4 one the window opens; the next the IPv6
+    // round's, tried once for the round's two IPv6 servers.
+    SockFailNext(SOCKSEAM_SOCKET, 47 /* EAFNOSUPPORT */, 1, 1);
+    testsupport::Udp silent;
+    ASSERT_EQ(client.Start("Address ::1\n" + Config(decoy.Port(), 1, "0", "Port " + std::to_string(silent.Port()) + "\n")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ListRows(IDC_SERVERS).size() == 1; }));
+    ASSERT_TRUE(PumpUntil([] { return StatusText().rfind("Querying", 0) != 0; }));
+    SockResetSeams();
+    EXPECT_EQ(ListRows(IDC_SERVERS)[0][3], "127.0.0.1:" + std::to_string(decoy.Port()));
+    EXPECT_NE(StatusText().find("; 2 IPv6 servers could not be asked"), std::string::npos) << StatusText();
+    EXPECT_EQ(StatusText().find("can't be reached"), std::string::npos) << StatusText();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client.Close(), 0);
+}
+
 TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
     StartListed();
     QWidget* window = WinWidget(MainWindow);

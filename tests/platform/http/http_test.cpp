@@ -186,6 +186,19 @@ TEST_F(Http, AConnectionRefusedIsSaidInWords) {
     close(s);
 }
 
+// A list fetched from ::1 comes from this machine, as one from 127.0.0.1
+// does: its ::1 entries are servers the user may have.
+TEST_F(Http, AListFromIPv6LoopbackIsFromLoopback) {
+    if (std::string why = testsupport::NoIPv6Loopback(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_NE(server->http6, 0) << "the web server found no IPv6 where the test did";
+    HTTPFETCH fetch;
+    std::string url = "http://[::1]:" + std::to_string(server->http6) + "/files/list";
+    ASSERT_EQ(HttpFetch(url.c_str(), 5, nullptr, &fetch), HTTP_OK) << fetch.error;
+    EXPECT_EQ(std::string(fetch.body, fetch.length), TextList);
+    EXPECT_TRUE(fetch.fromLoopback);
+    HttpFree(&fetch);
+}
+
 TEST_F(Http, TheEnvironmentsProxyIsUsed) {
     // The test server answers as a proxy, so the .invalid host is never looked up.
     setenv("http_proxy", server->Url("").c_str(), 1);
