@@ -10,6 +10,8 @@
 
 #include "core/config.h"
 #include "core/messages.h"
+#include "core/oneinstance.h"
+#include "core/serverlink.h"
 #include "core/serverfacts.h"
 #include "core/serverfilter.h"
 #include "core/servertable.h"
@@ -24,6 +26,7 @@
 #include "ui/fullinfo.h"
 #include "ui/launcher.h"
 #include "ui/lists.h"
+#include "ui/openlink.h"
 #include "ui/password.h"
 #include "core/sourcecache.h"
 #include "ui/statusline.h"
@@ -67,6 +70,17 @@ bool MenuFromKeyboard = false;
 // A refresh runs, from its start to its UM_REFRESHDONE: the status line
 // says what it queries.
 bool Refreshing = false;
+
+// The server a quake2:// link named, from its lookup's end to its answer
+// (then the user is asked whether to join it) or its silence (its row is
+// greyed and nothing is asked). A later link takes its place.
+struct LinkedServer {
+    bool waiting;
+    bool answered;
+    ServerAddress server;
+    char host[SERVER_LINK_LIMIT + 1];
+};
+LinkedServer Linked = {};
 
 // The marks the window gives a server's row, from what the parts know of it.
 unsigned MarksOf(ServerAddress server) { return IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0; }
@@ -140,6 +154,29 @@ void ListStatusAnswer(const Answer& answer) {
         AddServerAnswer(answer.bytes, answer.length, answer.source, answer.pingMs, answer.outside, &replaced);
     if (index != INT_MAX) ListServer(ServerTable.At(index), replaced, MarksOf(answer.source));
     if (replaced) ReleaseElement(replaced);
+    if (index != INT_MAX && Linked.waiting && answer.source == Linked.server) Linked.answered = true;
+}
+
+// The link's server answered, in this turn or in a refresh's: its row is
+// selected, and the question follows once the turn is over.
+void LinkAnswered(HWND dialog) {
+    if (!Linked.waiting || !Linked.answered) return;
+    Linked.waiting = false;
+    SelectServerRow(Linked.server);
+    WinPostMsg(dialog, UM_LINKANSWERED, MPVOID, MPVOID);
+}
+
+// The link's server stayed silent: its row, greyed "no answer", selected;
+// nothing is asked.
+void LinkSilent(ServerAddress server, bool unreachable) {
+    if (!Linked.waiting || server != Linked.server) return;
+    Linked.waiting = false;
+    if (!ServerTable.Find(server)) {
+        int32_t index = AddSilentServer(server, unreachable);
+        if (index != INT_MAX) ListServer(ServerTable.At(index), nullptr, MarksOf(server));
+    }
+    ShowListedRows();
+    SelectServerRow(server);
 }
 
 // The one place an answer is sent on, by the request it answers, never by
@@ -166,8 +203,8 @@ void QueriesEnded(HWND dialog) {
     // read from them as its record is made.
     ListSilentFavourites();
     ServerAddress server;
-    while (TakeQueryEnd(&server, nullptr)) {
-    }
+    bool unreachable = false;
+    while (TakeQueryEnd(&server, &unreachable)) LinkSilent(server, unreachable);
     ShowListedRows();
     UpdateStatus(dialog);
 }
@@ -185,6 +222,7 @@ void ListAnswers() {
     }
     ShowListedRows();
     EndListing(&turn);
+    LinkAnswered(MainWindow);
 }
 
 // A refresh keeps the rows, and each answer updates its server's row in
@@ -238,6 +276,7 @@ MRESULT InitDialog(HWND dialog) {
     PopupMenu = NULLHANDLE;
     MenuFromKeyboard = false;
     Refreshing = false;
+    Linked = {};
     SetupColumns(dialog);
     SetupFilterRow(dialog);
     FilterFollows();
@@ -308,6 +347,55 @@ void Connect(HWND dialog) {
         }
     }
     explicit_bzero(password, sizeof password);
+}
+
+// A line a later start handed over (or the command line's link): the
+// window is raised, and a link opened.
+void InstanceLine(HWND dialog, INSTANCELINE* line) {
+    if (!Closing) {
+        WinSetActiveWindow(HWND_DESKTOP, dialog);
+        if (!line->raise) OpenServerLink(dialog, line->link, line->length);
+    }
+    free(line);
+}
+
+// A link's server found: asked at once (or by the refresh under way), its
+// row selected and in view when it has one already; its answer or its
+// silence decides what follows.
+void LinkServerFound(HWND dialog, ULONG number, bool found) {
+    LinkedServer linked = {};
+    if (Closing || !TakeLinkedServer(number, found, &linked.server, linked.host, sizeof linked.host)) return;
+    linked.waiting = true;
+    Linked = linked;
+    SelectServerRow(Linked.server);
+    WinSetActiveWindow(HWND_DESKTOP, dialog);
+    if (!QueryServer(Linked.server)) LinkSilent(Linked.server, false);
+    EnableServerCommands();
+}
+
+// A refresh ended: a link's server it asked has answered it or stays silent.
+void LinkRefreshEnded(HWND dialog) {
+    if (!Linked.waiting) return;
+    const ServerRecord* record = ServerTable.Find(Linked.server);
+    if (record && record->heard) {
+        Linked.answered = true;
+        LinkAnswered(dialog);
+    } else if (!RefreshUnderWay()) {
+        LinkSilent(Linked.server, ServerUnreachable(Linked.server));
+    }
+}
+
+// "Join <host>?" once the link's server answered; Yes goes into Connect's
+// path with its row selected. The box is modal and refreshes go on: a
+// server gone meanwhile is said so.
+void AskToJoinLinked(HWND dialog) {
+    if (Closing || !ServerTable.Find(Linked.server)) return;
+    char host[sizeof Linked.host];
+    memcpy(host, Linked.host, sizeof host);
+    ServerAddress server = Linked.server;
+    if (!AskToJoin(host) || Closing) return;
+    if (SelectServerRow(server)) Connect(dialog);
+    else ShowMessage(MSG_PASSWORD_SERVER_GONE);
 }
 
 // Add to Favourites or Remove from Favourites for the selected server: the
@@ -480,6 +568,7 @@ void Close(HWND dialog) {
     WinStopTimer(AppAnchor, dialog, ID_REFRESH_TIMER);
     CloseFilterRow(dialog);
     EndSources();  // within a second, whatever a source is doing; none posts after it
+    StopInstanceListener();
     StopReceiver();
     CloseTransport();
     if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
@@ -532,6 +621,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ListSilentFavourites();
             ShowListedRows();
             NoteRefreshRunning(hwnd, false);
+            LinkRefreshEnded(hwnd);
         }
         return MRFROMLONG(0);
     case UM_COUNTSCHANGED:
@@ -539,6 +629,15 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case UM_QUERYDONE:
         QueriesEnded(hwnd);
+        return MRFROMLONG(0);
+    case UM_INSTANCELINE:
+        InstanceLine(hwnd, static_cast<INSTANCELINE*>(PVOIDFROMMP(mp1)));
+        return MRFROMLONG(0);
+    case UM_LINKSERVER:
+        LinkServerFound(hwnd, (ULONG)LONGFROMMP(mp1), LONGFROMMP(mp2) != 0);
+        return MRFROMLONG(0);
+    case UM_LINKANSWERED:
+        AskToJoinLinked(hwnd);
         return MRFROMLONG(0);
     case UM_SOURCES:
         SourcesReport(hwnd, static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));

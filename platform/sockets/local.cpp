@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
@@ -36,20 +37,28 @@ long long NowMs() {
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-// Waits for s to be ready for events until deadlineMs; false on the
-// deadline (SOCETIMEDOUT) or an error.
+// Waits for s to be ready for events until deadlineMs (-1: no deadline);
+// false on the deadline (SOCETIMEDOUT) or an error. As the receive's wait,
+// the one place a thread of the kernel layer may be ended from outside:
+// cancellation is on only while it waits, and what the wait needs is kept
+// off the stack, which a killed wait leaves by unwinding.
 bool WaitReady(int s, short events, long long deadlineMs) {
+    static thread_local int previous = 0;
+    static thread_local pollfd wanted;
     for (;;) {
-        long long left = deadlineMs - NowMs();
-        if (left <= 0) {
+        long long left = deadlineMs < 0 ? -1 : deadlineMs - NowMs();
+        if (deadlineMs >= 0 && left <= 0) {
             SetLocalError(ETIMEDOUT);
             return false;
         }
-        pollfd wait = {s, events, 0};
-        int ready = poll(&wait, 1, (int)left);
+        wanted = pollfd{s, events, 0};
+        pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
+        int ready = poll(&wanted, 1, (int)left);
+        int saved = errno;
+        pthread_setcancelstate(previous, nullptr);
         if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) {
-            SetLocalError(errno);
+        if (ready < 0 && saved != EINTR) {
+            SetLocalError(saved);
             return false;
         }
     }
@@ -104,9 +113,15 @@ int so_localconnect(const char* path) {
 }
 
 int so_localaccept(int listener) {
-    int s = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (s < 0) SetLocalError(errno);
-    return s;
+    for (;;) {
+        if (!WaitReady(listener, POLLIN, -1)) return -1;
+        int s = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (s >= 0) return s;
+        if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
+            SetLocalError(errno);
+            return -1;
+        }
+    }
 }
 
 int so_peeruid(int s, uid_t* uid) {

@@ -67,8 +67,9 @@ int so_waitany(int set, unsigned int* tags, int room);
 // or -1 (SOCEADDRINUSE when the path is taken: a live listener or a stale
 // socket, which the caller tells apart with so_localconnect).
 // so_localconnect connects to the socket at path, or -1 (a stale socket
-// refuses: SOCBASEERR + 61). so_localaccept takes the next connection, or
-// -1. so_peeruid gives the user at the other end of a connected local
+// refuses: SOCBASEERR + 61). so_localaccept waits for the next connection
+// and takes it (non-blocking), or -1; like the receives, it and so_readline
+// may be ended from outside only while they wait. so_peeruid gives the user at the other end of a connected local
 // socket: 1 with *uid, else 0. so_readline reads until a line feed within
 // timeoutMs, at most room bytes: the line's length without the line feed,
 // or -1 (too long, the peer ended before it, the time was up: SOCBASEERR + 60,
