@@ -360,15 +360,14 @@ void InstanceLine(HWND dialog, INSTANCELINE* line) {
 }
 
 // A link's server found: asked at once (or by the refresh under way), its
-// row selected and in view when it has one already; its answer or its
-// silence decides what follows.
-void LinkServerFound(HWND dialog, ULONG number, bool found) {
+// row selected and in view when it has one already (the window was raised
+// as the link came); its answer or its silence decides what follows.
+void LinkServerFound(ULONG number, bool found) {
     LinkedServer linked = {};
     if (Closing || !TakeLinkedServer(number, found, &linked.server, linked.host, sizeof linked.host)) return;
     linked.waiting = true;
     Linked = linked;
     SelectServerRow(Linked.server);
-    WinSetActiveWindow(HWND_DESKTOP, dialog);
     if (!QueryServer(Linked.server)) LinkSilent(Linked.server, false);
     EnableServerCommands();
 }
@@ -634,7 +633,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         InstanceLine(hwnd, static_cast<INSTANCELINE*>(PVOIDFROMMP(mp1)));
         return MRFROMLONG(0);
     case UM_LINKSERVER:
-        LinkServerFound(hwnd, (ULONG)LONGFROMMP(mp1), LONGFROMMP(mp2) != 0);
+        LinkServerFound((ULONG)LONGFROMMP(mp1), LONGFROMMP(mp2) != 0);
         return MRFROMLONG(0);
     case UM_LINKANSWERED:
         AskToJoinLinked(hwnd);

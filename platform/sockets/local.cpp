@@ -64,19 +64,24 @@ bool WaitReady(int s, short events, long long deadlineMs) {
     }
 }
 
-}  // namespace
-
-int so_locallisten(const char* path, int backlog) {
-    sockaddr_un address;
-    if (!LocalAddress(path, &address)) {
+// A close-on-exec local stream socket, and the address of path in
+// *address; -1 when the path does not fit or no socket can be had.
+int LocalSocket(const char* path, sockaddr_un* address) {
+    if (!LocalAddress(path, address)) {
         SetLocalError(ENAMETOOLONG);
         return -1;
     }
     int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        SetLocalError(errno);
-        return -1;
-    }
+    if (s < 0) SetLocalError(errno);
+    return s;
+}
+
+}  // namespace
+
+int so_locallisten(const char* path, int backlog) {
+    sockaddr_un address;
+    int s = LocalSocket(path, &address);
+    if (s < 0) return -1;
     if (::bind(s, (const sockaddr*)&address, sizeof address) != 0) {
         SetLocalError(errno);
         close(s);
@@ -95,15 +100,8 @@ int so_locallisten(const char* path, int backlog) {
 
 int so_localconnect(const char* path) {
     sockaddr_un address;
-    if (!LocalAddress(path, &address)) {
-        SetLocalError(ENAMETOOLONG);
-        return -1;
-    }
-    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        SetLocalError(errno);
-        return -1;
-    }
+    int s = LocalSocket(path, &address);
+    if (s < 0) return -1;
     if (::connect(s, (const sockaddr*)&address, sizeof address) != 0) {
         SetLocalError(errno);
         close(s);

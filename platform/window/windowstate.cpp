@@ -20,6 +20,15 @@ Window* Shown(HWND hwnd) {
     return window;
 }
 
+// The same, for the calls that name the desktop first.
+Window* ShownOnDesktop(HWND desktop, HWND hwnd) {
+    if (desktop != HWND_DESKTOP) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return Shown(hwnd);
+}
+
 }  // namespace
 
 }  // namespace pmqt
@@ -27,11 +36,7 @@ Window* Shown(HWND hwnd) {
 using namespace pmqt;
 
 BOOL WinSetFocus(HWND desktop, HWND hwnd) {
-    if (desktop != HWND_DESKTOP) {
-        SetError(PMERR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    Window* window = Shown(hwnd);
+    Window* window = ShownOnDesktop(desktop, hwnd);
     if (window == nullptr) return FALSE;
     QWidget* widget = window->widget;
     if (!widget->isEnabled()) {
@@ -44,11 +49,7 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd) {
 }
 
 BOOL WinSetActiveWindow(HWND desktop, HWND hwnd) {
-    if (desktop != HWND_DESKTOP) {
-        SetError(PMERR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    Window* window = Shown(hwnd);
+    Window* window = ShownOnDesktop(desktop, hwnd);
     if (window == nullptr) return FALSE;
     QWidget* frame = window->widget->window();
     if (frame->isMinimized()) frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
