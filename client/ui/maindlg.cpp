@@ -81,6 +81,9 @@ struct LinkedServer {
     char host[SERVER_LINK_LIMIT + 1];
 };
 LinkedServer Linked = {};
+// The one that answered, until the question about it is asked: a later
+// link may take Linked meanwhile.
+LinkedServer Answered = {};
 
 // The marks the window gives a server's row, from what the parts know of it.
 unsigned MarksOf(ServerAddress server) { return IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0; }
@@ -162,6 +165,7 @@ void ListStatusAnswer(const Answer& answer) {
 void LinkAnswered(HWND dialog) {
     if (!Linked.waiting || !Linked.answered) return;
     Linked.waiting = false;
+    Answered = Linked;
     SelectServerRow(Linked.server);
     WinPostMsg(dialog, UM_LINKANSWERED, MPVOID, MPVOID);
 }
@@ -277,6 +281,7 @@ MRESULT InitDialog(HWND dialog) {
     MenuFromKeyboard = false;
     Refreshing = false;
     Linked = {};
+    Answered = {};
     SetupColumns(dialog);
     SetupFilterRow(dialog);
     FilterFollows();
@@ -388,11 +393,11 @@ void LinkRefreshEnded(HWND dialog) {
 // path with its row selected. The box is modal and refreshes go on: a
 // server gone meanwhile is said so.
 void AskToJoinLinked(HWND dialog) {
-    if (Closing || !ServerTable.Find(Linked.server)) return;
-    char host[sizeof Linked.host];
-    memcpy(host, Linked.host, sizeof host);
-    ServerAddress server = Linked.server;
-    if (!AskToJoin(host) || Closing) return;
+    LinkedServer asked = Answered;
+    if (Closing || !asked.answered || !ServerTable.Find(asked.server)) return;
+    Answered = {};
+    ServerAddress server = asked.server;
+    if (!AskToJoin(asked.host) || Closing) return;
     if (SelectServerRow(server)) Connect(dialog);
     else ShowMessage(MSG_PASSWORD_SERVER_GONE);
 }
