@@ -97,11 +97,13 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRON
 
 # Without the recommended packages: what the package names as its
 # dependencies must be enough for a window.
-step "apt-get install --no-install-recommends ./$(basename "$deb") xdg-utils desktop-file-utils"
+step "apt-get install --no-install-recommends ./$(basename "$deb") xdg-utils desktop-file-utils libglib2.0-bin"
 cp "$deb" "$root/tmp/"
 # With what xdg-open and xdg-mime need, so that the package's menu entry is
-# in the desktop database as a desktop would have it.
+# in the desktop database as a desktop would have it, and GIO's opener, which
+# xdg-open hands a link to on GNOME (Debian's default desktop) as browsers do.
 in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" xdg-utils desktop-file-utils \
+  libglib2.0-bin \
   >"$scratch/install.log" 2>&1 || {
   tail -n 30 "$scratch/install.log" >&2
   exit 1
@@ -202,6 +204,9 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 decoyd "$1" </dev/null >/tmp/decoyd-link.log 2>&1 &
 decoyd=$!
 sleep 1
+# On GNOME: Debian 12's xdg-open takes a scheme with a digit in it for a
+# file's name in its generic mode, and hands links to gio on a desktop.
+export XDG_CURRENT_DESKTOP=GNOME
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c "
   xdg-open quake2://127.0.0.1:$1/ &
   sleep 6
