@@ -37,8 +37,8 @@ long long NowMs() {
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-// Waits for s to be ready for events until deadlineMs (-1: no deadline);
-// false on the deadline (SOCETIMEDOUT) or an error. As the receive's wait,
+// Waits for s to be ready for events until deadlineMs; false on the
+// deadline (SOCETIMEDOUT) or an error. As the receive's wait,
 // the one place a thread of the kernel layer may be ended from outside:
 // cancellation is on only while it waits, and what the wait needs is kept
 // off the stack, which a killed wait leaves by unwinding.
@@ -46,8 +46,8 @@ bool WaitReady(int s, short events, long long deadlineMs) {
     static thread_local int previous = 0;
     static thread_local pollfd wanted;
     for (;;) {
-        long long left = deadlineMs < 0 ? -1 : deadlineMs - NowMs();
-        if (deadlineMs >= 0 && left <= 0) {
+        long long left = deadlineMs - NowMs();
+        if (left <= 0) {
             SetLocalError(ETIMEDOUT);
             return false;
         }
@@ -112,14 +112,30 @@ int so_localconnect(const char* path) {
 
 int so_localaccept(int listener) {
     for (;;) {
-        if (!WaitReady(listener, POLLIN, -1)) return -1;
         int s = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (s >= 0) return s;
-        if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
+        if (errno != EINTR && errno != ECONNABORTED) {
             SetLocalError(errno);
             return -1;
         }
     }
+}
+
+int so_waitready(struct pollfd* sockets, int count, int timeoutMs) {
+    static thread_local int previous = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
+    int ready = poll(sockets, (nfds_t)count, timeoutMs);
+    int saved = errno;
+    pthread_setcancelstate(previous, nullptr);
+    if (ready >= 0 || saved == EINTR) return ready < 0 ? 0 : ready;
+    SetLocalError(saved);
+    return -1;
+}
+
+int so_recvsome(int s, char* buffer, int room) {
+    ssize_t got = recv(s, buffer, (size_t)room, MSG_DONTWAIT);
+    if (got < 0) SetLocalError(errno);
+    return (int)got;
 }
 
 int so_peeruid(int s, uid_t* uid) {

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -67,9 +68,9 @@ int so_waitany(int set, unsigned int* tags, int room);
 // or -1 (SOCEADDRINUSE when the path is taken: a live listener or a stale
 // socket, which the caller tells apart with so_localconnect).
 // so_localconnect connects to the socket at path, or -1 (a stale socket
-// refuses: SOCBASEERR + 61). so_localaccept waits for the next connection
-// and takes it (non-blocking), or -1; like the receives, it and so_readline
-// may be ended from outside only while they wait. so_peeruid gives the user at the other end of a connected local
+// refuses: SOCBASEERR + 61). so_localaccept takes a connection that waits
+// (non-blocking), or -1 (SOCEWOULDBLOCK: none waits); so_readline may be
+// ended from outside while it waits, as the receives may. so_peeruid gives the user at the other end of a connected local
 // socket: 1 with *uid, else 0. so_readline reads until a line feed within
 // timeoutMs, at most room bytes: the line's length without the line feed,
 // or -1 (too long, the peer ended before it, the time was up: SOCBASEERR + 60,
@@ -80,6 +81,14 @@ int so_localaccept(int listener);
 int so_peeruid(int s, uid_t* uid);
 int so_readline(int s, char* buffer, int room, int timeoutMs);
 int so_writeall(int s, const char* bytes, int length, int timeoutMs);
+// Waits until one of count sockets is ready (the host's poll: a negative
+// descriptor is passed over, timeoutMs -1 waits on), cancellable while it
+// waits; the array must outlive a cancelled wait, so it is no local. The
+// number ready (0: the time was up, or a signal came), or -1.
+// so_recvsome takes what waits on s without waiting: the bytes taken, 0 at
+// the peer's end, -1 (SOCEWOULDBLOCK: nothing waits).
+int so_waitready(struct pollfd* sockets, int count, int timeoutMs);
+int so_recvsome(int s, char* buffer, int room);
 
 #define socket(d, t, p) so_socket((d), (t), (p))
 #define bind(s, a, l) so_bind((s), (a), (l))

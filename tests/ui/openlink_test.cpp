@@ -33,6 +33,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace uitest;
 
@@ -243,12 +244,16 @@ TEST_F(HandOverSocket, ARealLaterStartHandsItsLinkOverAndEnds) {
 }
 
 // Bad peers are dropped within the time limit, and the window is never
-// held: a slow writer, a line too long, a line with no link. A link sent
-// after them still comes.
+// held: a flood of slow writers, a line too long, a line with no link. A
+// link sent after them still comes, within about a slow writer's second.
 TEST_F(HandOverSocket, BadPeersAreDroppedAndTheWindowGoesOn) {
     WinSetMessageBoxChoice(MBID_NO);
-    int slow = Connect();
-    ASSERT_GE(slow, 0);
+    std::vector<int> flood;
+    for (int i = 0; i < 20; i++) {
+        flood.push_back(Connect());
+        ASSERT_GE(flood.back(), 0);
+    }
+    int slow = flood[0];
     int tooLong = Connect();
     ASSERT_GE(tooLong, 0);
     std::string line = "open quake2://" + std::string(1100, 'a') + "\n";
@@ -264,7 +269,9 @@ TEST_F(HandOverSocket, BadPeersAreDroppedAndTheWindowGoesOn) {
     ASSERT_GE(good, 0);
     std::string open = "open quake2://" + Linked() + "\n";
     send(good, open.data(), open.size(), MSG_NOSIGNAL);
+    auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(PumpUntil([&] { return BoxWith("Join ") != nullptr; }, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(3000));
     char answer[8] = {};
     EXPECT_EQ(recv(good, answer, sizeof answer, 0), 3);
     EXPECT_STREQ(answer, "ok\n");
@@ -272,7 +279,8 @@ TEST_F(HandOverSocket, BadPeersAreDroppedAndTheWindowGoesOn) {
     EXPECT_EQ(recv(slow, answer, sizeof answer, 0), 0);
     EXPECT_LE(recv(noLink, answer, sizeof answer, 0), 0);  // closed, or reset with its line unread
     EXPECT_EQ(Boxes().size(), 1u);  // the good link's question alone
-    for (int s : {slow, tooLong, noLink, good}) close(s);
+    for (int s : {tooLong, noLink, good}) close(s);
+    for (int s : flood) close(s);
 }
 
 // A peer of another user is dropped unread (as root: the peer turns into
