@@ -76,7 +76,8 @@ TEST(CommandLine, HelpTellsWhereTheConfigurationIsAndExits0) {
         for (const char* part : {"brisvue.cfg beside the program", "$XDG_CONFIG_HOME/brisvue/brisvue.cfg",
                                  "~/.config/brisvue/brisvue.cfg", "/etc/xdg/brisvue/brisvue.cfg", "Retries",
                                  "Master host[:port]", "ServerList URL", "MasterTimeout (1 to 60",
-                                 "man 6 brisvue"})
+                                 "[--new-instance] [quake2://host[:port][/]]", "\"Join <host>?\"",
+                                 "$XDG_RUNTIME_DIR", "man 6 brisvue"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
 }
