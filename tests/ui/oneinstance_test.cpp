@@ -114,6 +114,14 @@ TEST_F(OneBrisvue, ALaterStartHandsItsLinkToTheFirstAndEnds) {
     EXPECT_FALSE(std::filesystem::exists(SocketPath())) << "a close removes its socket";
 }
 
+// The first start's own link goes the same way: its server is asked.
+TEST_F(OneBrisvue, AFirstStartWithALinkAsksItsServer) {
+    Child first;
+    ASSERT_TRUE(StartFirst(first, {"quake2://127.0.0.1:" + std::to_string(linked.Port()) + "/"})) << first.Stderr(100);
+    EXPECT_TRUE(LinkedAsked(0));
+    EXPECT_EQ(Closed(first), 0);
+}
+
 // The socket of a brisvue that crashed (nobody listens) is taken over.
 TEST_F(OneBrisvue, AStaleSocketIsTakenOver) {
     int stale = socket(AF_UNIX, SOCK_STREAM, 0);
