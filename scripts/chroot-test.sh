@@ -97,9 +97,14 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRON
 
 # Without the recommended packages: what the package names as its
 # dependencies must be enough for a window.
-step "apt-get install --no-install-recommends ./$(basename "$deb")"
+step "apt-get install --no-install-recommends ./$(basename "$deb") xdg-utils desktop-file-utils libglib2.0-bin"
 cp "$deb" "$root/tmp/"
-in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >"$scratch/install.log" 2>&1 || {
+# With what xdg-open and xdg-mime need, so that the package's menu entry is
+# in the desktop database as a desktop would have it, and GIO's opener, which
+# xdg-open hands a link to on GNOME (Debian's default desktop) as browsers do.
+in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" xdg-utils desktop-file-utils \
+  libglib2.0-bin \
+  >"$scratch/install.log" 2>&1 || {
   tail -n 30 "$scratch/install.log" >&2
   exit 1
 }
@@ -182,6 +187,48 @@ for text in "OSP Tourn" "127.0.0.1:$port" "Tervo"; do
   }
 done
 echo "brisvue lists decoyd"
+
+step "quake2:// links: the menu entry handles them, xdg-open opens brisvue with one"
+in_root desktop-file-validate /usr/share/applications/brisvue.desktop
+handler="$(in_root xdg-mime query default x-scheme-handler/quake2)"
+[ "$handler" = brisvue.desktop ] || { echo "xdg-mime names '$handler' for quake2:// links, not brisvue.desktop" >&2; exit 1; }
+echo "xdg-mime query default x-scheme-handler/quake2: $handler"
+# A port no configuration names: a query there was asked by the link.
+linkport=27932
+cat >"$root/tmp/link.sh" <<'EOF'
+#!/bin/sh
+# Inside the chroot, in a network namespace with loopback alone.
+cd /tmp
+export XDG_RUNTIME_DIR=/tmp/runtime-player
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+decoyd "$1" </dev/null >/tmp/decoyd-link.log 2>&1 &
+decoyd=$!
+sleep 1
+# On GNOME: Debian 12's xdg-open takes a scheme with a digit in it for a
+# file's name in its generic mode, and hands links to gio on a desktop.
+export XDG_CURRENT_DESKTOP=GNOME
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c "
+  xdg-open quake2://127.0.0.1:$1/ &
+  sleep 6
+  # The running brisvue's hand-over socket, named after the display.
+  if [ -S \$XDG_RUNTIME_DIR/brisvue-\$DISPLAY ]; then echo 'brisvue was running' >/tmp/link-running; fi
+  kill \$(cat /proc/[0-9]*/stat 2>/dev/null | awk '\$2 == \"(brisvue)\" {print \$1}') 2>/dev/null" >/tmp/brisvue-link.log 2>&1
+kill $decoyd
+wait $decoyd 2>/dev/null
+exit 0
+EOF
+chmod +x "$root/tmp/link.sh"
+unshare -n sh -c '
+  ip link set lo up
+  chroot --userspec=player:player "$1" env -i PATH=/usr/bin:/bin HOME=/home/player LANG=C.UTF-8 /tmp/link.sh "$2"
+' sh "$root" "$linkport"
+sed 's/^/  | /' "$root/tmp/decoyd-link.log"
+if ! LC_ALL=C grep -q "^127\.0\.0\.1 ([0-9]*): '.*status" "$root/tmp/decoyd-link.log" || [ ! -f "$root/tmp/link-running" ]; then
+  echo "xdg-open did not start brisvue with the link, or the link's server was never asked; its output:" >&2
+  cat "$root/tmp/brisvue-link.log" >&2
+  exit 1
+fi
+echo "xdg-open quake2://127.0.0.1:$linkport/ started brisvue, which asked the link's server"
 
 step "apt-get remove, then purge"
 in_root apt-get remove -y -q brisvue >"$scratch/remove.log" 2>&1

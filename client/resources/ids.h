@@ -66,6 +66,12 @@
                                // in core/refresh.h gives which; mp1, mp2 0)
 #define UM_COUNTSCHANGED 0x1007  // WM_USER + 7, sent by the lists to the main window: the servers and players
                                  // they count changed, for the status line (mp1, mp2 0)
+#define UM_INSTANCELINE 0x1514  // WM_USER + 1300: a later brisvue handed a line over (mp1 one INSTANCELINE of
+                                // core/oneinstance.h, freed by the handler with free(); mp2 0)
+#define UM_LINKSERVER 0x1515    // WM_USER + 1301: a link's server was found (mp1 its number for
+                                // TakeLinkedServer, ui/openlink.h; mp2 0)
+#define UM_LINKANSWERED 0x1516  // WM_USER + 1302, posted by the main window to itself: the link's server
+                                // answered, so it is time to ask whether to join it (mp1, mp2 0)
 #define UM_SOURCES 0x1004      // WM_USER + 4: mp1 one SOURCERESULT (core/sources.h; the handler frees it
                                // with FreeSourceResult), mp2 0
 
@@ -166,3 +172,17 @@
 #define IDM_SORTLAST 1168
 #define ID_STARTED_TIMER 1170       // ends the status line's "Started ..." a few seconds after a start
 #define MSG_ADDSERVER_BAD_IPV6 900  // Add Server: a text that reads as a broken IPv6 address
+#define MSG_LINK_REFUSED 1300  // a quake2:// link that can't be opened: the link, then why (one of the next)
+#define MSG_LINK_OTHER_SCHEME 1301  // the reasons, in the order of core/serverlink.h's LINK_ numbers
+#define MSG_LINK_BAD_BYTE 1302
+#define MSG_LINK_NO_HOST 1303
+#define MSG_LINK_USER 1304
+#define MSG_LINK_PATH 1305
+#define MSG_LINK_BAD_HOST 1306
+#define MSG_LINK_LONG_HOST 1307
+#define MSG_LINK_BAD_PORT 1308
+#define MSG_LINK_TOO_LONG 1309
+#define MSG_LINK_NOT_FOUND 1310  // the link's host: the name service knows no address of it
+#define MSG_LINK_NOT_SERVER 1311 // the address can't be a game server: the list rule's words
+#define MSG_LINK_JOIN 1312       // the question once the link's server answered: its host as the link wrote it
+#define MSG_LINK_TITLE 1313      // the title of the question

@@ -87,6 +87,20 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_FAVOURITES_FULL, "There are %d favourites already, as many as the file keeps."},
     {MSG_ADDSERVER_BAD_IPV6,
      "Type an IPv6 address whole, without a zone, in brackets when a port follows: [2001:db8::7]:27911."},
+    {MSG_LINK_REFUSED, "The link %s can't be opened: %s."},
+    {MSG_LINK_OTHER_SCHEME, "it is not a quake2:// link"},
+    {MSG_LINK_BAD_BYTE, "it holds a blank, a control character or a character outside ASCII"},
+    {MSG_LINK_NO_HOST, "it names no server"},
+    {MSG_LINK_USER, "a server's link names no user or password"},
+    {MSG_LINK_PATH, "a server's link has nothing after the server but a /"},
+    {MSG_LINK_BAD_HOST, "its server is neither a host name nor an address"},
+    {MSG_LINK_LONG_HOST, "a host name has at most 253 characters"},
+    {MSG_LINK_BAD_PORT, "the port must be a number from 1 to 65535"},
+    {MSG_LINK_TOO_LONG, "a link has at most 1000 characters"},
+    {MSG_LINK_NOT_FOUND, "the host can't be found"},
+    {MSG_LINK_NOT_SERVER, "it can't be a game server (%s)"},
+    {MSG_LINK_JOIN, "Join %s?"},
+    {MSG_LINK_TITLE, "quake2:// link"},
 };
 
 constexpr bool EntriesFit() {

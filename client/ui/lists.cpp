@@ -775,6 +775,25 @@ ServerRecord* SelectedRecord() {
     return RecordOfRow(row);
 }
 
+bool SelectServerRow(ServerAddress server) {
+    ListRow* row = FindServerRow(server);
+    if (!row || (row->core.flRecordAttr & CRA_FILTERED)) return false;
+    if (!LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SETRECORDEMPHASIS, MPFROMP(row),
+                                      MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED))))
+        return false;
+    NoteSelectedServer();
+    // In view: scrolled by as much as the row stands out above or below.
+    RECTL shown = {0, 0, 0, 0}, place = {0, 0, 0, 0};
+    QUERYRECORDRECT query = {sizeof query, &row->core, FALSE, 0};
+    if (!LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYVIEWPORTRECT, MPFROMP(&shown),
+                                      MPFROM2SHORT(CMA_WINDOW, FALSE))) ||
+        !LONGFROMMR(WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_QUERYRECORDRECT, MPFROMP(&place), MPFROMP(&query))))
+        return true;
+    LONG by = place.yTop > shown.yTop ? shown.yTop - place.yTop : place.yBottom < shown.yBottom ? shown.yBottom - place.yBottom : 0;
+    if (by) WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_SCROLLWINDOW, MPFROMLONG(CMA_VERTICAL), (MPARAM)(intptr_t)by);
+    return true;
+}
+
 void ServerCounts(int32_t* shownServers, int32_t* allServers, int32_t* shownPlayers, int32_t* allPlayers) {
     // Favourites only shows what the user keeps, greyed ones among them:
     // the rows it shows are counted, and a greyed one among all servers

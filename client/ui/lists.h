@@ -123,6 +123,11 @@ void ShowPlayers(const ServerRecord* server);
 // The record of the selected server row, or null when no row is selected.
 ServerRecord* SelectedRecord();
 
+// Selects server's row (shown by the filter) and scrolls the list so that
+// it is in view; false when the server has no row shown. The selection's
+// notification shows its players.
+bool SelectServerRow(ServerAddress server);
+
 // The filter the server list shows its rows by, as the filter row holds it
 // (the window hands it down; it stays the filter row's and must live while
 // the lists do): the list is filtered anew, the counts are taken again, and

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// brisvue's entry: answers --help and --version on the terminal, otherwise
-// finds its own path and runs the program.
+// brisvue's entry: answers --help and --version on the terminal; hands a
+// quake2:// link (or a plain start) to the brisvue that runs already for
+// this user and display; otherwise finds its own path and runs the
+// program, with the link it was given.
+#include "core/oneinstance.h"
 #include "kernel/doscalls.h"
+#include "resources/ids.h"
 #include "ui/maindlg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 const char Usage[] =
     "Usage: brisvue [--help | --version]\n"
+    "       brisvue [--new-instance] [quake2://host[:port][/]]\n"
     "\n"
     "Finds Quake II servers on your network and those the master servers and\n"
     "server lists of its configuration name: sends the game's status query to\n"
@@ -71,9 +77,17 @@ const char Usage[] =
     "answers it for a try.\n"
     "SIGTERM, SIGINT (Ctrl+C) and SIGHUP close the window as its close button\n"
     "does; a second one ends the program at once.\n"
+    "A quake2:// link (port 27910 when none is given; an IPv6 address in\n"
+    "brackets) asks that server at once, lists and selects it, and asks\n"
+    "\"Join <host>?\" once it answers; a server that does not answer is listed\n"
+    "greyed \"no answer\" and nothing is asked. A link that names no server is\n"
+    "refused in a box that says why.\n"
+    "One brisvue runs per user and display: a later start hands its link to\n"
+    "it, or raises its window, and ends (through a socket in $XDG_RUNTIME_DIR).\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --help          show this text and exit\n"
+    "  --version       show the version and exit\n"
+    "  --new-instance  start another brisvue even when one runs already\n"
     "\n"
     "The manual page tells more: man 6 brisvue\n";
 
@@ -85,6 +99,31 @@ int TerminalSwitch(int argc, char** argv) {
         if (strcmp(argv[i], "--version") == 0) return 2;
     }
     return 0;
+}
+
+// The link among the arguments: the first that is no switch (a switch
+// starts with '-'), or null.
+const char* LinkArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] != '-') return argv[i];
+    return nullptr;
+}
+
+bool HasSwitch(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
+// The command line's link goes to the window as a handed-over one does,
+// so that both are read by one path.
+void PostLink(const char* link) {
+    INSTANCELINE* line = (INSTANCELINE*)calloc(1, sizeof *line);
+    if (!line) return;
+    size_t length = strlen(link);
+    line->length = length < sizeof line->link ? length : sizeof line->link;
+    memcpy(line->link, link, line->length);
+    if (!WinPostMsg(MainWindow, UM_INSTANCELINE, MPFROMP(line), MPVOID)) free(line);
 }
 
 }  // namespace
@@ -100,9 +139,27 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    const char* link = LinkArgument(argc, argv);
+    if (!HasSwitch(argc, argv, "--new-instance")) {
+        switch (ClaimInstance(link, link ? strlen(link) : 0)) {
+        case INSTANCE_HANDED:
+            return 0;
+        case INSTANCE_NOT_TAKEN:
+            return 1;
+        default:
+            break;
+        }
+    }
+
     // The configuration lies beside the real program, also when it was
     // started through PATH or a symbolic link.
     static char path[4096];
-    if (DosQueryModuleName(0, sizeof path, path) != NO_ERROR) return BrisvueMain(argc > 0 ? argv[0] : "");
-    return BrisvueMain(path);
+    if (DosQueryModuleName(0, sizeof path, path) != NO_ERROR) snprintf(path, sizeof path, "%s", argc > 0 ? argv[0] : "");
+    if (StartBrisvue(path) != 0) {
+        StopInstanceListener();
+        return 1;
+    }
+    StartInstanceListener(MainWindow);
+    if (link) PostLink(link);
+    return RunBrisvue();
 }

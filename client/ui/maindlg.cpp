@@ -10,6 +10,8 @@
 
 #include "core/config.h"
 #include "core/messages.h"
+#include "core/oneinstance.h"
+#include "core/serverlink.h"
 #include "core/serverfacts.h"
 #include "core/serverfilter.h"
 #include "core/servertable.h"
@@ -26,6 +28,7 @@
 #include "ui/launcher.h"
 #include "ui/lists.h"
 #include "ui/listshare.h"
+#include "ui/openlink.h"
 #include "ui/password.h"
 #include "ui/rcon.h"
 #include "ui/redial.h"
@@ -76,6 +79,20 @@ bool Refreshing = false;
 // What the status line says for a few seconds after a start: "Started
 // q2pro on <host>", the host as plain text; empty otherwise.
 char StartedText[DATAGRAM_TEXT_LIMIT + 320] = "";
+
+// The server a quake2:// link named, from its lookup's end to its answer
+// (then the user is asked whether to join it) or its silence (its row is
+// greyed and nothing is asked). A later link takes its place.
+struct LinkedServer {
+    bool waiting;
+    bool answered;
+    ServerAddress server;
+    char host[SERVER_LINK_LIMIT + 1];
+};
+LinkedServer Linked = {};
+// The one that answered, until the question about it is asked: a later
+// link may take Linked meanwhile.
+LinkedServer Answered = {};
 
 // The marks the window gives a server's row, from what the parts know of it.
 unsigned MarksOf(ServerAddress server) {
@@ -159,6 +176,30 @@ void ListStatusAnswer(const Answer& answer) {
     if (replaced) ReleaseElement(replaced);
     if (index != INT_MAX && IsRedialed(answer.source))
         FollowRedial(MainWindow, answer.source, RedialHeard(ServerTable.At(index), MonotonicNs()));
+    if (index != INT_MAX && Linked.waiting && answer.source == Linked.server) Linked.answered = true;
+}
+
+// The link's server answered, in this turn or in a refresh's: its row is
+// selected, and the question follows once the turn is over.
+void LinkAnswered(HWND dialog) {
+    if (!Linked.waiting || !Linked.answered) return;
+    Linked.waiting = false;
+    Answered = Linked;
+    SelectServerRow(Linked.server);
+    WinPostMsg(dialog, UM_LINKANSWERED, MPVOID, MPVOID);
+}
+
+// The link's server stayed silent: its row, greyed "no answer", selected;
+// nothing is asked.
+void LinkSilent(ServerAddress server, bool unreachable) {
+    if (!Linked.waiting || server != Linked.server) return;
+    Linked.waiting = false;
+    if (!ServerTable.Find(server)) {
+        int32_t index = AddSilentServer(server, unreachable);
+        if (index != INT_MAX) ListServer(ServerTable.At(index), nullptr, MarksOf(server));
+    }
+    ShowListedRows();
+    SelectServerRow(server);
 }
 
 // The one place an answer is sent on, by the request it answers, never by
@@ -192,7 +233,10 @@ void QueriesEnded(HWND dialog) {
     // greyed, as a refresh's end would show it.
     ServerAddress server;
     bool unreachable = false;
-    while (TakeQueryEnd(&server, &unreachable)) SilenceServerRow(server, unreachable);
+    while (TakeQueryEnd(&server, &unreachable)) {
+        SilenceServerRow(server, unreachable);
+        LinkSilent(server, unreachable);
+    }
     ShowListedRows();
     UpdateStatus(dialog);
 }
@@ -210,6 +254,7 @@ void ListAnswers() {
     }
     ShowListedRows();
     EndListing(&turn);
+    LinkAnswered(MainWindow);
 }
 
 // A refresh keeps the rows, and each answer updates its server's row in
@@ -265,6 +310,8 @@ MRESULT InitDialog(HWND dialog) {
     MenuFromKeyboard = false;
     Refreshing = false;
     StartedText[0] = '\0';
+    Linked = {};
+    Answered = {};
     SetupColumns(dialog);
     SetupFilterRow(dialog);
     FilterFollows();
@@ -440,6 +487,54 @@ void Connect(HWND dialog, bool spectate = false) {
         else StartGame(dialog, start, host);
     }
     explicit_bzero(password, sizeof password);
+}
+
+// A line a later start handed over (or the command line's link): the
+// window is raised, and a link opened.
+void InstanceLine(HWND dialog, INSTANCELINE* line) {
+    if (!Closing) {
+        WinSetActiveWindow(HWND_DESKTOP, dialog);
+        if (!line->raise) OpenServerLink(dialog, line->link, line->length);
+    }
+    free(line);
+}
+
+// A link's server found: asked at once (or by the refresh under way), its
+// row selected and in view when it has one already (the window was raised
+// as the link came); its answer or its silence decides what follows.
+void LinkServerFound(ULONG number, bool found) {
+    LinkedServer linked = {};
+    if (Closing || !TakeLinkedServer(number, found, &linked.server, linked.host, sizeof linked.host)) return;
+    linked.waiting = true;
+    Linked = linked;
+    SelectServerRow(Linked.server);
+    if (!QueryServer(Linked.server)) LinkSilent(Linked.server, false);
+    EnableServerCommands();
+}
+
+// A refresh ended: a link's server it asked has answered it or stays silent.
+void LinkRefreshEnded(HWND dialog) {
+    if (!Linked.waiting) return;
+    const ServerRecord* record = ServerTable.Find(Linked.server);
+    if (record && record->heard) {
+        Linked.answered = true;
+        LinkAnswered(dialog);
+    } else if (!RefreshUnderWay()) {
+        LinkSilent(Linked.server, ServerUnreachable(Linked.server));
+    }
+}
+
+// "Join <host>?" once the link's server answered; Yes goes into Connect's
+// path with its row selected. The box is modal and refreshes go on: a
+// server gone meanwhile is said so.
+void AskToJoinLinked(HWND dialog) {
+    LinkedServer asked = Answered;
+    if (Closing || !asked.answered || !ServerTable.Find(asked.server)) return;
+    Answered = {};
+    ServerAddress server = asked.server;
+    if (!AskToJoin(asked.host) || Closing) return;
+    if (SelectServerRow(server)) Connect(dialog);
+    else ShowMessage(MSG_PASSWORD_SERVER_GONE);
 }
 
 // Add to Favourites or Remove from Favourites for the selected server: the
@@ -649,6 +744,7 @@ void Close(HWND dialog) {
     CloseFilterRow(dialog);
     CloseRconConsoles();  // their sockets back before the transport closes
     EndSources();  // within a second, whatever a source is doing; none posts after it
+    StopInstanceListener();
     StopReceiver();
     CloseTransport();
     if (!WinPostMsg(dialog, UM_CLOSED, MPVOID, MPVOID)) WinDismissDlg(dialog, 1);
@@ -708,6 +804,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ListSilentFavourites();
             ShowListedRows();
             NoteRefreshRunning(hwnd, false);
+            LinkRefreshEnded(hwnd);
         }
         return MRFROMLONG(0);
     case UM_COUNTSCHANGED:
@@ -715,6 +812,15 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(0);
     case UM_QUERYDONE:
         QueriesEnded(hwnd);
+        return MRFROMLONG(0);
+    case UM_INSTANCELINE:
+        InstanceLine(hwnd, static_cast<INSTANCELINE*>(PVOIDFROMMP(mp1)));
+        return MRFROMLONG(0);
+    case UM_LINKSERVER:
+        LinkServerFound((ULONG)LONGFROMMP(mp1), LONGFROMMP(mp2) != 0);
+        return MRFROMLONG(0);
+    case UM_LINKANSWERED:
+        AskToJoinLinked(hwnd);
         return MRFROMLONG(0);
     case UM_SOURCES:
         SourcesReport(hwnd, static_cast<SOURCERESULT*>(PVOIDFROMMP(mp1)));

@@ -220,6 +220,10 @@ int soclose(int s) { return Track(close(s)); }
 
 int sock_errno() { return LastSocketError; }
 
+// For the layer's other files (local.cpp): a failed call's errno as the
+// calling thread's socket error.
+void SockNoteError(int linuxErrno) { LastSocketError = SOCBASEERR + BsdErrno(linuxErrno); }
+
 void psock_errno(const char* text) {
     int error = LastSocketError - SOCBASEERR;
     const char* description = error > 0 ? strerror(LinuxErrno(error)) : "No error";

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -74,6 +75,33 @@ int so_recvmmsg(int s, struct mmsghdr* messages, unsigned int count, int flags, 
 int so_waitset();
 int so_waitadd(int set, int s, unsigned int tag);
 int so_waitany(int set, unsigned int* tags, int room);
+
+// Local stream sockets, for the instances of one program of one user
+// (local.cpp). so_locallisten makes a listening socket at path, mode 0600,
+// or -1 (SOCEADDRINUSE when the path is taken: a live listener or a stale
+// socket, which the caller tells apart with so_localconnect).
+// so_localconnect connects to the socket at path, or -1 (a stale socket
+// refuses: SOCBASEERR + 61). so_localaccept takes a connection that waits
+// (non-blocking), or -1 (SOCEWOULDBLOCK: none waits); so_readline may be
+// ended from outside while it waits, as the receives may. so_peeruid gives the user at the other end of a connected local
+// socket: 1 with *uid, else 0. so_readline reads until a line feed within
+// timeoutMs, at most room bytes: the line's length without the line feed,
+// or -1 (too long, the peer ended before it, the time was up: SOCBASEERR + 60,
+// or an error). so_writeall writes length bytes within timeoutMs: 1, or 0.
+int so_locallisten(const char* path, int backlog);
+int so_localconnect(const char* path);
+int so_localaccept(int listener);
+int so_peeruid(int s, uid_t* uid);
+int so_readline(int s, char* buffer, int room, int timeoutMs);
+int so_writeall(int s, const char* bytes, int length, int timeoutMs);
+// Waits until one of count sockets is ready (the host's poll: a negative
+// descriptor is passed over, timeoutMs -1 waits on), cancellable while it
+// waits; the array must outlive a cancelled wait, so it is no local. The
+// number ready (0: the time was up, or a signal came), or -1.
+// so_recvsome takes what waits on s without waiting: the bytes taken, 0 at
+// the peer's end, -1 (SOCEWOULDBLOCK: nothing waits).
+int so_waitready(struct pollfd* sockets, int count, int timeoutMs);
+int so_recvsome(int s, char* buffer, int room);
 
 #define socket(d, t, p) so_socket((d), (t), (p))
 #define bind(s, a, l) so_bind((s), (a), (l))

@@ -731,6 +731,11 @@ BOOL WinCloseClipbrd(HAB hab);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
 HWND WinQueryFocus(HWND desktop);
 
+// Brings hwnd's frame forward (shown, no longer minimized) and asks the
+// desktop to activate it; a desktop that keeps the focus where it is may
+// only mark it as wanting attention. FALSE for a window that is not there.
+BOOL WinSetActiveWindow(HWND desktop, HWND hwnd);
+
 // A colour of a running window: PP_FOREGROUNDCOLORINDEX or
 // PP_BACKGROUNDCOLORINDEX, pbParam the address of a LONG colour index
 // (cbParam its size). WinRemovePresParam gives the window back the colours

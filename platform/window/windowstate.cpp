@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What a running window changes of itself: the keyboard focus, a colour set
-// and taken back again (presentation parameters), and the tooltip that says
-// why a control looks as it does.
+// What a running window changes of itself: the keyboard focus, its frame
+// brought forward, a colour set and taken back again (presentation
+// parameters), and the tooltip that says why a control looks as it does.
 #include "window/layer.h"
 
 #include <QApplication>
@@ -20,6 +20,15 @@ Window* Shown(HWND hwnd) {
     return window;
 }
 
+// The same, for the calls that name the desktop first.
+Window* ShownOnDesktop(HWND desktop, HWND hwnd) {
+    if (desktop != HWND_DESKTOP) {
+        SetError(PMERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return Shown(hwnd);
+}
+
 }  // namespace
 
 }  // namespace pmqt
@@ -27,11 +36,7 @@ Window* Shown(HWND hwnd) {
 using namespace pmqt;
 
 BOOL WinSetFocus(HWND desktop, HWND hwnd) {
-    if (desktop != HWND_DESKTOP) {
-        SetError(PMERR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    Window* window = Shown(hwnd);
+    Window* window = ShownOnDesktop(desktop, hwnd);
     if (window == nullptr) return FALSE;
     QWidget* widget = window->widget;
     if (!widget->isEnabled()) {
@@ -40,6 +45,20 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd) {
     }
     widget->activateWindow();
     widget->setFocus(Qt::OtherFocusReason);
+    return TRUE;
+}
+
+BOOL WinSetActiveWindow(HWND desktop, HWND hwnd) {
+    Window* window = ShownOnDesktop(desktop, hwnd);
+    if (window == nullptr) return FALSE;
+    QWidget* frame = window->widget->window();
+    if (frame->isMinimized()) frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+    // Where the desktop refuses to hand the focus over, the frame is marked
+    // as wanting attention; an active frame is left as it is.
+    QApplication::alert(frame);
     return TRUE;
 }
 

@@ -33,6 +33,8 @@ Outcome RunWithoutDisplay(const std::vector<std::string>& args) {
     testsupport::TempDir folders;  // no configuration is ever read from the machine's folders
     setenv("XDG_CONFIG_HOME", folders.File("user").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", folders.File("system").c_str(), 1);
+    mkdir(folders.File("runtime").c_str(), 0700);  // no hand-over to a brisvue of the machine's
+    setenv("XDG_RUNTIME_DIR", folders.File("runtime").c_str(), 1);
     std::vector<std::string> argv = {testsupport::BuiltProgram("brisvue")};
     argv.insert(argv.end(), args.begin(), args.end());
     Child brisvue;
@@ -74,7 +76,8 @@ TEST(CommandLine, HelpTellsWhereTheConfigurationIsAndExits0) {
         for (const char* part : {"brisvue.cfg beside the program", "$XDG_CONFIG_HOME/brisvue/brisvue.cfg",
                                  "~/.config/brisvue/brisvue.cfg", "/etc/xdg/brisvue/brisvue.cfg", "Retries",
                                  "Master host[:port]", "ServerList URL", "MasterTimeout (1 to 60",
-                                 "man 6 brisvue"})
+                                 "[--new-instance] [quake2://host[:port][/]]", "\"Join <host>?\"",
+                                 "$XDG_RUNTIME_DIR", "man 6 brisvue"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
 }
@@ -98,6 +101,8 @@ std::string ProgramBeside(const testsupport::TempDir& folder, const std::string&
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_CONFIG_HOME", folder.File("user").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", folder.File("system").c_str(), 1);
+    mkdir(folder.File("runtime").c_str(), 0700);  // one brisvue of the test's own
+    setenv("XDG_RUNTIME_DIR", folder.File("runtime").c_str(), 1);
     return program;
 }
 

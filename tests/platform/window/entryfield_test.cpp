@@ -157,6 +157,19 @@ TEST_F(EntryFieldTest, FocusColourAndToolTipOfARunningField) {
     EXPECT_TRUE(nameEdit->toolTip().isEmpty());
 }
 
+// A frame brought forward from a control of it is shown and no longer
+// minimized; a handle that is no window, or no desktop, is refused.
+TEST_F(EntryFieldTest, AFrameBroughtForwardIsShownAndNoLongerMinimized) {
+    QWidget* frame = WinWidget(dialog);
+    frame->showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(WinSetActiveWindow(HWND_DESKTOP, name));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_FALSE(WinSetActiveWindow(HWND_DESKTOP, reinterpret_cast<HWND>(uintptr_t(0x7777))));
+    EXPECT_FALSE(WinSetActiveWindow(dialog, name));
+}
+
 }  // namespace
 
 namespace {
