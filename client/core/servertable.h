@@ -24,13 +24,17 @@ struct InfoPair {
 InfoPair* NewInfoPair(const char* key, const char* value);
 void ReleaseElement(InfoPair* pair);
 
-// One player line's texts as they arrived, copies owned by the entry, made
-// with it in one heap block (NewPlayerEntry) and freed with it.
+// One player line's texts, copies owned by the entry, made with it in one
+// heap block (NewPlayerEntry) and freed with it. In a record AddServer made,
+// the name is Quake's text made plain (QuakePlainText) and nameBytes the
+// name as the server sent it, kept only when some of it is drawn green
+// (QuakeGreen): one byte for each character of name. Null: nothing green.
 struct PlayerEntry {
     char* name;
     char* frags;
     char* ping;
     uint8_t missing;  // MISSING_NAME, MISSING_FRAGS, MISSING_PLAYER_PING: what the line lacked
+    char* nameBytes;
 };
 PlayerEntry* NewPlayerEntry(const char* name, const char* frags, const char* ping, uint8_t missing);
 void ReleaseElement(PlayerEntry* entry);
@@ -49,7 +53,12 @@ struct ServerFacts {
 // vectors (over their elements side by side, with no slot array), every
 // pair and entry and every text but the keys most servers send (a pair
 // with one of those points at the table's one copy), the Host
-// and Map texts being the values of their pairs (or UnknownText). Nothing
+// and Map texts being the values of their pairs (or UnknownText). Every
+// key and value, and every player's name, is Quake's text made plain
+// (QuakePlainText: one character for each byte, readable), so whatever
+// shows, sorts or filters a record reads plain text; the bytes the game
+// draws green are kept beside the Host, Map and names only where there are
+// any (hostBytes, mapBytes, PlayerEntry.nameBytes). Nothing
 // in it is freed or grown on its own (the vectors refuse Add), so a row
 // points at its texts until the record is released; a reply whose block
 // can't be had makes no record at all. The five bytes after `ping` sit in
@@ -62,6 +71,8 @@ struct ServerRecord {
     char* users;
     char* pingText;                   // the Ping column: ping in decimal, empty when unknown
     char* addressText;                // the Address column: address and port as FormatServerAddress prints them
+    char* hostBytes;                  // Host and Map as sent, one byte per character, when any byte is
+    char* mapBytes;                   // drawn green (QuakeGreen); null when none is
     ServerAddress address;            // where the reply came from: the server itself
     int32_t ping;                     // round trip in whole milliseconds; -1 when unknown
     uint8_t missing;                  // MISSING_HOST, MISSING_MAP, MISSING_PING, MISSING_GAME: what the reply lacked
