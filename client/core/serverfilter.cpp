@@ -35,6 +35,80 @@ bool HoldsWord(const char* text, const char* word, size_t length) {
     return false;
 }
 
+bool HoldsPhrase(const char* text, const char* phrase, size_t length);
+bool CellsHoldPhrase(const FilterRow* row, const char* phrase, size_t length);
+bool RowHoldsPhrase(const FilterRow* row, const char* phrase, size_t length);
+
+// A word of the filter as SetFilterText keeps it: a text in double quotes
+// starts with one (QuotedMark) and asks for whole words, any other for a
+// part of a text.
+const char QuotedMark = '"';
+
+// True when text answers the filter's word (length bytes, its mark included).
+bool Answers(const char* text, const char* word, size_t length) {
+    if (word[0] == QuotedMark) return HoldsPhrase(text, word + 1, length - 1);
+    return HoldsWord(text, word, length);
+}
+
+// True when one of the row's own texts (not its players) holds the word.
+bool CellsHoldWord(const FilterRow* row, const char* word, size_t length) {
+    return HoldsWord(row->host, word, length) || HoldsWord(row->map, word, length) ||
+           HoldsWord(row->game, word, length) || HoldsWord(row->address, word, length);
+}
+
+// True when the row's own texts or one of its player names hold the word.
+bool RowHoldsWord(const FilterRow* row, const char* word, size_t length) {
+    if (CellsHoldWord(row, word, length)) return true;
+    if (!row->players) return false;
+    for (int32_t i = 0; i < row->players->Count(); i++) {
+        const PlayerEntry* player = row->players->At(i);
+        if (player && HoldsWord(player->name, word, length)) return true;
+    }
+    return false;
+}
+
+// Whether the row's own texts answer the filter's word, of either kind.
+bool CellsAnswer(const FilterRow* row, const char* word, size_t length) {
+    return word[0] == QuotedMark ? CellsHoldPhrase(row, word, length) : CellsHoldWord(row, word, length);
+}
+
+// True when the row passes the switches; a row without numbers passes.
+bool PassesSwitches(const ServerFilter* filter, const ServerFacts* facts) {
+    if (!facts) return true;
+    if (filter->notEmpty && facts->players <= 0) return false;
+    if (filter->notFull && IsFull(facts)) return false;
+    if (filter->noPassword && NeedsPassword(facts)) return false;
+    if (filter->pingUnder > 0 && (facts->ping < 0 || facts->ping >= filter->pingUnder)) return false;
+    return true;
+}
+
+// True when the name holds every word; with cellsExcuse, the words the
+// row's own texts hold are not asked of the name.
+bool NameAnswers(const ServerFilter* filter, const FilterRow* row, const char* name, bool cellsExcuse) {
+    const char* word = filter->words;
+    for (int32_t i = 0; i < filter->wordCount; i++) {
+        size_t length = strlen(word);
+        if (!Answers(name, word, length) && !(cellsExcuse && CellsAnswer(row, word, length))) return false;
+        word += length + 1;
+    }
+    return true;
+}
+
+// The first player whose name answers, or INT_MAX.
+int32_t FirstAnsweringPlayer(const ServerFilter* filter, const FilterRow* row, bool cellsExcuse) {
+    for (int32_t i = 0; i < row->players->Count(); i++) {
+        const PlayerEntry* player = row->players->At(i);
+        if (player && player->name && NameAnswers(filter, row, player->name, cellsExcuse)) return i;
+    }
+    return INT_MAX;
+}
+
+// The singular for exactly one, else the plural.
+const char* Plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
+
+// The search of a text in quotes, after the others: apart from the search
+// of an ordinary word, which most rows are read for, so that it stays as
+// it was.
 bool IsWordCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -65,67 +139,23 @@ bool HoldsPhrase(const char* text, const char* phrase, size_t length) {
     return false;
 }
 
-// A word of the filter as SetFilterText keeps it: a text in double quotes
-// starts with one (QuotedMark) and asks for whole words, any other for a
-// part of a text.
-const char QuotedMark = '"';
-
-// True when text answers the filter's word (length bytes, its mark included).
-bool Answers(const char* text, const char* word, size_t length) {
-    if (word[0] == QuotedMark) return HoldsPhrase(text, word + 1, length - 1);
-    return HoldsWord(text, word, length);
+// The same for a text in quotes (its mark at phrase[0]). Apart, so that
+// the search of an ordinary word stays as it was: it is the one most rows
+// are read for.
+bool CellsHoldPhrase(const FilterRow* row, const char* phrase, size_t length) {
+    return HoldsPhrase(row->host, phrase + 1, length - 1) || HoldsPhrase(row->map, phrase + 1, length - 1) ||
+           HoldsPhrase(row->game, phrase + 1, length - 1) || HoldsPhrase(row->address, phrase + 1, length - 1);
 }
 
-// True when one of the row's own texts (not its players) holds the word.
-bool CellsHoldWord(const FilterRow* row, const char* word, size_t length) {
-    return Answers(row->host, word, length) || Answers(row->map, word, length) ||
-           Answers(row->game, word, length) || Answers(row->address, word, length);
-}
-
-// True when the row's own texts or one of its player names hold the word.
-bool RowHoldsWord(const FilterRow* row, const char* word, size_t length) {
-    if (CellsHoldWord(row, word, length)) return true;
+bool RowHoldsPhrase(const FilterRow* row, const char* phrase, size_t length) {
+    if (CellsHoldPhrase(row, phrase, length)) return true;
     if (!row->players) return false;
     for (int32_t i = 0; i < row->players->Count(); i++) {
         const PlayerEntry* player = row->players->At(i);
-        if (player && Answers(player->name, word, length)) return true;
+        if (player && HoldsPhrase(player->name, phrase + 1, length - 1)) return true;
     }
     return false;
 }
-
-// True when the row passes the switches; a row without numbers passes.
-bool PassesSwitches(const ServerFilter* filter, const ServerFacts* facts) {
-    if (!facts) return true;
-    if (filter->notEmpty && facts->players <= 0) return false;
-    if (filter->notFull && IsFull(facts)) return false;
-    if (filter->noPassword && NeedsPassword(facts)) return false;
-    if (filter->pingUnder > 0 && (facts->ping < 0 || facts->ping >= filter->pingUnder)) return false;
-    return true;
-}
-
-// True when the name holds every word; with cellsExcuse, the words the
-// row's own texts hold are not asked of the name.
-bool NameAnswers(const ServerFilter* filter, const FilterRow* row, const char* name, bool cellsExcuse) {
-    const char* word = filter->words;
-    for (int32_t i = 0; i < filter->wordCount; i++) {
-        size_t length = strlen(word);
-        if (!Answers(name, word, length) && !(cellsExcuse && CellsHoldWord(row, word, length))) return false;
-        word += length + 1;
-    }
-    return true;
-}
-
-// The first player whose name answers, or INT_MAX.
-int32_t FirstAnsweringPlayer(const ServerFilter* filter, const FilterRow* row, bool cellsExcuse) {
-    for (int32_t i = 0; i < row->players->Count(); i++) {
-        const PlayerEntry* player = row->players->At(i);
-        if (player && player->name && NameAnswers(filter, row, player->name, cellsExcuse)) return i;
-    }
-    return INT_MAX;
-}
-
-// The singular for exactly one, else the plural.
-const char* Plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 }  // namespace
 
@@ -238,7 +268,8 @@ bool FilterMatches(const ServerFilter* filter, const FilterRow* row) {
     const char* word = filter->words;
     for (int32_t i = 0; i < filter->wordCount; i++) {
         size_t length = strlen(word);
-        if (!RowHoldsWord(row, word, length)) return false;
+        bool held = word[0] == QuotedMark ? RowHoldsPhrase(row, word, length) : RowHoldsWord(row, word, length);
+        if (!held) return false;
         word += length + 1;
     }
     return true;
@@ -254,7 +285,7 @@ int32_t FirstMatchingPlayer(const ServerFilter* filter, const FilterRow* row) {
     bool nameWord = false;
     for (int32_t i = 0; i < filter->wordCount && !nameWord; i++) {
         size_t length = strlen(word);
-        nameWord = !CellsHoldWord(row, word, length);
+        nameWord = !CellsAnswer(row, word, length);
         word += length + 1;
     }
     return nameWord ? FirstAnsweringPlayer(filter, row, true) : INT_MAX;

@@ -287,9 +287,14 @@ bool AnyGreen(const char* text, size_t length) {
 // and a NUL, or nothing.
 size_t GreenBytes(const char* text, size_t length) { return AnyGreen(text, length) ? length + 1 : 0; }
 
-// A copy of the bytes as sent when some are green (*at moves past it), else null.
-char* PutGreenBytes(char** at, const char* text, size_t length) {
-    return AnyGreen(text, length) ? PutText(at, text, length) : nullptr;
+// Copies length bytes of Quake's text to *at made plain, with a NUL, and
+// after it the bytes as sent when some are green; *at moves past them.
+// Whether it kept them.
+bool PutQuakeText(char** at, const char* text, size_t length, char** plain) {
+    *plain = PutPlainText(at, text, length);
+    if (!AnyGreen(text, length)) return false;
+    PutText(at, text, length);
+    return true;
 }
 
 // Where the first pairs of the Host, Map and maxclients keys stand among a
@@ -378,14 +383,18 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
         // A common key is only read, as every key is.
         pairAt[i].key = Parts.commonKeys[i] ? const_cast<char*>(Parts.keys[i])
                                             : PutPlainText(&at, Parts.keys[i], Parts.keyLengths[i]);
-        pairAt[i].value = PutPlainText(&at, Parts.values[i], Parts.valueLengths[i]);
+        // Host and Map keep their green bytes after them.
+        bool listedText = (int32_t)i == listed.host || (int32_t)i == listed.map;
+        if (!listedText) {
+            pairAt[i].value = PutPlainText(&at, Parts.values[i], Parts.valueLengths[i]);
+            continue;
+        }
+        if (PutQuakeText(&at, Parts.values[i], Parts.valueLengths[i], &pairAt[i].value))
+            record->green |= (int32_t)i == listed.host ? GREEN_HOST : GREEN_MAP;
     }
-    if (listed.host >= 0) record->hostBytes = PutGreenBytes(&at, Parts.values[listed.host], Parts.valueLengths[listed.host]);
-    if (listed.map >= 0) record->mapBytes = PutGreenBytes(&at, Parts.values[listed.map], Parts.valueLengths[listed.map]);
     for (size_t i = 0; i < players; i++) {
         const PlayerFields& fields = Parts.players[i];
-        playerAt[i].name = PutPlainText(&at, fields.name.at, fields.name.length);
-        playerAt[i].nameBytes = PutGreenBytes(&at, fields.name.at, fields.name.length);
+        playerAt[i].green = PutQuakeText(&at, fields.name.at, fields.name.length, &playerAt[i].name) ? GREEN_NAME : 0;
         playerAt[i].frags = PutText(&at, fields.frags.at, fields.frags.length);
         playerAt[i].ping = PutText(&at, fields.ping.at, fields.ping.length);
         playerAt[i].missing = fields.missing;
@@ -507,8 +516,6 @@ void ReleaseElement(ServerRecord* record) {
     free(record->users);
     free(record->pingText);
     free(record->addressText);
-    free(record->hostBytes);
-    free(record->mapBytes);
     delete record;
 }
 

@@ -391,8 +391,8 @@ void FollowTopRow() {
 // "no answer" for its Ping, which sorts last as a missing value does.
 void FillServerCells(ListRow* row, const ServerRecord* server) {
     FillRow(row, server->host, server->map, server->users);
-    row->bytes[0] = server->hostBytes;
-    row->bytes[1] = server->mapBytes;
+    row->bytes[0] = HostBytes(server);
+    row->bytes[1] = MapBytes(server);
     row->texts[3] = server->addressText;
     row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
@@ -711,7 +711,7 @@ void ShowPlayers(const ServerRecord* server) {
         if (!row) break;  // the rows inserted so far are shown
         PlayerEntry* player = server->players->At(i);
         FillRow(row, player->name, player->frags, player->ping);
-        row->bytes[0] = player->nameBytes;
+        row->bytes[0] = NameBytes(player);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
         if (InsertRow(IDC_PLAYERS, row) && i == named) namedRow = row;
     }

@@ -24,7 +24,7 @@
 // marks: the window's marks of the server (SERVER_MARK_FAVOURITE). The
 // texts are plain; bytes holds, for the first two cells (Host and Map; a
 // player's User), the bytes the server sent when some of them are green
-// (the record's hostBytes, mapBytes, nameBytes), null when none is: the
+// (the record's HostBytes, MapBytes, NameBytes), null when none is: the
 // cell is drawn with its green runs from them (DrawListCell).
 struct ListRow {
     RECORDCORE core;

@@ -48,6 +48,9 @@ bool ReadField(RECORDCORE* record, size_t offset, T& value) {
 
 class ContainerWindow;
 
+// The contrast ratio of two colours as WCAG 2 measures it: 1 to 21.
+double ContrastRatio(QColor a, QColor b);
+
 // The green of CLR_GREEN on background, for a cell whose ordinary text has
 // the colour text (containerdraw.cpp): of full saturation, darker or
 // lighter as text is than background, until its contrast ratio with

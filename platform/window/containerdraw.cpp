@@ -39,20 +39,20 @@ double Channel(int value) {
 
 double Luminance(QColor c) { return 0.2126 * Channel(c.red()) + 0.7152 * Channel(c.green()) + 0.0722 * Channel(c.blue()); }
 
-double Contrast(QColor a, QColor b) {
+}  // namespace
+
+double ContrastRatio(QColor a, QColor b) {
     double la = Luminance(a), lb = Luminance(b);
     if (la < lb) std::swap(la, lb);
     return (la + 0.05) / (lb + 0.05);
 }
-
-}  // namespace
 
 QColor ContrastGreen(QColor background, QColor text) {
     static std::map<std::pair<QRgb, QRgb>, QColor> made;
     auto key = std::make_pair(background.rgb(), text.rgb());
     auto found = made.find(key);
     if (found != made.end()) return found->second;
-    double wanted = Contrast(text, background) >= 4.5 ? 4.5 : 3.0;
+    double wanted = ContrastRatio(text, background) >= 4.5 ? 4.5 : 3.0;
     bool lighter = Luminance(text) > Luminance(background);
     // The most vivid green that reaches it: full saturation, from the pure
     // hue towards black or white, as the row's own text goes.
@@ -60,7 +60,7 @@ QColor ContrastGreen(QColor background, QColor text) {
     for (int step = 0; step <= 50; step++) {
         double lightness = lighter ? 0.5 + step / 100.0 : 0.5 - step / 100.0;
         green = QColor::fromHslF(1.0f / 3.0f, 1.0f, float(lightness));
-        if (Contrast(green, background) >= wanted) break;
+        if (ContrastRatio(green, background) >= wanted) break;
     }
     made.emplace(key, green);
     return green;

@@ -314,9 +314,9 @@ TEST_F(ServerTableTest, QuakesTextIsMadePlainAndItsGreenKept) {
                 if ((unsigned char)b & 0x80) return sent;
             return std::string("none");
         };
-        EXPECT_EQ(kept(record->hostBytes), green(c.host));
-        EXPECT_EQ(kept(record->mapBytes), green(c.map));
-        EXPECT_EQ(kept(record->players->At(0)->nameBytes), green(c.player));
+        EXPECT_EQ(kept(HostBytes(record)), green(c.host));
+        EXPECT_EQ(kept(MapBytes(record)), green(c.map));
+        EXPECT_EQ(kept(NameBytes(record->players->At(0))), green(c.player));
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(ServerTableTest, AHostOf255HighBitBytesWithNoNul) {
     std::string reply = Print + "\n\\hostname\\" + std::string(255, '\xC8');
     ASSERT_EQ(AddServer(reply.data(), reply.size(), Source, 5), 0);
     EXPECT_EQ(std::string(ServerTable.At(0)->host), std::string(255, 'H'));
-    EXPECT_EQ(std::string(ServerTable.At(0)->hostBytes), std::string(255, '\xC8'));
+    EXPECT_EQ(std::string(HostBytes(ServerTable.At(0))), std::string(255, '\xC8'));
 }
 
 TEST_F(ServerTableTest, EveryReplyIsOneRecordAndARefreshStartsAgainAtZero) {

@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QTableView>
 
-#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -44,15 +43,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
 }
 
-double Channel(int value) {
-    double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double Luminance(QColor c) { return 0.2126 * Channel(c.red()) + 0.7152 * Channel(c.green()) + 0.0722 * Channel(c.blue()); }
-double Contrast(QColor a, QColor b) {
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double Contrast(QColor a, QColor b) { return pmqt::cnr::ContrastRatio(a, b); }
 
 class ContainerDrawTest : public WindowTest {
 public:
@@ -165,6 +156,10 @@ TEST_F(ContainerDrawTest, DrawingOutsideAnItemIsRefused) {
 // a greyed one and a greyed one selected, each against the text that row
 // would have had.
 TEST_F(ContainerDrawTest, TheGreenKeepsItsContrastOnEveryRowOfTheRealPalette) {
+    // The ratio as WCAG's own figures have it.
+    EXPECT_NEAR(Contrast(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(Contrast(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    EXPECT_NEAR(Contrast(Qt::white, Qt::white), 1.0, 0.001);
     QPalette p = QApplication::palette();
     struct RowCase {
         const char* name;
