@@ -119,7 +119,11 @@ bool IsWordCharacter(char c) {
 // blanks matching a run of blanks. A null text holds nothing.
 bool HoldsPhrase(const char* text, const char* phrase, size_t length) {
     if (!text || length == 0) return false;
-    for (const char* at = text; *at; at++) {
+    // A blank of the phrase takes one at least: no run starts later than this.
+    size_t textLength = strlen(text);
+    if (length > textLength) return false;
+    const char* last = text + (textLength - length);
+    for (const char* at = text; at <= last; at++) {
         if (FoldCase(*at) != phrase[0] || (at > text && IsWordCharacter(at[-1]))) continue;
         const char* t = at;
         size_t i = 0;
