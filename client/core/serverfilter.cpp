@@ -35,6 +35,7 @@ bool HoldsWord(const char* text, const char* word, size_t length) {
     return false;
 }
 
+// The search of a text in quotes, at the end of this namespace.
 bool HoldsPhrase(const char* text, const char* phrase, size_t length);
 bool CellsHoldPhrase(const FilterRow* row, const char* phrase, size_t length);
 bool RowHoldsPhrase(const FilterRow* row, const char* phrase, size_t length);

@@ -2,8 +2,9 @@
 // The server and player lists: column set-up, one row per server updated in
 // place as it answers, greyed and in time removed when it falls silent, the
 // player list of one server, emptying when a refresh starts over, the
-// selected server (found again after that) and the order of the rows when
-// a column title is clicked.
+// selected server (found again after that), the order of the rows when
+// a column title is clicked, and the green of Quake's text in Host, Map
+// and User (owner-drawn).
 #include "ui/lists.h"
 
 #include "ui/rowsort.h"
