@@ -96,6 +96,20 @@ void BeginRuleLine(TextOut* out, const char* title) {
     Append(out, title);
 }
 
+// The game mode the variables tell, or null: deathmatch wins over coop, as
+// the game turns coop off when both are set; in deathmatch, CTF's game is
+// capture the flag, and the skin or model teams flags make it teamplay.
+const char* GameMode(const PtrVector<InfoPair>* info) {
+    if (InfoNumber(info, "deathmatch") > 0) {
+        if (SameKey(InfoValue(info, "gamename") ? InfoValue(info, "gamename") : "", "ctf")) return "capture the flag";
+        int32_t dmflags = InfoNumber(info, "dmflags");
+        if (dmflags > 0 && (dmflags & 64)) return "teamplay, teams by skin";
+        if (dmflags > 0 && (dmflags & 128)) return "teamplay, teams by model";
+        return "deathmatch";
+    }
+    return InfoNumber(info, "coop") > 0 ? "coop" : nullptr;
+}
+
 }  // namespace
 
 size_t FormatDeathmatchFlags(char* buffer, size_t size, uint32_t dmflags, const char* gamename) {
@@ -130,6 +144,13 @@ size_t FormatDeathmatchFlags(char* buffer, size_t size, uint32_t dmflags, const 
 size_t FormatRules(char* buffer, size_t size, const PtrVector<InfoPair>* info) {
     TextOut out{buffer, size, 0};
     buffer[0] = '\0';
+
+    const char* mode = GameMode(info);
+    if (mode) {
+        BeginRuleLine(&out, "Game mode: ");
+        Append(&out, mode);
+        Append(&out, "\n");
+    }
 
     int32_t dmflags = InfoNumber(info, "dmflags");
     if (dmflags > 0) {

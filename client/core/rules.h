@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A server's rules in words for Full Info: its deathmatch flags named as the
-// game's own flag table names them, its password, time and frag limits.
+// A server's rules in words for Full Info: its game mode, its deathmatch
+// flags named as the game's own flag table names them, its password, time
+// and frag limits.
 // Pure procedures over the reply's variables.
 #pragma once
 
@@ -24,7 +25,10 @@ size_t FormatDeathmatchFlags(char* buffer, size_t size, uint32_t dmflags, const 
 
 // Full Info's rule lines from a server's variables into buffer, cut to size
 // (1 byte or more): when any rule is known, a blank line, then one line per
-// rule, each ended by a line feed: "Deathmatch flags: instant items, weapons
+// rule, each ended by a line feed: "Game mode: deathmatch" (or "coop",
+// "capture the flag" for CTF's game, "teamplay, teams by skin" or "by
+// model" from dmflags; deathmatch over coop when both are set, as the game
+// does; no line when neither is above 0), "Deathmatch flags: instant items, weapons
 // stay", "Password: needed to play" (or "to watch", or "to play and to
 // watch"), "Time limit: 20 minutes", "Frag limit: 30". A rule that is 0 or
 // absent, or whose value ParseInfoNumber refuses, has no line; with none

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The quick filter: words read once when the user types, then a plain
-// folded substring search per row. Nothing in the text is a pattern, so
-// markup, pattern characters and bytes above 0x7F are only bytes to find.
+// folded substring search per row (or, for a text in double quotes, a
+// search for whole words). The rows' texts are plain already (the server
+// table made Quake's bytes readable), so a green name is found by typing
+// what it reads. Nothing else in the text is a pattern, so markup, pattern
+// characters and bytes above 0x7F are only bytes to find.
 #include "core/serverfilter.h"
 
 #include "protocol/casefold.h"
@@ -32,6 +35,22 @@ bool HoldsWord(const char* text, const char* word, size_t length) {
     return false;
 }
 
+// The search of a text in quotes, at the end of this namespace.
+bool HoldsPhrase(const char* text, const char* phrase, size_t length);
+bool CellsHoldPhrase(const FilterRow* row, const char* phrase, size_t length);
+bool RowHoldsPhrase(const FilterRow* row, const char* phrase, size_t length);
+
+// A word of the filter as SetFilterText keeps it: a text in double quotes
+// starts with one (QuotedMark) and asks for whole words, any other for a
+// part of a text.
+const char QuotedMark = '"';
+
+// True when text answers the filter's word (length bytes, its mark included).
+bool Answers(const char* text, const char* word, size_t length) {
+    if (word[0] == QuotedMark) return HoldsPhrase(text, word + 1, length - 1);
+    return HoldsWord(text, word, length);
+}
+
 // True when one of the row's own texts (not its players) holds the word.
 bool CellsHoldWord(const FilterRow* row, const char* word, size_t length) {
     return HoldsWord(row->host, word, length) || HoldsWord(row->map, word, length) ||
@@ -47,6 +66,11 @@ bool RowHoldsWord(const FilterRow* row, const char* word, size_t length) {
         if (player && HoldsWord(player->name, word, length)) return true;
     }
     return false;
+}
+
+// Whether the row's own texts answer the filter's word, of either kind.
+bool CellsAnswer(const FilterRow* row, const char* word, size_t length) {
+    return word[0] == QuotedMark ? CellsHoldPhrase(row, word, length) : CellsHoldWord(row, word, length);
 }
 
 // True when the row passes the switches; a row without numbers passes.
@@ -65,7 +89,7 @@ bool NameAnswers(const ServerFilter* filter, const FilterRow* row, const char* n
     const char* word = filter->words;
     for (int32_t i = 0; i < filter->wordCount; i++) {
         size_t length = strlen(word);
-        if (!HoldsWord(name, word, length) && !(cellsExcuse && CellsHoldWord(row, word, length))) return false;
+        if (!Answers(name, word, length) && !(cellsExcuse && CellsAnswer(row, word, length))) return false;
         word += length + 1;
     }
     return true;
@@ -83,35 +107,122 @@ int32_t FirstAnsweringPlayer(const ServerFilter* filter, const FilterRow* row, b
 // The singular for exactly one, else the plural.
 const char* Plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
+// The search of a text in quotes, after the others: apart from the search
+// of an ordinary word, which most rows are read for, so that it stays as
+// it was.
+bool IsWordCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// True when the phrase (folded, its words parted by one blank, length bytes)
+// stands in text as a run of whole words under the case rule: nothing
+// that is a letter or a digit right before or after it, and each of its
+// blanks matching a run of blanks. A null text holds nothing.
+bool HoldsPhrase(const char* text, const char* phrase, size_t length) {
+    if (!text || length == 0) return false;
+    // A blank of the phrase takes one at least: no run starts later than this.
+    size_t textLength = strlen(text);
+    if (length > textLength) return false;
+    const char* last = text + (textLength - length);
+    for (const char* at = text; at <= last; at++) {
+        if (FoldCase(*at) != phrase[0] || (at > text && IsWordCharacter(at[-1]))) continue;
+        const char* t = at;
+        size_t i = 0;
+        while (i < length && *t) {
+            if (phrase[i] == ' ') {
+                if (!IsBlank(*t)) break;
+                while (IsBlank(*t)) t++;
+                i++;
+                continue;
+            }
+            if (FoldCase(*t) != phrase[i]) break;
+            t++;
+            i++;
+        }
+        if (i == length && !IsWordCharacter(*t)) return true;
+    }
+    return false;
+}
+
+// The same for a text in quotes (its mark at phrase[0]). Apart, so that
+// the search of an ordinary word stays as it was: it is the one most rows
+// are read for.
+bool CellsHoldPhrase(const FilterRow* row, const char* phrase, size_t length) {
+    return HoldsPhrase(row->host, phrase + 1, length - 1) || HoldsPhrase(row->map, phrase + 1, length - 1) ||
+           HoldsPhrase(row->game, phrase + 1, length - 1) || HoldsPhrase(row->address, phrase + 1, length - 1);
+}
+
+bool RowHoldsPhrase(const FilterRow* row, const char* phrase, size_t length) {
+    if (CellsHoldPhrase(row, phrase, length)) return true;
+    if (!row->players) return false;
+    for (int32_t i = 0; i < row->players->Count(); i++) {
+        const PlayerEntry* player = row->players->At(i);
+        if (player && HoldsPhrase(player->name, phrase + 1, length - 1)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int SetFilterText(ServerFilter* filter, const char* text) {
     ReleaseFilter(filter);
     if (!text) return 1;
-    size_t size = strlen(text) + 1;
+    // Every byte typed gives at most two: a word's end, or a quote's mark.
+    size_t size = 2 * strlen(text) + 1;
     char* words = static_cast<char*>(MemAlloc(size));
     if (!words) return 0;
-    for (size_t i = 0; i < size; i++) words[i] = IsBlank(text[i]) ? '\0' : FoldCase(text[i]);
+    char* out = words;
+    for (const char* in = text; *in;) {
+        if (IsBlank(*in)) {
+            in++;
+            continue;
+        }
+        if (*in == '"') {
+            // A text in quotes, to its closing quote or to the end: its
+            // blanks each one blank, none at its ends; an empty one is none.
+            in++;
+            const char* close = strchr(in, '"');
+            const char* stop = close ? close : in + strlen(in);
+            char* start = out;
+            *out++ = QuotedMark;
+            bool blank = false;
+            for (; in < stop; in++) {
+                if (IsBlank(*in)) {
+                    blank = out > start + 1;
+                    continue;
+                }
+                if (blank) *out++ = ' ';
+                blank = false;
+                *out++ = FoldCase(*in);
+            }
+            if (out == start + 1) out = start;
+            else *out++ = '\0';
+            in = close ? close + 1 : stop;
+            continue;
+        }
+        while (*in && !IsBlank(*in) && *in != '"') *out++ = FoldCase(*in++);
+        *out++ = '\0';
+    }
 
     // Each word is moved down to the end of those kept before it, unless a
     // kept word holds it or a longer one still to come does: what such a
     // word asks of a row the other asks already, and a pasted text of the
     // same few letters again and again is then searched once per row.
-    const char* end = words + size - 1;
+    // A text in quotes asks for whole words, which a part of a word does
+    // not tell: it goes only when the same text was kept before (and a
+    // word that it holds goes as for any other).
+    const char* end = out;
     char* kept = words;
     int32_t count = 0;
     for (const char* at = words; at < end;) {
-        if (*at == '\0') {
-            at++;
-            continue;
-        }
         size_t length = strlen(at);
         const char* next = at + length + 1;
         bool needed = true;
+        bool quoted = at[0] == QuotedMark;
         for (const char* other = words; needed && other < kept; other += strlen(other) + 1)
-            if (HoldsWord(other, at, length)) needed = false;
-        for (const char* other = next; needed && other < end; other += strlen(other) + 1)
-            if (*other != '\0' && strlen(other) > length && HoldsWord(other, at, length)) needed = false;
+            if (quoted ? strcmp(other, at) == 0 : HoldsWord(other, at, length)) needed = false;
+        for (const char* other = next; !quoted && needed && other < end; other += strlen(other) + 1)
+            if (strlen(other) > length && HoldsWord(other, at, length)) needed = false;
         if (needed) {
             memmove(kept, at, length + 1);
             kept += length + 1;
@@ -162,7 +273,8 @@ bool FilterMatches(const ServerFilter* filter, const FilterRow* row) {
     const char* word = filter->words;
     for (int32_t i = 0; i < filter->wordCount; i++) {
         size_t length = strlen(word);
-        if (!RowHoldsWord(row, word, length)) return false;
+        bool held = word[0] == QuotedMark ? RowHoldsPhrase(row, word, length) : RowHoldsWord(row, word, length);
+        if (!held) return false;
         word += length + 1;
     }
     return true;
@@ -178,7 +290,7 @@ int32_t FirstMatchingPlayer(const ServerFilter* filter, const FilterRow* row) {
     bool nameWord = false;
     for (int32_t i = 0; i < filter->wordCount && !nameWord; i++) {
         size_t length = strlen(word);
-        nameWord = !CellsHoldWord(row, word, length);
+        nameWord = !CellsAnswer(row, word, length);
         word += length + 1;
     }
     return nameWord ? FirstAnsweringPlayer(filter, row, true) : INT_MAX;

@@ -14,7 +14,7 @@
 // What the user set. Zero-initialised it is the filter that hides nothing;
 // the switches are set by the caller, the words by SetFilterText.
 struct ServerFilter {
-    char* words;        // heap: the words in lower case, each ended by a NUL; null when none
+    char* words;        // heap: the words in lower case, each ended by a NUL (a quoted one starts with '"'); null when none
     int32_t wordCount;  // words kept: duplicates and words inside another word are left out
     bool notEmpty;      // hide servers without players
     bool notFull;       // hide full servers (IsFull)
@@ -24,9 +24,14 @@ struct ServerFilter {
 };
 
 // Replaces the filter's words by those of text: runs of bytes other than
-// blanks (space, tab, line ends), folded by the protocol's case rule (ASCII
-// letters only; other bytes kept as they are). No byte has a meaning of its
-// own. Null or all blanks leaves no words. 1, or 0 when the copy can't be
+// blanks (space, tab, line ends) and double quotes, folded by the
+// protocol's case rule (ASCII letters only; other bytes kept as they are),
+// each found as a part of a text; and each text in double quotes (to the
+// next one, or to the end), blanks included, found only as a run of whole
+// words: a whole host or player name, whole words of it, a whole map or
+// game (`"fred"` finds Fred, not Freddy; `"big gun"` finds "The Big Gun
+// Arena"). No other byte has a meaning of its own. Null, all blanks or
+// empty quotes leave no words. 1, or 0 when the copy can't be
 // allocated: the filter then has no words (hides nothing by text) and the
 // caller decides whether to say so. Takes no ownership of text.
 int SetFilterText(ServerFilter* filter, const char* text);

@@ -10,6 +10,7 @@
 #include "core/serverfacts.h"
 #include "kernel/memory.h"
 #include "protocol/protocol.h"
+#include "protocol/quaketext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,36 @@ char* PutText(char** at, const char* text, size_t length) {
     return copy;
 }
 
+// Copies length bytes of Quake's text to *at made plain, with a NUL; *at
+// moves past them.
+char* PutPlainText(char** at, const char* text, size_t length) {
+    char* copy = *at;
+    QuakePlainText(text, length, copy, length + 1);
+    *at += length + 1;
+    return copy;
+}
+
+// Whether any of length bytes is drawn green by the game.
+bool AnyGreen(const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++)
+        if (QuakeGreen((unsigned char)text[i])) return true;
+    return false;
+}
+
+// The bytes a text with green in it keeps beside its plain form: its length
+// and a NUL, or nothing.
+size_t GreenBytes(const char* text, size_t length) { return AnyGreen(text, length) ? length + 1 : 0; }
+
+// Copies length bytes of Quake's text to *at made plain, with a NUL, and
+// after it the bytes as sent when some are green; *at moves past them.
+// Whether it kept them.
+bool PutQuakeText(char** at, const char* text, size_t length, char** plain) {
+    *plain = PutPlainText(at, text, length);
+    if (!AnyGreen(text, length)) return false;
+    PutText(at, text, length);
+    return true;
+}
+
 // Where the first pairs of the Host, Map and maxclients keys stand among a
 // reply's pairs (as FindInfo finds them, ASCII case ignored), found in one
 // pass; -1 for one the reply lacks.
@@ -333,7 +364,13 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
     size_t pairs = (size_t)Parts.pairCount, players = (size_t)Parts.playerCount;
     size_t head = sizeof(ServerRecord) + sizeof(PtrVector<InfoPair>) + sizeof(PtrVector<PlayerEntry>) +
                   pairs * sizeof(InfoPair) + players * sizeof(PlayerEntry);
-    size_t bytesNeeded = head + Parts.textBytes + strlen(pingText) + 1 + strlen(addressText) + 1 + users;
+    // The green bytes of Host, Map and the names beside their plain texts.
+    size_t greenBytes = 0;
+    if (listed.host >= 0) greenBytes += GreenBytes(Parts.values[listed.host], Parts.valueLengths[listed.host]);
+    if (listed.map >= 0) greenBytes += GreenBytes(Parts.values[listed.map], Parts.valueLengths[listed.map]);
+    for (size_t i = 0; i < players; i++) greenBytes += GreenBytes(Parts.players[i].name.at, Parts.players[i].name.length);
+    size_t bytesNeeded =
+        head + Parts.textBytes + greenBytes + strlen(pingText) + 1 + strlen(addressText) + 1 + users;
     char* block = static_cast<char*>(MemAlloc(bytesNeeded));
     if (!block) return nullptr;
 
@@ -347,12 +384,19 @@ ServerRecord* MakeRecord(const char* bytes, size_t length, ServerAddress source,
     for (size_t i = 0; i < pairs; i++) {
         // A common key is only read, as every key is.
         pairAt[i].key = Parts.commonKeys[i] ? const_cast<char*>(Parts.keys[i])
-                                            : PutText(&at, Parts.keys[i], Parts.keyLengths[i]);
-        pairAt[i].value = PutText(&at, Parts.values[i], Parts.valueLengths[i]);
+                                            : PutPlainText(&at, Parts.keys[i], Parts.keyLengths[i]);
+        // Host and Map keep their green bytes after them.
+        bool listedText = (int32_t)i == listed.host || (int32_t)i == listed.map;
+        if (!listedText) {
+            pairAt[i].value = PutPlainText(&at, Parts.values[i], Parts.valueLengths[i]);
+            continue;
+        }
+        if (PutQuakeText(&at, Parts.values[i], Parts.valueLengths[i], &pairAt[i].value))
+            record->green |= (int32_t)i == listed.host ? GREEN_HOST : GREEN_MAP;
     }
     for (size_t i = 0; i < players; i++) {
         const PlayerFields& fields = Parts.players[i];
-        playerAt[i].name = PutText(&at, fields.name.at, fields.name.length);
+        playerAt[i].green = PutQuakeText(&at, fields.name.at, fields.name.length, &playerAt[i].name) ? GREEN_NAME : 0;
         playerAt[i].frags = PutText(&at, fields.frags.at, fields.frags.length);
         playerAt[i].ping = PutText(&at, fields.ping.at, fields.ping.length);
         playerAt[i].missing = fields.missing;

@@ -12,6 +12,7 @@
 #include "protocol/netaddress.h"
 
 #include <cstdint>
+#include <cstring>
 
 // One server variable; both texts are copies owned by the pair, made with
 // it in one heap block (NewInfoPair) and freed with it.
@@ -24,13 +25,17 @@ struct InfoPair {
 InfoPair* NewInfoPair(const char* key, const char* value);
 void ReleaseElement(InfoPair* pair);
 
-// One player line's texts as they arrived, copies owned by the entry, made
-// with it in one heap block (NewPlayerEntry) and freed with it.
+// One player line's texts, copies owned by the entry, made with it in one
+// heap block (NewPlayerEntry) and freed with it. In a record AddServer made,
+// the name is Quake's text made plain (QuakePlainText); when some of it is
+// drawn green (QuakeGreen), the name as the server sent it follows the
+// name's NUL, one byte for each character (GREEN_NAME, NameBytes).
 struct PlayerEntry {
     char* name;
     char* frags;
     char* ping;
     uint8_t missing;  // MISSING_NAME, MISSING_FRAGS, MISSING_PLAYER_PING: what the line lacked
+    uint8_t green;    // GREEN_NAME: the bytes as sent follow the name
 };
 PlayerEntry* NewPlayerEntry(const char* name, const char* frags, const char* ping, uint8_t missing);
 void ReleaseElement(PlayerEntry* entry);
@@ -49,7 +54,14 @@ struct ServerFacts {
 // vectors (over their elements side by side, with no slot array), every
 // pair and entry and every text but the keys most servers send (a pair
 // with one of those points at the table's one copy), the Host
-// and Map texts being the values of their pairs (or UnknownText). Nothing
+// and Map texts being the values of their pairs (or UnknownText). Every
+// key and value, and every player's name, is Quake's text made plain
+// (QuakePlainText: one character for each byte, readable), so whatever
+// shows, sorts or filters a record reads plain text; the bytes the game
+// draws green are kept beside the Host, Map and names only where there are
+// any, right after the plain text's NUL (GREEN_HOST, GREEN_MAP, GREEN_NAME
+// say so; HostBytes, MapBytes, NameBytes find them), so that a record
+// without green costs nothing more. Nothing
 // in it is freed or grown on its own (the vectors refuse Add), so a row
 // points at its texts until the record is released; a reply whose block
 // can't be had makes no record at all. The five bytes after `ping` sit in
@@ -69,6 +81,7 @@ struct ServerRecord {
     uint8_t heard;                    // 1 once it answered the refresh under way
     uint8_t unreachable;              // 1 while silent because no request to it could be sent
     uint8_t oneBlock;                 // 1: made by AddServer, all of it one block; 0: put together field by field
+    uint8_t green;                    // GREEN_HOST, GREEN_MAP: the bytes as sent follow the text's NUL
     ServerFacts facts;                // the numbers the filter and the marks read, and the Game text
 };
 // Frees the record: its one block, or each of its vectors (with their
@@ -101,6 +114,19 @@ inline const char* PingCellText(const ServerRecord* server) {
 #define MISSING_NAME 0x01         // PlayerEntry
 #define MISSING_FRAGS 0x02
 #define MISSING_PLAYER_PING 0x04
+
+// Which texts of a record have their bytes as sent after them, because the
+// game draws some of them green (ServerRecord.green, PlayerEntry.green).
+#define GREEN_HOST 0x01
+#define GREEN_MAP 0x02
+#define GREEN_NAME 0x01
+
+// The bytes as sent of a text kept with them (one byte for each of its
+// characters), else null: nothing in it is green.
+inline const char* BytesAfter(const char* text, bool kept) { return kept ? text + strlen(text) + 1 : nullptr; }
+inline const char* HostBytes(const ServerRecord* server) { return BytesAfter(server->host, server->green & GREEN_HOST); }
+inline const char* MapBytes(const ServerRecord* server) { return BytesAfter(server->map, server->green & GREEN_MAP); }
+inline const char* NameBytes(const PlayerEntry* player) { return BytesAfter(player->name, player->green & GREEN_NAME); }
 
 // The records in order of their first arrival, each server once. A
 // position holds only until a record is removed: whatever keeps a server

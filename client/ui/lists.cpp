@@ -2,14 +2,16 @@
 // The server and player lists: column set-up, one row per server updated in
 // place as it answers, greyed and in time removed when it falls silent, the
 // player list of one server, emptying when a refresh starts over, the
-// selected server (found again after that) and the order of the rows when
-// a column title is clicked.
+// selected server (found again after that), the order of the rows when
+// a column title is clicked, and the green of Quake's text in Host, Map
+// and User (owner-drawn).
 #include "ui/lists.h"
 
 #include "ui/rowsort.h"
 
 #include "core/addressindex.h"
 #include "protocol/casefold.h"
+#include "protocol/quaketext.h"
 #include "core/messages.h"
 #include "core/serverfacts.h"
 #include "core/serverfilter.h"
@@ -66,6 +68,12 @@ void SetMarkFields(FIELDINFO* field, int column) {
         field->offDescription = (ULONG)offsetof(ListRow, usersDescription);
         field->offDisabled = (ULONG)offsetof(ListRow, usersDisabled);
     }
+}
+
+// Host, Map and User may hold Quake's green: drawn by DrawListCell when
+// they have any.
+void SetOwnerFields(FIELDINFO* field, ULONG listId, int column) {
+    if (column < (listId == IDC_SERVERS ? 2 : 1)) field->flData |= CFA_OWNER;
 }
 
 // A server's row marks only the servers it answered lately: one silent
@@ -261,6 +269,7 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count)
         field->pTitleData = (PVOID)titles[column];
         field->offStruct = (ULONG)(offsetof(ListRow, texts) + (size_t)column * sizeof(PSZ));
         if (listId == IDC_SERVERS) SetMarkFields(field, column);
+        SetOwnerFields(field, listId, column);
     }
 
     FIELDINFOINSERT insert = {};
@@ -416,6 +425,8 @@ void FollowTopRow() {
 // "no answer" for its Ping, which sorts last as a missing value does.
 void FillServerCells(ListRow* row, const ServerRecord* server) {
     FillRow(row, server->host, server->map, server->users);
+    row->bytes[0] = HostBytes(server);
+    row->bytes[1] = MapBytes(server);
     row->texts[3] = server->addressText;
     row->missingCells = (uint8_t)(((server->missing & MISSING_HOST) ? 1u << 0 : 0) |
                                   ((server->missing & MISSING_MAP) ? 1u << 1 : 0) |
@@ -507,6 +518,69 @@ void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
 
 
 }  // namespace
+
+namespace {
+
+// How far count characters of text reach, drawn in hps.
+LONG TextWidth(HPS hps, PCSZ text, size_t count) {
+    RECTL extent = {0, 0, 0, 0};
+    WinDrawText(hps, (LONG)count, text, &extent, SYSCLR_WINDOWTEXT, SYSCLR_WINDOW, DT_QUERYEXTENT);
+    return extent.xRight;
+}
+
+}  // namespace
+
+BOOL DrawListCell(const OWNERITEM* item) {
+    if (!item || !item->hItem || !item->hItem->pRecord || !item->hItem->pFieldInfo) return FALSE;
+    const ListRow* row = (const ListRow*)item->hItem->pRecord;
+    size_t offset = item->hItem->pFieldInfo->offStruct, first = offsetof(ListRow, texts);
+    if (offset < first) return FALSE;
+    size_t column = (offset - first) / sizeof(PSZ);
+    if ((offset - first) % sizeof(PSZ) != 0 || column >= sizeof row->bytes / sizeof row->bytes[0]) return FALSE;
+    PCSZ text = row->texts[column];
+    PCSZ bytes = row->bytes[column];
+    if (!text || !bytes) return FALSE;
+    size_t length = strlen(text);
+    size_t sent = strlen(bytes);
+    if (sent < length) length = sent;  // one byte a character: the same length but for a damaged row
+
+    bool selected = (item->fsState & CRA_SELECTED) != 0;
+    LONG foreground = selected ? SYSCLR_HILITEFOREGROUND
+                      : (item->fsState & CRA_DISABLED) ? SYSCLR_DISABLEDTEXT : SYSCLR_WINDOWTEXT;
+    LONG background = selected ? SYSCLR_HILITEBACKGROUND : SYSCLR_WINDOW;
+    RECTL cell = item->rclItem;
+    LONG room = cell.xRight - cell.xLeft;
+    // A text too wide keeps the longest start that leaves room for "...".
+    size_t shown = length;
+    bool cut = TextWidth(item->hps, text, length) > room;
+    if (cut) {
+        LONG dots = TextWidth(item->hps, "...", 3);
+        size_t low = 0, high = length;
+        while (low < high) {
+            size_t middle = (low + high + 1) / 2;
+            if (TextWidth(item->hps, text, middle) + dots <= room) low = middle;
+            else high = middle - 1;
+        }
+        shown = low;
+    }
+    // Each run of one colour starts where the text before it ends.
+    for (size_t start = 0; start < shown;) {
+        bool green = QuakeGreen((unsigned char)bytes[start]);
+        size_t end = start + 1;
+        while (end < shown && QuakeGreen((unsigned char)bytes[end]) == green) end++;
+        RECTL at = cell;
+        at.xLeft = cell.xLeft + (start ? TextWidth(item->hps, text, start) : 0);
+        WinDrawText(item->hps, (LONG)(end - start), text + start, &at, green ? CLR_GREEN : foreground, background,
+                    DT_LEFT | DT_VCENTER);
+        start = end;
+    }
+    if (cut) {
+        RECTL at = cell;
+        at.xLeft = cell.xLeft + (shown ? TextWidth(item->hps, text, shown) : 0);
+        WinDrawText(item->hps, 3, "...", &at, foreground, background, DT_LEFT | DT_VCENTER);
+    }
+    return TRUE;
+}
 
 HPOINTER HostMark(const ServerRecord* server, unsigned marks) {
     // One icon fits the cell, so each sum of the marks has an icon of its
@@ -699,6 +773,7 @@ void ShowPlayers(const ServerRecord* server) {
         if (!row) break;  // the rows inserted so far are shown
         PlayerEntry* player = server->players->At(i);
         FillRow(row, player->name, player->frags, player->ping);
+        row->bytes[0] = NameBytes(player);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
         if (InsertRow(IDC_PLAYERS, row) && i == named) namedRow = row;
     }

@@ -22,10 +22,15 @@
 // Host and Users cells, and the Users cell's disabled state (a full server).
 // A server that did not answer the last refresh has its whole row greyed.
 // marks: the window's marks of the server (SERVER_MARK_FAVOURITE,
-// SERVER_MARK_REDIAL, SERVER_MARK_FRIEND).
+// SERVER_MARK_REDIAL, SERVER_MARK_FRIEND). The texts are plain; bytes
+// holds, for the first two cells (Host and Map; a player's User), the bytes
+// the server sent when some of them are green (the record's HostBytes,
+// MapBytes, NameBytes), null when none is: the cell is drawn with its green
+// runs from them (DrawListCell).
 struct ListRow {
     RECORDCORE core;
     PSZ texts[6];
+    PCSZ bytes[2];
     uint8_t missingCells;
     uint8_t marks;
     ServerAddress address;  // the server's, for finding its record and its row
@@ -76,6 +81,13 @@ void EndListsRefresh();
 // Removes and frees every row of both lists. Called right before ServerTable
 // is emptied, so that no row outlives the texts it points at.
 void ClearLists();
+// Draws a cell of either list that has green in it (WM_DRAWITEM of a
+// CFA_OWNER column: Host, Map, User): its plain text left to right in the
+// row's colours, what the game draws green in the layer's CLR_GREEN, cut
+// with "..." where it does not fit, as the layer cuts the other cells.
+// FALSE for a cell with no green (the layer draws it), or for no cell.
+BOOL DrawListCell(const OWNERITEM* item);
+
 // Defines the detail columns of both lists of dialog (Host, Map, Users,
 // Address, Ping, Game; User, Frags, Ping), switches them to detail view with
 // column titles and lets their titles sort them (CompareRows, ui/rowsort.h). Runs in

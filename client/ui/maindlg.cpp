@@ -785,6 +785,8 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CONTEXTMENU:
         ContextMenuRequest(hwnd, mp2);
         return MRFROMLONG(0);
+    case WM_DRAWITEM:
+        return MRFROMLONG(DrawListCell((POWNERITEM)PVOIDFROMMP(mp2)));
     case WM_SAVEAPPLICATION:
         WinStoreWindowPos(PlacesApp, PlacesKey, hwnd);
         return MRFROMLONG(0);

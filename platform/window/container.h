@@ -8,8 +8,10 @@
 #include "window/recordorder.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <cstdint>
@@ -45,6 +47,17 @@ bool ReadField(RECORDCORE* record, size_t offset, T& value) {
 }
 
 class ContainerWindow;
+
+// The contrast ratio of two colours as WCAG 2 measures it: 1 to 21.
+double ContrastRatio(QColor a, QColor b);
+
+// The green of CLR_GREEN on background, for a cell whose ordinary text has
+// the colour text (containerdraw.cpp): of full saturation, darker or
+// lighter as text is than background, until its contrast ratio with
+// background is 4.5:1 where text has that much, else 3:1.
+QColor ContrastGreen(QColor background, QColor text);
+
+QStyledItemDelegate* NewCellDelegate(ContainerWindow* container, QObject* parent);
 
 class Model : public QAbstractTableModel {
 public:
@@ -120,6 +133,8 @@ public:
     void RequestContextMenu(RECORDCORE* record, bool pointer, QPoint at);
     MRESULT Enter(RECORDCORE* record, bool key);
     void TitleClicked(int column);
+    // Offers a CFA_OWNER cell to the owner (WM_DRAWITEM); true when it drew it.
+    bool OwnerDraw(OWNERITEM* item);
     void ScheduleFit();
     // The selected row's top in the viewport when it is in sight, else
     // INT_MIN; and the scroll that puts it back there after its rows moved.

@@ -172,6 +172,7 @@ ContainerWindow::ContainerWindow(USHORT i, ULONG style, PCSZ text, QWidget* pare
     model = new Model(this);
     model->setParent(view);
     view->setModel(model);
+    view->setItemDelegate(NewCellDelegate(this, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode((style & CCS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                     : QAbstractItemView::ExtendedSelection);

@@ -630,6 +630,70 @@ typedef BOOL (*PFNCNRFILTER)(PRECORDCORE record, PVOID argument);
 #define CFA_BITMAPORICON 0x0100UL
 #define CRA_DISABLED 0x1000UL
 
+// Owner-drawn cells. A column whose FIELDINFO.flData has CFA_OWNER has each
+// of its cells offered to the container's owner as it is painted: the
+// container sends WM_DRAWITEM (mp1: the container's id; mp2: an OWNERITEM)
+// after it has drawn the cell's background, selection and icon. The owner
+// draws the text with WinDrawText into item->hps within item->rclItem and
+// answers TRUE, or answers FALSE and the container draws the cell as any
+// other. The cell's text at offStruct stays what sorting, tooltips and
+// screen readers read; what the owner draws is only how it looks.
+#define CFA_OWNER 0x00010000UL
+#define WM_DRAWITEM 0x0037
+
+typedef struct HPS_s* HPS;  // a presentation space: valid only during the WM_DRAWITEM it came with
+
+// What WM_DRAWITEM names: the record and the column of the cell.
+struct CNRDRAWITEMINFO {
+    PRECORDCORE pRecord;
+    PFIELDINFO pFieldInfo;
+};
+typedef CNRDRAWITEMINFO* PCNRDRAWITEMINFO;
+
+struct OWNERITEM {
+    HWND hwnd;               // the container
+    HPS hps;
+    ULONG fsState;           // CRA_SELECTED, CRA_CURSORED, CRA_DISABLED (the record, or this cell, greyed)
+    ULONG fsAttribute;       // unused: 0
+    ULONG fsStateOld;        // unused: 0
+    ULONG fsAttributeOld;    // unused: 0
+    RECTL rclItem;           // where the cell's text goes, in the container's window (origin lower left)
+    LONG idItem;             // the container's id
+    PCNRDRAWITEMINFO hItem;  // the record and the field
+};
+typedef OWNERITEM* POWNERITEM;
+
+// Colour indexes of WinDrawText beside CLR_WHITE, CLR_BLACK and the others:
+// the desktop's own colours for a list (the layer's values).
+#define SYSCLR_WINDOW (-20L)            // a row's background
+#define SYSCLR_WINDOWTEXT (-21L)        // a row's text
+#define SYSCLR_HILITEBACKGROUND (-22L)  // the selected row's background
+#define SYSCLR_HILITEFOREGROUND (-23L)  // the selected row's text
+#define SYSCLR_DISABLEDTEXT (-24L)      // a greyed row's text
+// The green the game draws its high-bit characters in, as the layer makes
+// it for the cell being drawn: it keeps a contrast ratio of at least 4.5:1
+// with the background given where the cell's ordinary text has that much,
+// and at least 3:1 where that text has less (the selection's white on its
+// blue, a greyed row's grey), darker or lighter as that text is.
+#define CLR_GREEN 4L
+
+// WinDrawText's flags. DT_LEFT and DT_VCENTER place the text at the
+// rectangle's left, halfway up; DT_ERASERECT fills the rectangle with the
+// background colour first (without it the background only tells CLR_GREEN
+// what it stands on); DT_QUERYEXTENT draws nothing and sets the
+// rectangle's xRight to where the text would end.
+#define DT_LEFT 0x0000UL
+#define DT_QUERYEXTENT 0x0002UL
+#define DT_VCENTER 0x0400UL
+#define DT_ERASERECT 0x8000UL
+
+// Draws count characters of text (-1: up to its NUL; the program's code
+// page) in the presentation space of a WM_DRAWITEM, in the font of the
+// cell, cut at the rectangle's edges. Answers the characters drawn (or
+// measured), 0 for a space that is not the one of the WM_DRAWITEM under
+// way or a null text or rectangle.
+LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG foreground, LONG background, ULONG flags);
+
 // WinMessageBox's answer when no box could be shown.
 #define MBID_ERROR 0xFFFF
 

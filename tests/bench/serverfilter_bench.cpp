@@ -94,6 +94,8 @@ int main() {
         {"a player", "player4242", false, 0},
         {"two words and switches", "deathmatch q2dm", true, 100},
         {"a word nobody has", "zzzz", false, 0},
+        {"a player in quotes", "\"player4242\"", false, 0},
+        {"whole words of a host in quotes", "\"server number 4242\"", false, 0},
         {"10,000 characters, distinct words", DistinctWords(10000), false, 0},
         {"10,000 characters, one letter again", std::string(10000, 'e'), false, 0},
     };

@@ -83,6 +83,16 @@ const RulesCase RulesCases[] = {
     {"text values", {{"dmflags", "16abc"}, {"needpass", "yes"}, {"timelimit", "20.5"}, {"fraglimit", "thirty"}}, ""},
     {"one bad value leaves only its line out", {{"dmflags", "lots"}, {"fraglimit", "30"}}, "\nFrag limit: 30\n"},
     {"keys in another case", {{"FragLimit", "5"}}, "\nFrag limit: 5\n"},
+    {"coop", {{"coop", "1"}, {"deathmatch", "0"}}, "\nGame mode: coop\n"},
+    {"deathmatch", {{"deathmatch", "1"}, {"fraglimit", "30"}}, "\nGame mode: deathmatch\nFrag limit: 30\n"},
+    {"deathmatch over coop, as the game", {{"coop", "1"}, {"deathmatch", "1"}}, "\nGame mode: deathmatch\n"},
+    {"teams by skin", {{"deathmatch", "1"}, {"dmflags", "64"}},
+     "\nGame mode: teamplay, teams by skin\nDeathmatch flags: skin teams\n"},
+    {"teams by model", {{"deathmatch", "1"}, {"dmflags", "128"}},
+     "\nGame mode: teamplay, teams by model\nDeathmatch flags: model teams\n"},
+    {"CTF's game", {{"gamename", "CTF"}, {"deathmatch", "1"}}, "\nGame mode: capture the flag\n"},
+    {"team flags outside deathmatch tell no mode", {{"dmflags", "64"}}, "\nDeathmatch flags: skin teams\n"},
+    {"a mode of no number", {{"deathmatch", "yes"}, {"coop", "-1"}}, ""},
 };
 
 TEST(Rules, RuleLines) {

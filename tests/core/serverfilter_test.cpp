@@ -91,6 +91,19 @@ const WordsCase WordsCases[] = {
     {"a word as long as its text", "q2ctf5", "1"},
     {"a word one longer than its text", "q2ctf55", ""},
     {"a word inside another is asked once", "bob bobby BOB", "0"},
+    {"a whole name in quotes", "\"BOB\"", "0"},
+    {"a part of a name in quotes finds nothing", "\"bobb\"", ""},
+    {"whole words of a host in quotes", "\"of death\"", "0"},
+    {"a run of words cut inside a word", "\"of dea\"", ""},
+    {"a quoted blank matches a run of blanks", "\"arena  \t of\"", "0"},
+    {"a whole map in quotes", "\"q2dm8\"", "3"},
+    {"a part of a map in quotes", "\"q2dm\"", ""},
+    {"brackets end a word", "\"zed\"", "1"},
+    {"a quote left open reaches the end", "\"empty house", "2"},
+    {"empty quotes are no word", "\" \"", "0123"},
+    {"quoted and unquoted words together", "q2 \"ctf\"", "1"},
+    {"the same quoted text twice", "\"bob\" \"bob\"", "0"},
+    {"a quoted text does not excuse a part of it", "\"bob\" bobb", "0"},
 };
 
 TEST_F(FilterTest, WordsAreFoundInEveryField) {
@@ -190,6 +203,8 @@ const PlayerCase PlayerCases[] = {
     {"no words", 0, "", INT_MAX},
     {"markup in a name", 3, "<B>BOLD", 1},
     {"a word in the host and a name", 1, "ctf", 0},
+    {"a whole name in quotes, not the longer one", 0, "\"bob\"", 0},
+    {"the longer name in quotes", 0, "\"bobby\"", 2},
 };
 
 TEST_F(FilterTest, FirstMatchingPlayer) {

@@ -304,6 +304,59 @@ TEST_F(ServerTableTest, TheReplysBytesAreReadUpToTheirFirstNul) {
     EXPECT_EQ(strlen(ServerTable.At(0)->host), 2047 - SourceLine.size() - Print.size() - 1 - 10);
 }
 
+// Quake's bytes reach every text of the record plain, one character for
+// each; the bytes the game draws green stay beside Host, Map and each
+// name, and only where there are any.
+struct QuakeTextCase {
+    const char* name;
+    std::string host, map, player;  // as sent
+    const char* plainHost;
+    const char* plainMap;
+    const char* plainPlayer;
+};
+
+TEST_F(ServerTableTest, QuakesTextIsMadePlainAndItsGreenKept) {
+    const QuakeTextCase cases[] = {
+        {"green [Bot] among plain text", "\xDB\xC2\xEF\xF4\xDD Arena", "q2dm1", "\x90x\x91\xC6red", "[Bot] Arena", "q2dm1",
+         "[x]Fred"},
+        {"only high-bit bytes", "\xC1\xC2\xC3", "\xE2\xE1\xF3\xE5\xB1", "\xE2\xEF\xE2", "ABC", "base1", "bob"},
+        {"only bytes below 32", "\x01\x02\x10\x11\x1F", "\x05", "\x1E", "..[].", ".", "."},
+        {"all 0xFF", "\xFF\xFF", "\xFF", "\xFF\xFF\xFF", "..", ".", "..."},
+        {"plain text keeps no bytes", "Arena", "base1", "Fred", "Arena", "base1", "Fred"},
+    };
+    for (const QuakeTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerTable.Clear();
+        std::string reply = Print + "\n\\hostname\\" + c.host + "\\mapname\\" + c.map + "\\x\\" + c.host + "\n0 5 \"" +
+                            c.player + "\"\n";
+        ASSERT_EQ(AddServer(reply.data(), reply.size(), Source, 5), 0);
+        const ServerRecord* record = ServerTable.At(0);
+        EXPECT_STREQ(record->host, c.plainHost);
+        EXPECT_STREQ(record->map, c.plainMap);
+        ASSERT_EQ(record->players->Count(), 1);
+        EXPECT_STREQ(record->players->At(0)->name, c.plainPlayer);
+        EXPECT_STREQ(record->info->At(3)->value, c.plainHost) << "every pair's value is plain";
+        auto kept = [](const char* bytes) { return bytes ? std::string(bytes) : std::string("none"); };
+        auto green = [](const std::string& sent) {
+            for (char b : sent)
+                if ((unsigned char)b & 0x80) return sent;
+            return std::string("none");
+        };
+        EXPECT_EQ(kept(HostBytes(record)), green(c.host));
+        EXPECT_EQ(kept(MapBytes(record)), green(c.map));
+        EXPECT_EQ(kept(NameBytes(record->players->At(0))), green(c.player));
+    }
+}
+
+// A host of 255 bytes with no NUL after them (the reply ends there) is
+// read whole and plain.
+TEST_F(ServerTableTest, AHostOf255HighBitBytesWithNoNul) {
+    std::string reply = Print + "\n\\hostname\\" + std::string(255, '\xC8');
+    ASSERT_EQ(AddServer(reply.data(), reply.size(), Source, 5), 0);
+    EXPECT_EQ(std::string(ServerTable.At(0)->host), std::string(255, 'H'));
+    EXPECT_EQ(std::string(HostBytes(ServerTable.At(0))), std::string(255, '\xC8'));
+}
+
 TEST_F(ServerTableTest, EveryReplyIsOneRecordAndARefreshStartsAgainAtZero) {
     std::string reply = Print + "\n\\hostname\\A\n";
     ServerAddress other = ServerAddressV4(ServerAddressIPv4(Source), htons(27920));

@@ -3,8 +3,10 @@
 // the first line feed are what the user typed, the rest a status reply of
 // at most 2047 characters. The filter must show the row exactly when every
 // blank-separated word, case folded, lies in one of its texts (checked
-// against a plain search of each word as typed), name a player that is
-// there, and the rule lines must fit their buffer whole.
+// against a plain search of each word as typed; with double quotes typed,
+// whole words are asked, so a row shown must at least hold each of their
+// words that way), name a player that is there, and the rule lines must fit
+// their buffer whole.
 #include "core/rules.h"
 #include "core/serverfacts.h"
 #include "core/serverfilter.h"
@@ -30,7 +32,7 @@ bool EveryWordFound(const std::string& typed, const std::vector<std::string>& te
     std::string word;
     for (size_t i = 0; i <= typed.size(); i++) {
         char c = i < typed.size() ? typed[i] : ' ';
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+        if (c != '"' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
             word += c;
             continue;
         }
@@ -72,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!SetFilterText(&filter, typed.c_str())) abort();
     std::vector<std::string> texts{Folded(host), Folded(map), Folded(facts.game), Folded(address)};
     for (int32_t i = 0; i < players.Count(); i++) texts.push_back(Folded(players.At(i)->name));
-    if (FilterMatches(&filter, &row) != EveryWordFound(typed, texts)) abort();
+    bool shown = FilterMatches(&filter, &row);
+    bool found = EveryWordFound(typed, texts);
+    if (typed.find('"') == std::string::npos ? shown != found : shown && !found) abort();
     int32_t player = FirstMatchingPlayer(&filter, &row);
     if (player != INT_MAX && (player < 0 || player >= players.Count())) abort();
     ReleaseFilter(&filter);

@@ -14,34 +14,39 @@ std::string Plain(const std::string& bytes, size_t room = 512) {
     return out;
 }
 
+// green: one mark a byte, 'g' where the game draws it green (its runs).
 struct Case {
     const char* name;
     std::string bytes;
     const char* plain;
+    const char* green;
 };
+
+std::string Green(const std::string& bytes) {
+    std::string green;
+    for (unsigned char c : bytes) green += QuakeGreen(c) ? 'g' : '-';
+    return green;
+}
 
 TEST(QuakeTextTest, TurnsTheGamesBytesIntoPlainText) {
     const Case cases[] = {
-        {"printable ASCII stays", "Fred q2dm1 ~!", "Fred q2dm1 ~!"},
-        {"green [Bot]", "\xDB\xC2\xEF\xF4\xDD", "[Bot]"},
-        {"bold brackets", "\x10" "clan" "\x11", "[clan]"},
-        {"bold brackets with the high bit", "\x90" "x" "\x91", "[x]"},
-        {"blanks stay", "a b\tc\rd\ne", "a b\tc\rd\ne"},
-        {"a green blank is a blank", "a\xA0" "b", "a b"},
-        {"unprintable glyphs are dots", "\x01\x02\x1F\x7F", "...."},
-        {"green unprintables are dots", "\x81\x9F\xFF", "..."},
-        {"a NUL inside the length", std::string("a\0b", 3), "a.b"},
-        {"empty", "", ""},
+        {"printable ASCII stays", "Fred q2dm1 ~!", "Fred q2dm1 ~!", "-------------"},
+        {"green [Bot]", "\xDB\xC2\xEF\xF4\xDD", "[Bot]", "ggggg"},
+        {"a green run between plain ones", "ab\xC3\xE4" "e", "abCde", "--gg-"},
+        {"bold brackets", "\x10" "clan" "\x11", "[clan]", "------"},
+        {"bold brackets with the high bit", "\x90" "x" "\x91", "[x]", "g-g"},
+        {"blanks stay", "a b\tc\rd\ne", "a b\tc\rd\ne", "---------"},
+        {"a green blank is a blank", "a\xA0" "b", "a b", "-g-"},
+        {"unprintable glyphs are dots", "\x01\x02\x1F\x7F", "....", "----"},
+        {"green unprintables are dots", "\x81\x9F\xFF", "...", "ggg"},
+        {"a NUL inside the length", std::string("a\0b", 3), "a.b", "---"},
+        {"empty", "", "", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Plain(c.bytes), c.plain) << c.name;
-}
-
-TEST(QuakeTextTest, TellsWhatWasGreenByPosition) {
-    const std::string bytes = "ab\xC3\xE4" "e";
-    std::string green;
-    for (unsigned char c : bytes) green += QuakeGreen(c) ? 'g' : '-';
-    EXPECT_EQ(green, "--gg-");
-    EXPECT_EQ(Plain(bytes), "abCde");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Plain(c.bytes), c.plain);
+        EXPECT_EQ(Green(c.bytes), c.green);
+    }
 }
 
 TEST(QuakeTextTest, CutsToTheRoomAndNeverWritesPastIt) {

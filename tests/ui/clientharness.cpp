@@ -300,6 +300,6 @@ const char* const DecoyInfoText =
     "gamedir: tourney\n"
     "game: tourney\n";
 
-const char* const DecoyRulesText = "\nDeathmatch flags: force respawn, instant items, same level\nTime limit: 20 minutes\n";
+const char* const DecoyRulesText = "\nGame mode: deathmatch\nDeathmatch flags: force respawn, instant items, same level\nTime limit: 20 minutes\n";
 
 }  // namespace uitest

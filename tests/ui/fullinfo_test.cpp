@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace uitest;
 
 namespace {
@@ -128,6 +130,18 @@ TEST_F(FullInfoTest, TextOfRecordsOfEveryShape) {
         Field field = ShowAndRead(AddRecord(c.pairs), c.closeWith);
         EXPECT_EQ(field.text, c.expected);
     }
+}
+
+// A reply of Quake's bytes through the table as any answer: every pair is
+// there, each key and value readable, one character for each byte.
+TEST_F(FullInfoTest, QuakesBytesReadPlainInEveryPair) {
+    const std::string reply = std::string("\xff\xff\xff\xffprint\n") + "\\hostname\\\xDB\xC2\xEF\xF4\xDD" +
+                              "\\\x01\x02k\xE5y\\\xFF\xFF" + "\\mapname\\\x10q\x11" + "\\coop\\1\n";
+    ServerAddress source = ServerAddressV4(htonl(0x0A000009), htons(27910));
+    int32_t index = AddServer(reply.data(), reply.size(), source, 5);
+    ASSERT_NE(index, INT_MAX);
+    Field field = ShowAndRead(index, Qt::Key_Escape);
+    EXPECT_EQ(field.text, "ip-address: 10.0.0.9\nhostname: [Bot]\n..key: ..\nmapname: [q]\ncoop: 1\n\nGame mode: coop\n");
 }
 
 // A server with more lines than the field shows opens at its top: the

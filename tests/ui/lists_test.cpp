@@ -12,6 +12,8 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTableView>
 #include <QApplication>
@@ -446,4 +448,109 @@ TEST_F(ListsTest, EachSumOfTheMarksHasAnIconOfItsOwn) {
     EXPECT_EQ(client.Close(), 0);
 }
 
+// Pixels the game's green could be: green well above red and blue, which
+// the desktop's black, grey, white and selection blue are not.
+bool Greenish(QRgb pixel) { return qGreen(pixel) > qRed(pixel) + 50 && qGreen(pixel) > qBlue(pixel) + 20; }
+
+// Where in a cell the green pixels lie: their count and the rightmost x, in
+// the viewport; dark (text) pixels to the right of limit are counted too.
+struct GreenFound {
+    int green = 0;
+    int rightmost = -1;
+    int plainBeyond = 0;
+};
+
+GreenFound FindGreen(const QImage& image, QRect cell, int limit, QRgb background) {
+    GreenFound found;
+    for (int y = cell.top(); y <= cell.bottom(); y++)
+        for (int x = cell.left(); x <= cell.right(); x++) {
+            QRgb pixel = image.pixel(x, y);
+            if (Greenish(pixel)) {
+                found.green++;
+                found.rightmost = std::max(found.rightmost, x);
+            } else if (x > limit && pixel != background && !Greenish(pixel)) {
+                found.plainBeyond++;
+            }
+        }
+    return found;
+}
+
 }  // namespace
+
+// "[Bot]" in green (DB C2 EF F4 DD) before a plain " Arena": the cell reads
+// "[Bot] Arena" (also to a screen reader), and the list draws green pixels
+// over "[Bot]" alone, plain or selected; a green player name likewise.
+TEST_F(ListsTest, AGreenNameReadsPlainAndIsDrawnGreenWhereItWasGreen) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    AddReply("\\hostname\\\xDB\xC2\xEF\xF4\xDD Arena\\mapname\\q2dm1", "3 20 \"\xC6red\"\n", 27911, 5);
+    Pump(50);
+    ASSERT_EQ(ListRows(IDC_SERVERS, 2)[1], (std::vector<std::string>{"[Bot] Arena", "q2dm1"}));
+    auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
+    ASSERT_NE(view, nullptr);
+    QModelIndex host = view->model()->index(1, 0);
+    EXPECT_EQ(host.data(Qt::AccessibleTextRole).toString().toStdString(), "[Bot] Arena");
+    const QFontMetrics metrics = view->fontMetrics();
+    QRect cell = view->visualRect(host);
+    // The run ends where "[Bot]" ends: after the icon's room and the margins.
+    int limit = cell.left() + view->iconSize().width() + 12 + metrics.horizontalAdvance("[Bot]");
+    QRgb base = view->palette().color(QPalette::Base).rgb();
+
+    QImage plain = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    GreenFound unselected = FindGreen(plain, cell, limit, base);
+    EXPECT_GT(unselected.green, 10);
+    EXPECT_LE(unselected.rightmost, limit);
+    EXPECT_GT(unselected.plainBeyond, 10) << "\" Arena\" in the text colour";
+    EXPECT_EQ(FindGreen(plain, view->visualRect(view->model()->index(1, 1)), INT_MAX, base).green, 0)
+        << "a map with no green";
+
+    ClickRow(IDC_SERVERS, 1);
+    Pump(50);
+    QImage selected = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    GreenFound chosen = FindGreen(selected, cell, limit, view->palette().color(QPalette::Highlight).rgb());
+    EXPECT_GT(chosen.green, 10);
+    EXPECT_LE(chosen.rightmost, limit);
+
+    ASSERT_EQ(ListRows(IDC_PLAYERS, 1), (Rows{{"Fred"}}));
+    auto* players = qobject_cast<QTableView*>(Control(IDC_PLAYERS));
+    QImage list = players->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect name = players->visualRect(players->model()->index(0, 0));
+    GreenFound player = FindGreen(list, name, name.left() + 8 + metrics.horizontalAdvance("F"),
+                                  players->palette().color(QPalette::Base).rgb());
+    EXPECT_GT(player.green, 3);
+    EXPECT_GT(player.plainBeyond, 3) << "\"red\" in the text colour";
+}
+
+// A green name too long for its cell is cut with "..." as any other, and
+// its tooltip is the whole plain text.
+TEST_F(ListsTest, ALongGreenNameIsCutAndWholeInItsTooltip) {
+    ASSERT_EQ(client.Start(Config(decoy.Port())), 0);
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
+    std::string bytes(255, '\xC8');  // 255 green H, no NUL after them in the reply
+    AddReply("\\mapname\\q2dm1\\hostname\\" + bytes, "", 27911, 5);
+    Pump(50);
+    auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(ListRows(IDC_SERVERS, 1)[1][0], std::string(255, 'H'));
+    QRect cell = view->visualRect(view->model()->index(1, 0));
+    QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    GreenFound found = FindGreen(image, cell, cell.right() - view->fontMetrics().horizontalAdvance("...") - 8,
+                                 view->palette().color(QPalette::Base).rgb());
+    EXPECT_GT(found.green, 10);
+    EXPECT_GT(found.plainBeyond, 0) << "the dots, in the text colour";
+    EXPECT_LT(found.rightmost, cell.right());
+    QPoint at = cell.center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), std::string(255, 'H'));
+}
+
+// Sorting by Host reads the plain text: a green "aardvark" sorts first, as
+// it reads, where its raw bytes would have put it last.
+TEST_F(SortedListsTest, HostSortsByThePlainText) {
+    AddReply("\\hostname\\\xE1\xE1rdvark", "", 27914, 5);
+    Pump(50);
+    ClickTitle(IDC_SERVERS, 0);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"aardvark", "Alpha", "beta", "OSP Tourney DM", "Unknow"}));
+}
