@@ -48,6 +48,7 @@ bool IsFull(const ServerFacts* facts);
 const unsigned SERVER_MARK_PASSWORD = 1;   // the lock before the host name
 const unsigned SERVER_MARK_FULL = 2;       // the Users cell in the disabled colour
 const unsigned SERVER_MARK_FAVOURITE = 4;  // set by the caller that keeps favourites
+const unsigned SERVER_MARK_FRIEND = 16;    // set by the caller that keeps friends: a friend plays there
 
 // The marks of the Host cell (the password) and of the Users cell (full).
 unsigned HostCellMarks(const ServerFacts* facts);

@@ -5,7 +5,7 @@
 
 namespace {
 
-const POINTERTEMPLATE* const Pointers[] = {&AppIcon, &LockMark, &StarMark};
+const POINTERTEMPLATE* const Pointers[] = {&AppIcon, &LockMark, &StarMark, &FriendMark};
 
 }  // namespace
 

@@ -14,7 +14,7 @@ extern const int AppDialogCount;
 extern const ACCELTABLE* const* const AppAccelTables;  // IDD_MAIN's keys
 extern const int AppAccelTableCount;
 
-extern const MENUTEMPLATE* const* const AppMenus;   // IDM_POPUP
+extern const MENUTEMPLATE* const* const AppMenus;   // IDM_POPUP, IDM_PLAYERPOPUP
 extern const int AppMenuCount;
 
 extern const POINTERTEMPLATE* const* const AppPointers;  // ID_ICON, ID_LOCK, ID_STAR
@@ -23,3 +23,8 @@ extern const int AppPointerCount;
 extern const POINTERTEMPLATE AppIcon;   // icon.cpp, drawn by scripts/make-icon.py
 extern const POINTERTEMPLATE LockMark;  // marks.cpp, drawn by scripts/make-marks.py
 extern const POINTERTEMPLATE StarMark;
+
+// friends.cpp: the Friends dialog, the player list's popup, the friend mark.
+extern const DLGTEMPLATE FriendsDialog;
+extern const MENUTEMPLATE PlayerMenu;
+extern const POINTERTEMPLATE FriendMark;

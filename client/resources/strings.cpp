@@ -55,6 +55,9 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_FAVOURITES_NOT_WRITTEN, "The favourites could not be written to %s (%s): the file is kept as it was."},
     {MSG_FAVOURITES_REFUSED, "Favourites: %s"},
     {MSG_FAVOURITES_NOT_READ, "Favourites: %s can't be read (%s)."},
+    {MSG_FRIENDS_NOT_WRITTEN, "The friends could not be written to %s (%s): the file is kept as it was."},
+    {MSG_FRIENDS_NOT_READ, "friends file %s can't be read (%s)"},
+    {MSG_NO_FRIENDS_WINDOW, "The Friends window could not be opened."},
 };
 
 constexpr bool EntriesFit() {

@@ -50,5 +50,6 @@ void ShowStatusLine(HWND dialog, const STATUSFACTS& facts) {
     // favourites file that name no server.
     if (facts.pingRefusal) AppendClause(line, sizeof line, facts.pingRefusal);
     if (facts.favouritesRefusal && facts.favouritesRefusal[0]) AppendClause(line, sizeof line, facts.favouritesRefusal);
+    if (facts.friends && facts.friends[0]) AppendClause(line, sizeof line, facts.friends);
     WinSetWindowText(WinWindowFromID(dialog, IDC_STATUS), line);
 }

@@ -18,6 +18,7 @@ struct STATUSFACTS {
     int32_t shownPlayers;
     const char* pingRefusal;        // why Ping under is refused, or null
     const char* favouritesRefusal;  // why the favourites file or lines of it were refused, or ""
+    const char* friends;            // "3 friends playing" and what the friends file refused, or ""
 };
 
 // Writes dialog's line from facts and the core: while a refresh runs
