@@ -11,6 +11,7 @@
 #include "core/friends.h"
 #include "core/messages.h"
 #include "core/servertable.h"
+#include "core/userfile.h"
 #include "protocol/quaketext.h"
 #include "resources/ids.h"
 #include "window/profile.h"
@@ -39,41 +40,25 @@ char NoticeSummary[sizeof FriendNotice::summary] = "";
 char NoticeBody[sizeof FriendNotice::body] = "";
 int32_t NoticeCount = 0;
 
-bool FriendsPath(char* path) {
-    ULONG length = PrfUserFolder("brisvue", path, PathSize);
-    if (length == 0 || length + strlen(FileName) >= PathSize) return false;
-    memcpy(path + length, FileName, strlen(FileName) + 1);
-    return true;
-}
 
 // Writes list whole; on failure a box names the file and why, and the file
 // stays as it was.
 bool WriteFriends(const FriendList& list) {
     static const char Header[] = "# brisvue's friends: one name a line, * for any characters\n";
-    char path[PathSize];
-    bool havePath = FriendsPath(path);
     size_t size = sizeof Header;
     for (int32_t i = 0; i < list.count; i++) size += strlen(list.lines[i]) + 1;
-    char* text = havePath ? (char*)malloc(size) : nullptr;
-    const char* reason = !havePath ? "no folder of the user's" : nullptr;
+    char* text = (char*)malloc(size);
+    size_t used = 0;
     if (text) {
-        size_t used = (size_t)snprintf(text, size, "%s", Header);
+        used = (size_t)snprintf(text, size, "%s", Header);
         for (int32_t i = 0; i < list.count; i++) {
             size_t length = strlen(list.lines[i]);
             memcpy(text + used, list.lines[i], length);
             used += length;
             text[used++] = '\n';
         }
-        bool written = PrfWriteFileWhole(path, text, (ULONG)used);
-        int error = errno;
-        free(text);
-        if (written) return true;
-        reason = strerror(error);
-    } else if (havePath) {
-        reason = strerror(ENOMEM);
     }
-    ReportMessage(MSG_FRIENDS_NOT_WRITTEN, havePath ? path : FileName, reason);
-    return false;
+    return WriteUserFile(FileName, text, used, MSG_FRIENDS_NOT_WRITTEN);
 }
 
 // A copy of list's lines into copy (emptied first); false when memory ran out.
@@ -211,7 +196,7 @@ void LineSelected(HWND dialog) {
 void LoadFriends() {
     ReleaseFriends();
     char path[PathSize];
-    if (!FriendsPath(path)) return;
+    if (!UserFilePath(FileName, path, sizeof path)) return;
     char* body = nullptr;
     ULONG length = 0;
     BOOL more = FALSE;

@@ -188,8 +188,10 @@ TEST_F(FriendsTest, MarksAreSpokenAndTheSwitchShowsFriendsServersAlone) {
         SCOPED_TRACE(players[i][0]);
         bool isFriend = i > 0;
         EXPECT_EQ(Description(IDC_PLAYERS, (int)i), isFriend ? "friend" : "");
-        if (isFriend) EXPECT_NE(IconKey(IDC_PLAYERS, (int)i), IconKey(IDC_PLAYERS, 0));
-        if (isFriend) EXPECT_EQ(IconKey(IDC_PLAYERS, (int)i), IconKey(IDC_PLAYERS, 1));
+        if (isFriend) {
+            EXPECT_NE(IconKey(IDC_PLAYERS, (int)i), IconKey(IDC_PLAYERS, 0));
+            EXPECT_EQ(IconKey(IDC_PLAYERS, (int)i), IconKey(IDC_PLAYERS, 1));
+        }
     }
 
     auto* check = qobject_cast<QAbstractButton*>(Control(IDC_FRIENDSONLY));
@@ -320,20 +322,18 @@ TEST_F(FriendsTest, FilesThatAreNoListAreReadWithinBounds) {
         EXPECT_EQ(client->Close(), 0);
     }
     // A folder and a FIFO in its place: refused at once, said on the status line.
-    unlink(home.File("brisvue/friends").c_str());
-    ASSERT_EQ(mkdir(home.File("brisvue/friends").c_str(), 0700), 0);
-    client = std::make_unique<Client>();
-    Start("");
-    ASSERT_TRUE(Refreshed());
-    EXPECT_NE(StatusText().find("can't be read"), std::string::npos) << StatusText();
-    EXPECT_EQ(client->Close(), 0);
-    rmdir(home.File("brisvue/friends").c_str());
-    ASSERT_EQ(mkfifo(home.File("brisvue/friends").c_str(), 0600), 0);
-    client = std::make_unique<Client>();
-    Start("");
-    ASSERT_TRUE(Refreshed());
-    EXPECT_NE(StatusText().find("can't be read"), std::string::npos) << StatusText();
-    EXPECT_EQ(client->Close(), 0);
+    const std::string path = home.File("brisvue/friends");
+    for (bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "FIFO");
+        unlink(path.c_str());
+        rmdir(path.c_str());
+        ASSERT_EQ(folder ? mkdir(path.c_str(), 0700) : mkfifo(path.c_str(), 0600), 0);
+        client = std::make_unique<Client>();
+        Start("");
+        ASSERT_TRUE(Refreshed());
+        EXPECT_NE(StatusText().find("can't be read"), std::string::npos) << StatusText();
+        EXPECT_EQ(client->Close(), 0);
+    }
 }
 
 }  // namespace
