@@ -9,6 +9,7 @@
 #include "resources/ids.h"
 #include "ui/friends.h"
 #include "ui/maindlg.h"
+#include "window/pmtest.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -84,6 +85,7 @@ struct GameServer {
 
 class FriendsTest : public testing::Test {
 protected:
+    void TearDown() override { WinResetSeams(); }
     void Start(const std::string& friends) {
         if (!friends.empty()) WriteFile(friends);
         ASSERT_EQ(client->Start(Config(first.udp.Port(), 1, "0", "Address 127.0.0.1\nPort " +
@@ -246,6 +248,24 @@ TEST_F(FriendsTest, ThePlayerMenuAddsAndRemovesAFriend) {
     EXPECT_EQ(Description(IDC_SERVERS, RowOf("Arena")), "");
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"friends"}));
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// A file that can't be written stays as it was, a box says why, and the
+// friends are as before: the player is not marked.
+TEST_F(FriendsTest, AFileThatCantBeWrittenIsKeptAsItWasAndABoxSaysWhy) {
+    Start("Ann\n");
+    ASSERT_TRUE(Refreshed());
+    ClickRow(IDC_SERVERS, RowOf("Arena"));
+    ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_PLAYERS).size() == 1; }));
+    ClickRow(IDC_PLAYERS, 0);
+    WinFailNext(SEAM_PRFWRITE, 1);
+    Command(IDM_FRIEND);
+    EXPECT_EQ(File(), "Ann\n");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find("could not be written"), std::string::npos) << Boxes()[0].text;
+    EXPECT_EQ(Description(IDC_PLAYERS, 0), "");
+    EXPECT_EQ(Description(IDC_SERVERS, RowOf("Arena")), "");
     EXPECT_EQ(client->Close(), 0);
 }
 
