@@ -4,7 +4,7 @@
 # their own on 127.0.0.1 and three servers of its own (one asking a
 # password, one full, one CTF) so that the marks show, two favourites (one
 # decoyd with its star, one that never answers, greyed with "no answer"),
-# sorted by Address, on a virtual display (through run.sh's own
+# a friend on one of its servers, sorted by Address, on a virtual display (through run.sh's own
 # way of taking the picture). Needs a build.
 #
 #   scripts/screenshot.sh [file.png]    # docs/screenshot.png by default
@@ -100,6 +100,8 @@ cp "$build/client/ui/brisvue" "$work/brisvue"
 } >"$work/brisvue.cfg"
 mkdir -p "$work/config/brisvue"
 printf '127.0.0.1:%s\n127.0.0.1:%s\n' "${ports[1]}" "$silent" >"$work/config/brisvue/favourites"
+# A friend on the full server, so that its Host cell has the friend mark.
+printf 'Major\n' >"$work/config/brisvue/friends"
 cat >"$work/config/brisvue/windowpos.ini" <<'EOF'
 [MainWindow]
 width=900

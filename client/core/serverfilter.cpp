@@ -247,7 +247,8 @@ void ReleaseFilter(ServerFilter* filter) {
 
 bool FilterIsOff(const ServerFilter* filter) {
     return filter->wordCount == 0 && !filter->notEmpty && !filter->notFull && !filter->noPassword &&
-           filter->pingUnder <= 0 && !filter->favouritesOnly;
+           filter->pingUnder <= 0 && !filter->favouritesOnly &&
+           !filter->friendsOnly;
 }
 
 const char* ParsePingUnder(const char* text, int32_t* milliseconds) {
@@ -269,6 +270,7 @@ const char* ParsePingUnder(const char* text, int32_t* milliseconds) {
 
 bool FilterMatches(const ServerFilter* filter, const FilterRow* row) {
     if (filter->favouritesOnly && !row->favourite) return false;
+    if (filter->friendsOnly && !row->friendly) return false;
     if (!PassesSwitches(filter, row->facts)) return false;
     const char* word = filter->words;
     for (int32_t i = 0; i < filter->wordCount; i++) {

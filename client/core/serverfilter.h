@@ -21,6 +21,7 @@ struct ServerFilter {
     bool noPassword;    // hide servers that ask a password to play (NeedsPassword)
     int32_t pingUnder;  // milliseconds; show only known pings below it; 0 is off
     bool favouritesOnly;  // hide servers that are no favourites
+    bool friendsOnly;     // hide servers without a friend on them
 };
 
 // Replaces the filter's words by those of text: runs of bytes other than
@@ -58,6 +59,7 @@ struct FilterRow {
     const PtrVector<PlayerEntry>* players;  // may be null
     const ServerFacts* facts;               // may be null: the switches then pass it
     bool favourite;                         // the server is a favourite (the caller knows)
+    bool friendly;                          // a friend plays on it (the caller knows)
 };
 
 // True when the row passes every switch and every word is found (case

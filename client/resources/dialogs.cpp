@@ -65,19 +65,19 @@ const ENTRYFDATA PingUnderData = {sizeof(ENTRYFDATA), 8, 0, 0};
 // to the right edge as the words' entry stretches; Ctrl+F goes to the words.
 
 const DLGITEM MainItems[] = {
-    {WC_FRAME, IDD_MAIN, "Brisvue", 0, 0, 414, 144, SizableFrameStyle,
+    {WC_FRAME, IDD_MAIN, "Brisvue", 0, 0, 458, 144, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
      DialogFont, COUNT(DialogFont), nullptr, 0},
-    {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 282, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
+    {WC_CONTAINER, IDC_SERVERS, "Servers", 2, 20, 326, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
      0, FillsWindow},
-    {WC_CONTAINER, IDC_PLAYERS, "Players", 290, 20, 122, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
+    {WC_CONTAINER, IDC_PLAYERS, "Players", 334, 20, 122, 108, ListStyle, 0, ListParams, COUNT(ListParams), nullptr,
      0, KeepsRightEdge},
-    {WC_BUTTON, IDC_REFRESH, "Refresh", 365, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
+    {WC_BUTTON, IDC_REFRESH, "Refresh", 409, 5, 38, 10, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0,
      ButtonFont, COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},
     // What the refresh is doing and what it found; the refresh fills it. A
     // long line is cut with "..." before Refresh, its whole text in its
     // tooltip.
-    {WC_STATIC, IDC_STATUS, "", 2, 5, 360, 10, WS_VISIBLE | SS_TEXT | SS_ENDELLIPSIS, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_STATIC, IDC_STATUS, "", 2, 5, 404, 10, WS_VISIBLE | SS_TEXT | SS_ENDELLIPSIS, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, StretchesAlongBottom},
     // The filter row. The words' entry is at least 80 units wide at the
     // template's size, room for a map and a name; the template is as wide as
@@ -97,9 +97,12 @@ const DLGITEM MainItems[] = {
      KeepsTopRight},
     {WC_BUTTON, IDC_NOPASSWORD, "No password", 284, 131, 63, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_STATIC, IDC_STATIC, "Ping under:", 349, 131, 42, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
+    // Friends: the servers a friend plays on.
+    {WC_BUTTON, IDC_FRIENDSONLY, "Friends", 349, 131, 42, 10, CheckBoxStyle, 0, ButtonFont, COUNT(ButtonFont),
      nullptr, 0, KeepsTopRight},
-    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 391, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
+    {WC_STATIC, IDC_STATIC, "Ping under:", 393, 131, 42, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont),
+     nullptr, 0, KeepsTopRight},
+    {WC_ENTRYFIELD, IDC_PINGUNDER, "", 435, 131, 21, 10, FilterEntryStyle, 0, ButtonFont, COUNT(ButtonFont),
      &PingUnderData, sizeof PingUnderData, KeepsTopRight},
 };
 
@@ -266,8 +269,9 @@ const DLGTEMPLATE RconPasswordDialog = {IDD_RCONPASSWORD, CodePage850, RconPassw
 
 const DLGTEMPLATE RedialDialog = {IDD_REDIAL, CodePage850, RedialItems, COUNT(RedialItems)};
 
-const DLGTEMPLATE* const Dialogs[] = {&MainDialog,   &FullInfoDialog, &AboutDialog,       &PasswordDialog,
-                                      &AddServerDialog, &RedialDialog, &RconDialog, &RconPasswordDialog};
+const DLGTEMPLATE* const Dialogs[] = {&MainDialog,      &FullInfoDialog, &AboutDialog, &PasswordDialog,
+                                      &AddServerDialog, &RedialDialog,   &RconDialog,  &RconPasswordDialog,
+                                      &FriendsDialog};
 
 // The main window's keys: F5 is the Refresh button, Ctrl+F5 a refresh that
 // starts over with empty lists, Shift+F5 asks the selected server again,

@@ -186,3 +186,21 @@
 #define MSG_LINK_NOT_SERVER 1311 // the address can't be a game server: the list rule's words
 #define MSG_LINK_JOIN 1312       // the question once the link's server answered: its host as the link wrote it
 #define MSG_LINK_TITLE 1313      // the title of the question
+
+// Friends: the dialog, the filter row's switch, the menus' items, the
+// player list's popup menu, the friend mark and the friends file's texts.
+#define IDD_FRIENDS 1350
+#define IDC_FRIENDLIST 1351     // list box: one friend a line
+#define IDC_FRIENDENTRY 1352    // the text Add and Replace take
+#define IDC_FRIENDADD 1353
+#define IDC_FRIENDREPLACE 1354
+#define IDC_FRIENDREMOVE 1355
+#define IDC_FRIENDSONLY 1356    // check box: the server list shows the servers friends play on
+#define IDM_FRIENDS 1357        // the server list's popup: Friends...
+#define IDM_PLAYERPOPUP 1358    // the player list's popup menu
+#define IDM_FRIEND 1359         // "Add to Friends" or "Remove from Friends", for the selected player
+#define ID_FRIEND 1360          // player list mark: a friend
+#define MSG_FRIENDS_NOT_WRITTEN 1361
+#define MSG_FRIENDS_NOT_READ 1362
+#define MSG_NO_FRIENDS_WINDOW 1363
+#define IDC_FRIENDREASON 1364   // why the entry's text can't be a friend's line

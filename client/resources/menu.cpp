@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The popup menu of the server list: Connect (Stop Redial on a redialed
 // row), Spectate, Info, RCon, Refresh This Server, Copy Address, Add to (or
-// Remove from) Favourites, Add Server, Sort By, a separator, About. Every
+// Remove from) Favourites, Add Server, Friends, Sort By, a separator, About. Every
 // item has a mnemonic of its own; the keys beside them work without the
 // menu.
 #include "resources/ids.h"
@@ -34,6 +34,7 @@ const MENUITEM PopupItems[] = {
     {IDM_COPYADDRESS, MIS_TEXT, 0, "Copy ~Address\tCtrl+C"},
     {IDM_FAVOURITE, MIS_TEXT, 0, "Add to ~Favourites"},
     {IDM_ADDSERVER, MIS_TEXT, 0, "Add ~Server...\tInsert"},
+    {IDM_FRIENDS, MIS_TEXT, 0, "Frie~nds..."},
     {IDM_SORTBY, MIS_TEXT | MIS_SUBMENU, 0, "Sort ~By", SortItems, (int)(sizeof SortItems / sizeof SortItems[0])},
     {IDM_SEPARATOR, MIS_SEPARATOR, 0, nullptr},
     {IDM_ABOUT, MIS_TEXT, 0, "Ab~out"},
@@ -44,9 +45,9 @@ const MENUTEMPLATE PopupMenu = {
     IDM_POPUP, 1, 850, PopupItems, (int)(sizeof PopupItems / sizeof PopupItems[0]), MenuFont, 1,
 };
 
-const MENUTEMPLATE* const Menus[] = {&PopupMenu};
+const MENUTEMPLATE* const Menus[] = {&PopupMenu, &PlayerMenu};
 
 }  // namespace
 
 const MENUTEMPLATE* const* const AppMenus = Menus;
-const int AppMenuCount = 1;
+const int AppMenuCount = (int)(sizeof Menus / sizeof Menus[0]);

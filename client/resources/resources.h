@@ -14,7 +14,7 @@ extern const int AppDialogCount;
 extern const ACCELTABLE* const* const AppAccelTables;  // IDD_MAIN's keys
 extern const int AppAccelTableCount;
 
-extern const MENUTEMPLATE* const* const AppMenus;   // IDM_POPUP
+extern const MENUTEMPLATE* const* const AppMenus;   // IDM_POPUP, IDM_PLAYERPOPUP
 extern const int AppMenuCount;
 
 extern const POINTERTEMPLATE* const* const AppPointers;  // ID_ICON, ID_MARKS + each sum of the marks
@@ -23,3 +23,8 @@ extern const int AppPointerCount;
 extern const POINTERTEMPLATE AppIcon;   // icon.cpp, drawn by scripts/make-icon.py
 // marks.cpp, drawn by scripts/make-marks.py: ID_MARKS + 1 to ID_MARKS + 15.
 extern const POINTERTEMPLATE MarkIcons[];
+
+// friends.cpp: the Friends dialog, the player list's popup, the friend mark.
+extern const DLGTEMPLATE FriendsDialog;
+extern const MENUTEMPLATE PlayerMenu;
+extern const POINTERTEMPLATE FriendMark;

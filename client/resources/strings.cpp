@@ -101,6 +101,9 @@ constexpr STRINGENTRY Strings[] = {
     {MSG_LINK_NOT_SERVER, "it can't be a game server (%s)"},
     {MSG_LINK_JOIN, "Join %s?"},
     {MSG_LINK_TITLE, "quake2:// link"},
+    {MSG_FRIENDS_NOT_WRITTEN, "The friends could not be written to %s (%s): the file is kept as it was."},
+    {MSG_FRIENDS_NOT_READ, "friends file %s can't be read (%s)"},
+    {MSG_NO_FRIENDS_WINDOW, "The Friends window could not be opened."},
 };
 
 constexpr bool EntriesFit() {

@@ -12,6 +12,7 @@
 #include "core/servertable.h"
 #include "core/serverlist.h"
 #include "core/transport.h"
+#include "core/userfile.h"
 #include "resources/ids.h"
 #include "window/profile.h"
 
@@ -40,12 +41,7 @@ const size_t PathSize = 4096;
 
 // The file's full path into path (PathSize bytes); false when the user has
 // no folder, or the path would not fit.
-bool FavouritesPath(char* path) {
-    ULONG length = PrfUserFolder("brisvue", path, PathSize);
-    if (length == 0 || length + strlen(FileName) >= PathSize) return false;
-    memcpy(path + length, FileName, strlen(FileName) + 1);
-    return true;
-}
+bool FavouritesPath(char* path) { return UserFilePath(FileName, path, PathSize); }
 
 // Where server stands in Favourites, or would stand; *found when it does.
 int32_t FavouritePlace(ServerAddress server, bool* found) {
@@ -144,28 +140,18 @@ void Forget(ServerAddress server) {
 // and the file stays as it was.
 bool WriteFavourites() {
     static const char Header[] = "# brisvue's favourite servers: one host:port a line\n";
-    char path[PathSize];
-    bool havePath = FavouritesPath(path);
     const size_t LineSize = SERVER_ADDRESS_TEXT_SIZE;  // an address's text and a line feed
     size_t size = sizeof Header + (size_t)KeptCount * LineSize;
-    char* text = havePath ? (char*)malloc(size) : nullptr;
-    const char* reason = !havePath ? "no folder of the user's" : nullptr;
+    char* text = (char*)malloc(size);
+    size_t used = 0;
     if (text) {
-        size_t used = (size_t)snprintf(text, size, "%s", Header);
+        used = (size_t)snprintf(text, size, "%s", Header);
         for (int32_t i = 0; i < KeptCount && used < size; i++) {
             used += (size_t)FormatServerAddress(Favourites[i], text + used, size - used);
             if (used + 1 < size) text[used++] = '\n';
         }
-        bool written = PrfWriteFileWhole(path, text, (ULONG)used);
-        int error = errno;
-        free(text);
-        if (written) return true;
-        reason = strerror(error);
-    } else if (havePath) {
-        reason = strerror(ENOMEM);
     }
-    ReportMessage(MSG_FAVOURITES_NOT_WRITTEN, havePath ? path : FileName, reason);
-    return false;
+    return WriteUserFile(FileName, text, used, MSG_FAVOURITES_NOT_WRITTEN);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ const FilterSwitch Switches[] = {
     {IDC_NOTEMPTY, "NotEmpty", &ServerFilter::notEmpty},
     {IDC_NOTFULL, "NotFull", &ServerFilter::notFull},
     {IDC_NOPASSWORD, "NoPassword", &ServerFilter::noPassword},
+    {IDC_FRIENDSONLY, "Friends", &ServerFilter::friendsOnly},
 };
 
 // Where the switches are kept: a settings file of the program's own in the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The filter row above the lists: the words typed (acted on after a short
-// pause), the switches (Favourites only, Not empty, Not full, No password;
+// pause), the switches (Favourites only, Not empty, Not full, No password,
+// Friends;
 // kept in the user's settings from one run to the next) and Ping under,
 // read into one ServerFilter, which the main window hands to the lists.
 // Main thread only.

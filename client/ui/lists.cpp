@@ -10,6 +10,7 @@
 #include "ui/rowsort.h"
 
 #include "core/addressindex.h"
+#include "core/friends.h"
 #include "protocol/casefold.h"
 #include "protocol/quaketext.h"
 #include "core/messages.h"
@@ -86,7 +87,8 @@ const ServerFilter* ListFilter = nullptr;
 // What the filter reads of server.
 FilterRow RowOf(const ServerRecord* server, unsigned marks) {
     return FilterRow{server->host,    server->map,     server->facts.game, server->addressText,
-                     server->players, &server->facts, (marks & SERVER_MARK_FAVOURITE) != 0};
+                     server->players, &server->facts, (marks & SERVER_MARK_FAVOURITE) != 0,
+                     (marks & SERVER_MARK_FRIEND) != 0};
 }
 
 // Whether the filter shows server, marked so by the window.
@@ -116,7 +118,10 @@ BOOL RowPasses(PRECORDCORE record, PVOID) {
     const ListRow* row = (const ListRow*)record;
     if (AddedPasses && row->address == AddedServer) return TRUE;
     const ServerRecord* server = ServerTable.Find(row->address);
-    if (!server) return (ListFilter->favouritesOnly && !(row->marks & SERVER_MARK_FAVOURITE)) ? FALSE : TRUE;
+    if (!server) {
+        if (ListFilter->favouritesOnly && !(row->marks & SERVER_MARK_FAVOURITE)) return FALSE;
+        return ListFilter->friendsOnly ? FALSE : TRUE;  // no record, no players
+    }
     FilterRow filterRow = RowOf(server, row->marks);
     return FilterMatches(ListFilter, &filterRow) ? TRUE : FALSE;
 }
@@ -126,12 +131,30 @@ void FilterChanged();
 // Tells the window that the counts changed, for its status line.
 void ShowCounts() { WinSendMsg(ListsDialog, UM_COUNTSCHANGED, MPVOID, MPVOID); }
 
+// The friends the window handed down (SetListFriends); none marks nobody.
+const FriendList* ListFriends = nullptr;
+
+// The Host cell's description: its marks, then "friend: Fred, Ann" when
+// friends play there, so that a screen reader says who.
+void DescribeHost(ListRow* row, const ServerRecord* server, unsigned host) {
+    const char* marks = MarkDescription(host);
+    if (!(row->marks & SERVER_MARK_FRIEND)) {
+        row->hostDescription = (PSZ)marks;
+        return;
+    }
+    char names[56];  // room left in spoken after the marks and "friend: "
+    FriendsAmong(ListFriends, server->players, names, sizeof names);
+    snprintf(row->spoken, sizeof row->spoken, "%s%sfriend: %s", marks, marks[0] ? ", " : "", names);
+    row->hostDescription = row->spoken;
+}
+
 // Sets a server row's marks from its record's numbers and the window's marks.
 void FillMarks(ListRow* row, const ServerRecord* server) {
     row->hostMark = HostMark(server, row->marks);
-    unsigned host = HostCellMarks(&server->facts) |
-                    (row->marks & (SERVER_MARK_FAVOURITE | SERVER_MARK_REDIAL | SERVER_MARK_FRIEND));
-    row->hostDescription = (PSZ)MarkDescription(host);
+    // The friend is said with the names (DescribeHost), not as a word of
+    // the marks.
+    unsigned host = HostCellMarks(&server->facts) | (row->marks & (SERVER_MARK_FAVOURITE | SERVER_MARK_REDIAL));
+    DescribeHost(row, server, host);
     unsigned users = UsersCellMarks(&server->facts);
     row->usersDescription = (PSZ)MarkDescription(users);
     row->usersDisabled = (users & SERVER_MARK_FULL) ? 1 : 0;
@@ -270,6 +293,12 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count)
         field->offStruct = (ULONG)(offsetof(ListRow, texts) + (size_t)column * sizeof(PSZ));
         if (listId == IDC_SERVERS) SetMarkFields(field, column);
         SetOwnerFields(field, listId, column);
+        if (listId == IDC_PLAYERS && column == 0) {
+            // A friend's mark before the name, and "friend" for a screen reader.
+            field->flData |= CFA_BITMAPORICON;
+            field->offIcon = (ULONG)offsetof(ListRow, hostMark);
+            field->offDescription = (ULONG)offsetof(ListRow, hostDescription);
+        }
     }
 
     FIELDINFOINSERT insert = {};
@@ -500,6 +529,16 @@ void AddServerRow(const ServerRecord* server, unsigned marks) {
     if (!FirstRowShown) ShowListedRows();
 }
 
+// A player row of a friend: the friend mark before the name, said "friend".
+void MarkFriendRow(ListRow* row, const char* name) {
+    // Loaded once it is first needed; it lives as long as the process.
+    static HPOINTER mark = nullptr;
+    if (!IsFriendName(ListFriends, name)) return;
+    if (!mark) mark = WinLoadPointer(HWND_DESKTOP, 0, ID_FRIEND);
+    row->hostMark = mark;
+    row->hostDescription = (PSZ) "friend";
+}
+
 // Takes rows out of the server list and frees them; the records stay.
 void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
     for (ULONG i = 0; i < count; i++) {
@@ -715,8 +754,8 @@ void RemarkServerRow(ServerAddress server, unsigned marks) {
     CountRow(record, 1, marks);
     PRECORDCORE records[1] = {&row->core};
     WinSendDlgItemMsg(ListsDialog, IDC_SERVERS, CM_INVALIDATERECORD, MPFROMP(records), MPFROMSHORT(1));
-    // Favourites only may have hidden or shown it: the counts are taken again.
-    if (ListFilter && ListFilter->favouritesOnly) FilterChanged();
+    // Favourites only or Friends may have hidden or shown it: the counts are taken again.
+    if (ListFilter && (ListFilter->favouritesOnly || ListFilter->friendsOnly)) FilterChanged();
     else ShowCounts();
 }
 
@@ -775,10 +814,22 @@ void ShowPlayers(const ServerRecord* server) {
         FillRow(row, player->name, player->frags, player->ping);
         row->bytes[0] = NameBytes(player);
         row->missingCells = player->missing;  // name, frags and ping: the columns' own bits
+        MarkFriendRow(row, player->name);
         if (InsertRow(IDC_PLAYERS, row) && i == named) namedRow = row;
     }
     ShowHeldRows(IDC_PLAYERS);
     SelectNamedPlayer(namedRow);
+}
+
+void SetListFriends(const FriendList* friends) {
+    ListFriends = friends;
+    if (PlayersShown) ShowPlayers(ServerTable.Find(PlayersOf));
+}
+
+const char* SelectedPlayerName() {
+    const ListRow* row = (const ListRow*)PVOIDFROMMR(WinSendDlgItemMsg(
+        ListsDialog, IDC_PLAYERS, CM_QUERYRECORDEMPHASIS, MPFROMP(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+    return row ? row->texts[0] : nullptr;
 }
 
 void SetListFilter(const ServerFilter* filter) {

@@ -34,14 +34,16 @@ struct ListRow {
     uint8_t missingCells;
     uint8_t marks;
     ServerAddress address;  // the server's, for finding its record and its row
-    HPOINTER hostMark;
-    PSZ hostDescription;
+    HPOINTER hostMark;        // a player row: the friend mark before the name
+    PSZ hostDescription;      // a player row: "friend" for a friend
     PSZ usersDescription;
     ULONG usersDisabled;
+    char spoken[96];          // the Host cell's description when it names friends
 };
 
 struct ServerRecord;
 struct ServerFilter;
+struct FriendList;
 
 // The icon before a server's host name: one that shows each mark the row
 // has, the lock for a password to play, the star of a favourite, the
@@ -129,8 +131,17 @@ void SilenceServerRow(ServerAddress server, bool unreachable);
 void DropServer(ServerAddress server);
 
 // Replaces the player list's rows by the players of server; null leaves
-// the list empty.
+// the list empty. A friend's row has the friend mark before the name.
 void ShowPlayers(const ServerRecord* server);
+
+// The friends the lists mark (the window hands them down; they stay the
+// friends part's and must live while the lists do; null: none). A server
+// row marked SERVER_MARK_FRIEND is described "friend: Fred, Ann" after its
+// other marks; the player list is shown again with its marks.
+void SetListFriends(const FriendList* friends);
+
+// The name of the selected player row as the server sent it, or null.
+const char* SelectedPlayerName();
 
 // The record of the selected server row, or null when no row is selected.
 ServerRecord* SelectedRecord();

@@ -9,6 +9,7 @@
 #include "ui/maindlg.h"
 
 #include "core/config.h"
+#include "core/friends.h"
 #include "core/messages.h"
 #include "core/oneinstance.h"
 #include "core/serverlink.h"
@@ -24,6 +25,7 @@
 #include "ui/copyaddress.h"
 #include "ui/filterrow.h"
 #include "ui/favourites.h"
+#include "ui/friends.h"
 #include "ui/fullinfo.h"
 #include "ui/launcher.h"
 #include "ui/lists.h"
@@ -57,6 +59,8 @@ bool Closing = false;
 
 // The server list's popup menu, loaded on first use and reused.
 HWND PopupMenu = NULLHANDLE;
+// The player list's, likewise.
+HWND PlayerPopup = NULLHANDLE;
 
 const ULONG PopupFlags = PU_SELECTITEM | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD;
 
@@ -65,7 +69,7 @@ PCSZ const PlacesApp = "brisvue";
 PCSZ const PlacesKey = "MainWindow";
 
 // What the first start adds to the template's size, in dialog units.
-const LONG FirstStartExtraWidth = 130;
+const LONG FirstStartExtraWidth = 86;
 const LONG FirstStartExtraHeight = 40;
 
 // Whether the latest context-menu request came from the keyboard: the
@@ -96,7 +100,10 @@ LinkedServer Answered = {};
 
 // The marks the window gives a server's row, from what the parts know of it.
 unsigned MarksOf(ServerAddress server) {
-    return (IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0) | (IsRedialed(server) ? SERVER_MARK_REDIAL : 0);
+    unsigned marks = IsFavourite(server) ? SERVER_MARK_FAVOURITE : 0;
+    if (IsRedialed(server)) marks |= SERVER_MARK_REDIAL;
+    if (FriendOnServer(ServerTable.Find(server))) marks |= SERVER_MARK_FRIEND;
+    return marks;
 }
 
 void FollowRedial(HWND dialog, ServerAddress server, REDIALNEWS news);
@@ -113,6 +120,7 @@ void UpdateStatus(HWND dialog) {
     facts.redial = RedialLine();
     facts.started = StartedText;
     facts.unaskedIPv6 = RefreshUnaskedIPv6Count();
+    facts.friends = FriendsFact();
     ShowStatusLine(dialog, facts);
 }
 
@@ -138,6 +146,7 @@ void FilterFollows() { SetListFilter(FilterRowFilter()); }
 
 void ReleaseSettings() {
     ReleaseFavourites();
+    ReleaseFriends();
     free(ProgramPath);
     ProgramPath = nullptr;
     ReleaseConfig();
@@ -307,6 +316,7 @@ void OpenLargerThanTemplate(HWND dialog) {
 MRESULT InitDialog(HWND dialog) {
     Closing = false;
     PopupMenu = NULLHANDLE;
+    PlayerPopup = NULLHANDLE;
     MenuFromKeyboard = false;
     Refreshing = false;
     StartedText[0] = '\0';
@@ -316,6 +326,8 @@ MRESULT InitDialog(HWND dialog) {
     SetupFilterRow(dialog);
     FilterFollows();
     LoadFavourites();
+    LoadFriends();
+    SetListFriends(KeptFriends());
     if (!WinRestoreWindowPos(PlacesApp, PlacesKey, dialog)) OpenLargerThanTemplate(dialog);  // nothing kept, or damaged
     if (!OpenQuerySocket()) {
         // The loop ends as soon as it begins; what the close would release
@@ -572,6 +584,27 @@ void SortServers(HWND dialog, USHORT id) {
     WinSendDlgItemMsg(dialog, IDC_SERVERS, CM_SORTBYCOLUMN, MPFROMLONG(id - IDM_SORTFIRST), MPVOID);
 }
 
+// The friends changed (the player list's menu, the Friends dialog): every
+// server row is marked anew, the player list with it, and the status line
+// counts them again.
+void FriendsChanged(HWND dialog) {
+    SetListFriends(KeptFriends());
+    for (int32_t i = 0; i < ServerTable.Count(); i++) {
+        ServerAddress server = ServerTable.At(i)->address;
+        RemarkServerRow(server, MarksOf(server));
+    }
+    UpdateStatus(dialog);
+}
+
+// Add to Friends or Remove from Friends for the selected player.
+void ToggleSelectedFriend(HWND dialog) {
+    if (ToggleFriend(SelectedPlayerName())) FriendsChanged(dialog);
+}
+
+void EditFriendsCommand(HWND dialog) {
+    if (EditFriends(dialog) && !Closing) FriendsChanged(dialog);
+}
+
 void ShowInfoOfSelected(HWND dialog) {
     const ServerRecord* server = SelectedRecord();
     if (server) ShowFullInfo(dialog, server);
@@ -626,6 +659,12 @@ void Command(HWND dialog, USHORT id) {
     case IDM_ADDSERVER:
         AddServerCommand(dialog);
         break;
+    case IDM_FRIENDS:
+        EditFriendsCommand(dialog);
+        break;
+    case IDM_FRIEND:
+        ToggleSelectedFriend(dialog);
+        break;
     case IDM_ABOUT:
         ShowAbout(dialog);
         break;
@@ -650,10 +689,29 @@ void OpenMenu(HWND dialog, HWND list, LONG x, LONG y) {
     WinPopupMenu(list, dialog, PopupMenu, x, y, IDM_CONNECT, PopupFlags);
 }
 
+// The player list's menu, for the selected player: Add to Friends or
+// Remove from Friends. false without a selected player: the server list's
+// menu opens then, as it did before the player list had one.
+bool OpenPlayerMenu(HWND dialog, HWND list, LONG x, LONG y) {
+    const char* name = SelectedPlayerName();
+    if (!name) return false;
+    if (!PlayerPopup) PlayerPopup = WinLoadMenu(dialog, 0, IDM_PLAYERPOPUP);
+    if (!PlayerPopup) return false;
+    ShowFriendMenuText(PlayerPopup, IsFriendName(KeptFriends(), name));
+    WinPopupMenu(list, dialog, PlayerPopup, x, y, IDM_FRIEND, PopupFlags);
+    return true;
+}
+
 // Asked from the keyboard, the menu opens on the server list wherever the
 // pointer is: at the selected row's lower left when it is in sight, at the
 // list's upper left otherwise.
 void ShowKeyboardMenu(HWND dialog) {
+    HWND players = WinWindowFromID(dialog, IDC_PLAYERS);
+    RECTL playerArea = {0, 0, 0, 0};
+    // The player list's own, at its upper left, while it has the focus.
+    if (WinQueryFocus(HWND_DESKTOP) == players && WinQueryWindowRect(players, &playerArea) &&
+        OpenPlayerMenu(dialog, players, playerArea.xLeft, playerArea.yTop - 1))
+        return;
     HWND list = WinWindowFromID(dialog, IDC_SERVERS);
     RECTL area = {0, 0, 0, 0};
     if (!WinQueryWindowRect(list, &area)) return;
@@ -676,6 +734,13 @@ void ShowKeyboardMenu(HWND dialog) {
 // server list, at the pointer, and acts on the selected server whatever row
 // it is over.
 void ShowContextMenu(HWND dialog) {
+    HWND players = WinWindowFromID(dialog, IDC_PLAYERS);
+    POINTL over = {0, 0};
+    WinQueryPointerPos(HWND_DESKTOP, &over);
+    RECTL area = {0, 0, 0, 0};
+    if (WinMapWindowPoints(HWND_DESKTOP, players, &over, 1) && WinQueryWindowRect(players, &area) &&
+        WinPtInRect(WinQueryAnchorBlock(players), &area, &over) && OpenPlayerMenu(dialog, players, over.x, over.y))
+        return;
     HWND list = WinWindowFromID(dialog, IDC_SERVERS);
     POINTL point = {0, 0};
     WinQueryPointerPos(HWND_DESKTOP, &point);
@@ -805,6 +870,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             EndListsRefresh();
             ListSilentFavourites();
             ShowListedRows();
+            NoteFriendsAtRefreshEnd();
             NoteRefreshRunning(hwnd, false);
             LinkRefreshEnded(hwnd);
         }

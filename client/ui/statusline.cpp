@@ -112,6 +112,11 @@ void RefusalsPhrase(const STATUSFACTS& facts, StatusText* out) {
     if (facts.favouritesRefusal && facts.favouritesRefusal[0]) AddPhrase(out, facts.favouritesRefusal);
 }
 
+// "3 friends playing", and what the friends file refused.
+void FriendsPhrase(const STATUSFACTS& facts, StatusText* out) {
+    if (facts.friends && facts.friends[0]) AddPhrase(out, facts.friends);
+}
+
 // The phrases in the order the line says them.
 void (*const Phrases[])(const STATUSFACTS&, StatusText*) = {
     RedialPhrase,
@@ -121,6 +126,7 @@ void (*const Phrases[])(const STATUSFACTS&, StatusText*) = {
     UnreachablePhrase,
     UnaskedIPv6Phrase,
     RefusalsPhrase,
+    FriendsPhrase,
 };
 
 }  // namespace

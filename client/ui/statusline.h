@@ -25,6 +25,7 @@ struct STATUSFACTS {
     const char* redial;             // the redial's line ("Waiting for a place on ..."), or "" or null
     const char* started;            // "Started q2pro on <host>" for a few seconds after a start, or null or ""
     int32_t unaskedIPv6;            // IPv6 servers the refresh could not ask (no IPv6 socket or route)
+    const char* friends;            // "3 friends playing" and what the friends file refused, or ""
 };
 
 // Bytes of the line (a longer one is cut there, and the control cuts it

@@ -28,6 +28,7 @@ const ControlClass Classes[] = {
     {WC_BUTTON, BS_PRIMARYSTYLES, BS_AUTOCHECKBOX, CreateCheckBox},
     {WC_STATIC, 0, 0, CreateStaticText},
     {WC_ENTRYFIELD, 0, 0, CreateEntryField},
+    {WC_LISTBOX, 0, 0, CreateListBox},
     {WC_MLE, 0, 0, MleControl},
     {WC_CONTAINER, 0, 0, ContainerControl},
 };

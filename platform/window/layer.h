@@ -26,7 +26,7 @@ class QTimer;
 
 namespace pmqt {
 
-enum class Kind { Frame, Button, Static, Mle, Container, Menu, EntryField, CheckBox };
+enum class Kind { Frame, Button, Static, Mle, Container, Menu, EntryField, CheckBox, ListBox };
 
 // One window of the platform: a dialog frame, a control or a menu. It lives on
 // the main thread; it receives posted messages as Qt events, so Qt keeps their
@@ -138,6 +138,7 @@ Window* CreatePushButton(const DLGITEM& item, QWidget* parent);   // button.cpp
 Window* CreateCheckBox(const DLGITEM& item, QWidget* parent);     // checkbox.cpp
 Window* CreateStaticText(const DLGITEM& item, QWidget* parent);   // static.cpp
 Window* CreateEntryField(const DLGITEM& item, QWidget* parent);   // entryfield.cpp
+Window* CreateListBox(const DLGITEM& item, QWidget* parent);      // listbox.cpp
 // Sends WM_CONTROL with the code from a control to its dialog.
 MRESULT NotifyDialog(Window* control, USHORT code, MPARAM mp2);
 

@@ -728,6 +728,37 @@ struct ENTRYFDATA {
     USHORT ichMaxSel;
 };
 
+// A list box (WC_LISTBOX): a column of texts, one selected at most, its
+// template text the name screen readers give it. Indexes count from 0.
+// LM_INSERTITEM (mp1 low word LIT_END, LIT_SORTASCENDING or an index; mp2
+// the text, copied) answers the item's index, LIT_ERROR without a text;
+// LM_DELETEITEM (mp1 the index) answers the count left; LM_DELETEALL;
+// LM_QUERYITEMCOUNT; LM_SELECTITEM (mp1 the index or LIT_NONE, mp2 TRUE to
+// select, FALSE to clear); LM_QUERYSELECTION answers the selected index or
+// LIT_NONE; LM_QUERYITEMTEXTLENGTH (mp1 the index; LIT_ERROR outside);
+// LM_QUERYITEMTEXT (mp1 low word the index, high word the buffer's size;
+// mp2 the buffer) copies the text cut to the buffer with a NUL and answers
+// its length; LM_SETITEMTEXT (mp1 the index, mp2 the text) answers TRUE
+// when the item was there. A selection, by the user or by LM_SELECTITEM,
+// sends WM_CONTROL (low word the id, high word LN_SELECT, mp2 its handle)
+// to the dialog; Enter on an item or a double-click LN_ENTER.
+#define WC_LISTBOX ((PCSZ) "#7")
+#define LM_QUERYITEMCOUNT 0x0160
+#define LM_INSERTITEM 0x0161
+#define LM_DELETEITEM 0x0163
+#define LM_SELECTITEM 0x0164
+#define LM_QUERYSELECTION 0x0165
+#define LM_SETITEMTEXT 0x0166
+#define LM_QUERYITEMTEXTLENGTH 0x0167
+#define LM_QUERYITEMTEXT 0x0168
+#define LM_DELETEALL 0x016E
+#define LIT_END (-1)
+#define LIT_SORTASCENDING (-2)
+#define LIT_NONE (-1)
+#define LIT_ERROR (-3)
+#define LN_SELECT 1
+#define LN_ENTER 5
+
 // A check box (WC_BUTTON with BS_AUTOCHECKBOX): a click or the space bar
 // toggles it, then sends WM_CONTROL (low word the id, high word BN_CLICKED,
 // mp2 its handle) to the dialog. BM_QUERYCHECK answers 1 when checked, else

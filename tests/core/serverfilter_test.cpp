@@ -40,7 +40,7 @@ protected:
         for (const Server& server : Servers) {
             players.push_back(new PtrVector<PlayerEntry>(4));
             infopairs::FillPlayers(players.back(), server.players);
-            rows.push_back({server.host, server.map, server.game, server.address, players.back(), &server.facts, false});
+            rows.push_back({server.host, server.map, server.game, server.address, players.back(), &server.facts, false, false});
         }
     }
     void TearDown() override {
@@ -121,6 +121,7 @@ struct SwitchCase {
     int32_t pingUnder;
     const char* shown;
     bool favouritesOnly = false;  // servers 1 and 3 are favourites
+    bool friendsOnly = false;     // friends play on servers 0 and 1
 };
 
 const SwitchCase SwitchCases[] = {
@@ -134,10 +135,13 @@ const SwitchCase SwitchCases[] = {
     {"words and a switch", "q2", false, true, false, 0, "01"},
     {"favourites only", "", false, false, false, 0, "13", true},
     {"favourites only and not full", "", false, true, false, 0, "1", true},
+    {"friends only", "", false, false, false, 0, "01", false, true},
+    {"friends only and favourites only", "", false, false, false, 0, "1", true, true},
 };
 
 TEST_F(FilterTest, EachSwitchHidesWhatItNames) {
     rows[1].favourite = rows[3].favourite = true;
+    rows[0].friendly = rows[1].friendly = true;
     for (const SwitchCase& c : SwitchCases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(SetFilterText(&filter, c.text), 1);
@@ -146,13 +150,14 @@ TEST_F(FilterTest, EachSwitchHidesWhatItNames) {
         filter.noPassword = c.noPassword;
         filter.pingUnder = c.pingUnder;
         filter.favouritesOnly = c.favouritesOnly;
+        filter.friendsOnly = c.friendsOnly;
         EXPECT_EQ(Shown(), c.shown);
         EXPECT_EQ(FilterIsOff(&filter), std::string(c.shown) == "0123");
     }
 }
 
 TEST_F(FilterTest, ARowWithoutTextsOrNumbersIsSafe) {
-    FilterRow bare{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false};
+    FilterRow bare{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, false};
     filter.notEmpty = filter.notFull = filter.noPassword = true;
     filter.pingUnder = 10;
     EXPECT_TRUE(FilterMatches(&filter, &bare));
@@ -221,7 +226,7 @@ TEST(ServerFilter, OnePlayerAmongThreeHundred) {
     for (int i = 0; i < 300; i++) names.push_back("player" + std::to_string(i));
     infopairs::FillPlayers(&crowd, names);
     ServerFacts facts{300, 300, 0, 50, ""};
-    FilterRow row{"Crowded", "q2dm1", "", "10.0.0.9:27910", &crowd, &facts, false};
+    FilterRow row{"Crowded", "q2dm1", "", "10.0.0.9:27910", &crowd, &facts, false, false};
     ServerFilter filter{};
     ASSERT_EQ(SetFilterText(&filter, "PLAYER249"), 1);
     EXPECT_TRUE(FilterMatches(&filter, &row));

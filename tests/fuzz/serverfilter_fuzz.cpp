@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* host = InfoValue(&info, "hostname");
     const char* map = InfoValue(&info, "mapname");
     const char* address = InfoValue(&info, "ip-address");
-    FilterRow row{host, map, facts.game, address, &players, &facts, false};
+    FilterRow row{host, map, facts.game, address, &players, &facts, false, false};
 
     ServerFilter filter{};
     if (!SetFilterText(&filter, typed.c_str())) abort();

@@ -334,7 +334,7 @@ std::vector<Placed> WindowControls() {
 void ExpectNoOverlap(const char* size) {
     SCOPED_TRACE(size);
     std::vector<Placed> controls = WindowControls();
-    ASSERT_EQ(controls.size(), 12u) << "both lists, Refresh, the status line and the filter row's eight";
+    ASSERT_EQ(controls.size(), 13u) << "both lists, Refresh, the status line and the filter row's nine";
     for (size_t a = 0; a < controls.size(); a++)
         for (size_t b = a + 1; b < controls.size(); b++) {
             QRect first = controls[a].widget->geometry(), second = controls[b].widget->geometry();
@@ -364,7 +364,7 @@ TEST_F(FilterTest, FavouritesOnlyStandsInTheRowAndNothingOverlaps) {
     ASSERT_NE(favourites, nullptr);
     const QSize opened = window->size();
     // What the first start adds to the template's size, in dialog units.
-    POINTL extra = {130, 40};
+    POINTL extra = {86, 40};
     ASSERT_TRUE(WinMapDlgPoints(MainWindow, &extra, 1, TRUE));
     const QSize firstStart = window->minimumSize() + QSize(extra.x, extra.y);
     // On a screen of 1024 by 768 that size is not cut to the screen.

@@ -164,8 +164,8 @@ TEST_F(KeyboardTest, PopupMenuMnemonicsAndSortBy) {
         EXPECT_TRUE(mnemonics.insert(text[amp + 1].toLower()).second) << text.toStdString() << " shares its mnemonic";
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"&Connect\tEnter", "S&pectate\tCtrl+Enter", "&Info", "&RCon...\tCtrl+R",
-                                        "Refresh &This Server\tShift+F5",
-                                               "Copy &Address\tCtrl+C", "Add to &Favourites", "Add &Server...\tInsert",
+                                               "Refresh &This Server\tShift+F5", "Copy &Address\tCtrl+C",
+                                               "Add to &Favourites", "Add &Server...\tInsert", "Frie&nds...",
                                                "Sort &By", "Ab&out"}));
     QMenu* sortBy = nullptr;
     for (QAction* action : menu->actions())

@@ -356,7 +356,7 @@ TEST_F(ListsTest, NarrowingTakesWidthFromHostFirst) {
     ASSERT_EQ(client.Start(Config(decoy.Port()), home.Path()), 0);
     ASSERT_TRUE(PumpUntil([] { return ListRows(IDC_SERVERS).size() == 1; }));
     QWidget* window = WinWidget(MainWindow);
-    window->resize(window->minimumSize() + QSize(80, 0));  // whole on the test's screen, 800 wide
+    window->resize(window->minimumSize() + QSize(30, 0));  // whole on the test's screen, 800 wide
     Pump(50);
     const int wide = HostWidth();
     ASSERT_EQ(client.Close(), 0);

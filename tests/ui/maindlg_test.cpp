@@ -754,7 +754,7 @@ TEST_F(MainWindowTest, SizePlaceWidthsAndSortComeBackAfterARestart) {
     const QSize firstSize = window->size(), smallest = window->minimumSize();
     const LONG rightGap = PosOf(IDD_MAIN).cx - (PosOf(IDC_PLAYERS).x + PosOf(IDC_PLAYERS).cx);
     // Whole on the test's screen (800 wide), or it would not come back.
-    window->setGeometry(QRect(QPoint(30, 40), smallest + QSize(60, 100)));
+    window->setGeometry(QRect(QPoint(10, 40), smallest + QSize(20, 100)));
     auto* view = qobject_cast<QTableView*>(Control(IDC_SERVERS));
     Pump(50);  // the layer fits the columns to the new size first
     // Map's width dragged as a person drags it: set from the program, the
@@ -844,22 +844,22 @@ TEST_F(MainWindowTest, ServerCommandsAreDisabledWhileNoServerIsSelected) {
         std::string state;
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) state += action->isEnabled() ? '+' : '-';
-        return state;  // Connect, Spectate, Info, RCon, Refresh This Server, Copy Address, Add to Favourites, Add Server, Sort By, About
+        return state;  // Connect, Spectate, Info, RCon, Refresh This Server, Copy Address, Add to Favourites, Add Server, Friends, Sort By, About
     };
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(enabled(menu), "-------+++");
+    EXPECT_EQ(enabled(menu), "-------++++");
     QTest::keyClick(menu, Qt::Key_Return);  // nothing active: nothing chosen
     menu->hide();
     Pump(20);
 
     ClickRow(IDC_SERVERS, 0);
-    EXPECT_EQ(enabled(menu), "++++++++++");
+    EXPECT_EQ(enabled(menu), "+++++++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDC_REFRESH), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    EXPECT_EQ(enabled(menu), "++++++++++");
+    EXPECT_EQ(enabled(menu), "+++++++++++");
     WinSendMsg(MainWindow, WM_COMMAND, MPFROMSHORT(IDM_REFRESHANEW), MPVOID);
-    EXPECT_EQ(enabled(menu), "-------+++");
-    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "++++++++++"; }));
+    EXPECT_EQ(enabled(menu), "-------++++");
+    EXPECT_TRUE(PumpUntil([&] { return enabled(menu) == "+++++++++++"; }));
     EXPECT_FALSE(WindowShown("Full Info about Q2 Server"));
     EXPECT_TRUE(Boxes().empty());
 }

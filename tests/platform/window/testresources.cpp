@@ -107,9 +107,17 @@ const DLGTEMPLATE Sizable = {TD_SIZABLE, 850, SizableItems, COUNT(SizableItems)}
 const DLGTEMPLATE About = {TD_ABOUT, 850, AboutItems, COUNT(AboutItems)};
 const DLGTEMPLATE Text = {TD_TEXT, 850, TextItems, COUNT(TextItems)};
 const DLGTEMPLATE Broken = {TD_BROKEN, 850, BrokenItems, COUNT(BrokenItems)};
+const DLGITEM ListBoxItems[] = {
+    {WC_FRAME, TD_LISTBOX, "Names", 10, 30, 200, 100, FrameStyle, FCF_TITLEBAR | FCF_SYSMENU | FCF_CLOSEBUTTON,
+     DialogFont, COUNT(DialogFont), nullptr, 0},
+    {WC_LISTBOX, TC_LIST, "Names", 5, 20, 120, 75, WS_VISIBLE | WS_TABSTOP, 0, nullptr, 0, nullptr, 0},
+    {WC_BUTTON, DID_OK, "OK", 150, 5, 38, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0, nullptr, 0,
+     nullptr, 0},
+};
+const DLGTEMPLATE ListBox = {TD_LISTBOX, 850, ListBoxItems, COUNT(ListBoxItems)};
 const DLGTEMPLATE Form = {TD_FORM, 850, FormItems, COUNT(FormItems)};
 const DLGTEMPLATE Anchors = {TD_ANCHORS, 850, AnchorsItems, COUNT(AnchorsItems)};
-const DLGTEMPLATE* const Dialogs[] = {&Lists, &About, &Text, &Broken, &Sizable, &Form, &Anchors};
+const DLGTEMPLATE* const Dialogs[] = {&Lists, &About, &Text, &Broken, &Sizable, &Form, &Anchors, &ListBox};
 
 const ACCEL SizableAccels[] = {
     {AF_VIRTUALKEY, VK_F5, TA_F5},

@@ -39,6 +39,8 @@
 #define TC_LOWERRIGHT 173 // right and bottom
 #define TC_TOPLEFT 174    // left and top
 #define TC_TOPROW 175     // left, right and top
+#define TD_LISTBOX 180    // a list box and OK
+#define TC_LIST 181
 #define TM_POPUP 300
 #define TM_CONNECT 301
 #define TM_INFO 302
