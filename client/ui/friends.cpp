@@ -8,6 +8,8 @@
 // never blocks the window.
 #include "ui/friends.h"
 
+#include "core/config.h"
+
 #include "core/friends.h"
 #include "core/messages.h"
 #include "core/servertable.h"
@@ -327,7 +329,7 @@ MRESULT FriendsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-void NoteFriendsAtRefreshEnd() {
+void NoteFriendsAtRefreshEnd(HWND window) {
     Playing = 0;
     int32_t room = CountPlaying();
     FriendSighting* now = room ? (FriendSighting*)malloc((size_t)room * sizeof *now) : nullptr;
@@ -344,14 +346,17 @@ void NoteFriendsAtRefreshEnd() {
     Playing = count;
     FriendNotice notice;
     if (WatchFriends(&Watch, now, count, &notice) && notice.newCount > 0)
-        ShowFriendsNotice(notice.summary, notice.body);
+        ShowFriendsNotice(window, notice.summary, notice.body);
     free(now);
 }
 
-void ShowFriendsNotice(const char* summary, const char* body) {
+void ShowFriendsNotice(HWND window, const char* summary, const char* body) {
     snprintf(NoticeSummary, sizeof NoticeSummary, "%s", summary ? summary : "");
     snprintf(NoticeBody, sizeof NoticeBody, "%s", body ? body : "");
     NoticeCount++;
+    // The status line counts the friends playing all the same; a desktop
+    // without a notification service fails nothing.
+    if (NotifyDesktop) WinNotify(window, NoticeSummary, NoticeBody);
 }
 
 int32_t LastFriendsNotice(const char** summary, const char** body) {

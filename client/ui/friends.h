@@ -49,12 +49,12 @@ MRESULT FriendsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // A refresh ended: the friends on the servers that answered it are
 // counted for the status line and watched; those newly seen (core/friends.h)
-// make one notice, ShowFriendsNotice.
-void NoteFriendsAtRefreshEnd();
+// make one notice, ShowFriendsNotice, for the window.
+void NoteFriendsAtRefreshEnd(HWND window);
 
-// Shows the notice of the friends newly seen. FIXME: the desktop's
-// notification is not sent yet; the texts are kept for LastFriendsNotice.
-void ShowFriendsNotice(const char* summary, const char* body);
+// Shows the notice of the friends newly seen: a desktop notification
+// (unless Notify 0), its texts kept for LastFriendsNotice.
+void ShowFriendsNotice(HWND window, const char* summary, const char* body);
 
 // The texts of the last notice and how many were shown since LoadFriends,
 // for the tests.

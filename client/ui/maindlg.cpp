@@ -870,7 +870,7 @@ MRESULT MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             EndListsRefresh();
             ListSilentFavourites();
             ShowListedRows();
-            NoteFriendsAtRefreshEnd();
+            NoteFriendsAtRefreshEnd(hwnd);
             NoteRefreshRunning(hwnd, false);
             LinkRefreshEnded(hwnd);
         }

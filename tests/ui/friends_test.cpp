@@ -5,6 +5,7 @@
 // list's menu and the dialog's Add, Replace and Remove written whole, and
 // friends files that are no list at all read at start without harm.
 #include "clientharness.h"
+#include "support/privatebus.h"
 
 #include "resources/ids.h"
 #include "ui/friends.h"
@@ -168,6 +169,33 @@ TEST_F(FriendsTest, AFriendJoiningBetweenTwoRefreshesGivesOneNotice) {
     ASSERT_TRUE(PumpUntil([] { return Notices() == 3; }));
     EXPECT_EQ(Summary(), "Fred, [ABC]Zed and 1 more friend are playing");
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(client->Close(), 0);
+}
+
+// The notice goes to the desktop's notification service with its servers
+// in the body, once per refresh that finds a friend newly playing; Notify 0
+// sends nothing, and the status line counts the friends all the same.
+TEST_F(FriendsTest, TheNoticeGoesToTheDesktopUnlessNotifyIsZero) {
+    testsupport::PrivateBus bus;
+    ASSERT_TRUE(bus.Start());
+    first.players = "1 40 \"Fred\"\n";
+    Start("Fred\n");
+    ASSERT_TRUE(Refreshed());
+    ASSERT_TRUE(PumpUntil([] { return Notices() == 1; }));
+    const char* body = nullptr;
+    LastFriendsNotice(nullptr, &body);
+    EXPECT_EQ(bus.Notifications(1, 5000),
+              (std::vector<std::string>{"brisvue|brisvue|Fred is playing on Arena (q2dm1, 1 of 16)|" +
+                                        std::string(body) + "|0"}));
+    EXPECT_EQ(client->Close(), 0);
+
+    client = std::make_unique<Client>();
+    ASSERT_EQ(client->Start(Config(first.udp.Port(), 1, "0", "Notify 0\n"), home.Path()), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        first.Answer();
+        return StatusText().find("1 friend playing") != std::string::npos;
+    }));
+    EXPECT_EQ(bus.Notifications(2, 500).size(), 1u) << "Notify 0 sends nothing";
     EXPECT_EQ(client->Close(), 0);
 }
 
