@@ -4,6 +4,7 @@
 // socket the test answers from by hand). The waits of 500 ms and 3 s run on
 // the held clock.
 #include "clientharness.h"
+#include "support/support.h"
 
 #include "core/servertable.h"
 #include "resources/ids.h"
@@ -182,6 +183,35 @@ TEST_F(RconTest, RightPasswordStatusAndEcho) {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.find(Password), std::string::npos) << entry.path();
     }
+}
+
+// A console of an IPv6 server talks to it from a socket of its family:
+// decoyd answers on ::1 as on 127.0.0.1.
+TEST_F(RconTest, AnIPv6ServersConsoleTalksToIt) {
+    if (std::string why = testsupport::NoIPv6Loopback(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(client.Close(), 0);
+    ASSERT_EQ(client.Start(Config(port, 0, "0", "Address ::1\n")), 0);
+    std::string address = "[::1]:" + std::to_string(port);
+    ASSERT_TRUE(PumpUntil([&] {
+        Rows rows = ListRows(IDC_SERVERS, 4);
+        return rows.size() == 1 && rows[0][3] == address;
+    }));
+    ClickRow(IDC_SERVERS, 0);
+    std::string title = "RCon OSP Tourney DM (" + address + ")";
+    bool asked = WithModal(
+        PasswordTitle,
+        [&] {
+            RconCommand();
+            PumpUntil([&] { return Shown(title) && !Shown(PasswordTitle) && Asked(); });
+        },
+        [&](QWidget* dialog) { Answer(dialog, Password, nullptr); });
+    ASSERT_TRUE(asked);
+    QWidget* console = Shown(title);
+    ASSERT_NE(console, nullptr);
+    Type(console, "echo over six");
+    ASSERT_TRUE(OutputHolds(console, "] echo over six\nover six\n"));
+    EXPECT_NE(decoyd.Stdout(100).find("[::1]:"), std::string::npos);
+    EXPECT_EQ(client.Close(), 0);
 }
 
 // A wrong password: the server's refusal shows, the console says so and
