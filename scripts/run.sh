@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 # (with its frame when it has one).
 if [ "${1:-}" = "--virtual-display" ]; then
   brisvue="$2" log="$3" shot="$4"
-  title="OS/2 Brisvue v0.3"
+  title="Brisvue"
   wm="" client="" rc=""
   stop() {
     # Either may have ended by itself already.

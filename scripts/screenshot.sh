@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The README's picture: brisvue enlarged, listing five decoyd on ports of
 # their own on 127.0.0.1 and three servers of its own (one asking a
-# password, one full, one CTF) so that the marks show, two favourites (one
+# password, one full with a friend on it, one CTF whose name and player are
+# partly in Quake's green) so that the marks show, two favourites (one
 # decoyd with its star, one that never answers, greyed with "no answer"),
-# a friend on one of its servers, sorted by Address, on a virtual display (through run.sh's own
+# sorted by Address, on a virtual display (through run.sh's own
 # way of taking the picture). Needs a build.
 #
 #   scripts/screenshot.sh [file.png]    # docs/screenshot.png by default
@@ -58,8 +59,8 @@ replies = [
     b'4 30 "Ranger"\n',
     b"\\hostname\\Full House\\mapname\\q2dm8\\maxclients\\2\\gamename\\baseq2\n"
     b'12 40 "Grunt"\n3 55 "Major"\n',
-    b"\\hostname\\Capture Night\\mapname\\q2ctf1\\maxclients\\16\\game\\ctf\n"
-    b'7 25 "Flagger"\n',
+    b"\\hostname\\\xdb\xc3\xd4\xc6\xdd Capture Night\\mapname\\q2ctf1\\maxclients\\16\\game\\ctf\n"
+    b'7 25 "\xc6lagger"\n',
     None,
 ]
 socks, ports = [], []
@@ -104,8 +105,8 @@ printf '127.0.0.1:%s\n127.0.0.1:%s\n' "${ports[1]}" "$silent" >"$work/config/bri
 printf 'Major\n' >"$work/config/brisvue/friends"
 cat >"$work/config/brisvue/windowpos.ini" <<'EOF'
 [MainWindow]
-width=900
-height=400
+width=1270
+height=420
 list256\sortColumn=3
 list256\descending=0
 EOF
@@ -113,6 +114,6 @@ EOF
 export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config"
 last="$work/decoyd-${ports[4]}.log"
 # The silent favourite is listed once the refresh has ended.
-SHOT_SETTLE=2 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+SHOT_SETTLE=2 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
   scripts/run.sh --virtual-display "$work/brisvue" "$last" "$shot"
 echo "Screenshot: $shot"

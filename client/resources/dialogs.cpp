@@ -227,17 +227,23 @@ const DLGITEM RedialItems[] = {
 // entry sends (the console's own keys), so no button is the default.
 
 const ENTRYFDATA RconCommandData = {sizeof(ENTRYFDATA), 1000, 0, 0};
+// A server's console output lines up in columns (status, maps), as the
+// game's own console shows it: a fixed-width face.
+const PRESPARAM ConsoleParams[] = {
+    {PP_BACKGROUNDCOLORINDEX, nullptr, CLR_WHITE},
+    {PP_FONTNAMESIZE, "9.System VIO", 0},
+};
 
 const DLGITEM RconItems[] = {
     {WC_FRAME, IDD_RCON, "RCon", 30, 30, 300, 160, SizableFrameStyle,
      FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST, DialogFont, COUNT(DialogFont),
      nullptr, 0},
     {WC_MLE, IDC_RCONOUTPUT, nullptr, 4, 20, 292, 136,
-     WS_VISIBLE | WS_TABSTOP | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_IGNORETAB, 0, ListParams,
-     COUNT(ListParams), &InfoTextData, sizeof InfoTextData, FillsWindow},
-    {WC_STATIC, IDC_STATIC, "Command:", 4, 5, 34, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
+     WS_VISIBLE | WS_TABSTOP | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_IGNORETAB, 0,
+     ConsoleParams, COUNT(ConsoleParams), &InfoTextData, sizeof InfoTextData, FillsWindow},
+    {WC_STATIC, IDC_STATIC, "Command:", 4, 5, 42, 9, WS_VISIBLE | SS_TEXT, 0, ButtonFont, COUNT(ButtonFont), nullptr,
      0},
-    {WC_ENTRYFIELD, IDC_RCONCOMMAND, "", 40, 5, 210, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN, 0, ButtonFont,
+    {WC_ENTRYFIELD, IDC_RCONCOMMAND, "", 48, 5, 202, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN, 0, ButtonFont,
      COUNT(ButtonFont), &RconCommandData, sizeof RconCommandData, StretchesAlongBottom},
     {WC_BUTTON, IDC_RCONCLEAR, "C~lear", 256, 4, 40, 12, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, ButtonFont,
      COUNT(ButtonFont), nullptr, 0, KeepsLowerRight},

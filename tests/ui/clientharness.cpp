@@ -211,6 +211,14 @@ int32_t SelectedIndex() {
     return server ? ServerTable.IndexOf(server->address) : INT_MAX;
 }
 
+void SavePicture(QWidget* window, const char* name) {
+    const char* folder = getenv("BRISVUE_PICTURES");
+    if (!folder || !folder[0] || !window) return;
+    Pump(100);
+    std::string path = std::string(folder) + "/" + name;
+    EXPECT_TRUE(window->window()->grab().save(QString::fromStdString(path), "PNG")) << path;
+}
+
 std::string StatusText() {
     auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS));
     return status ? status->text().toStdString() : "(no status line)";

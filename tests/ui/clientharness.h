@@ -105,6 +105,11 @@ bool RowGreyed(int row);
 
 // The status line's text as shown.
 std::string StatusText();
+
+// The README's pictures: when BRISVUE_PICTURES names a folder, the window
+// as it is drawn now is saved there as name (a PNG); otherwise nothing.
+// Tests call it at the moment the picture shows (scripts/pictures.sh).
+void SavePicture(QWidget* window, const char* name);
 // Adds a server straight through AddServer and lists its row, as the main
 // window does with a datagram from 127.0.0.1 at sourcePort with the round
 // trip pingMs.

@@ -164,6 +164,7 @@ TEST_F(RconTest, RightPasswordStatusAndEcho) {
     EXPECT_NE(out.find("  0    10   22 Tervo "), std::string::npos) << out;
     Type(console, "echo hello there");
     ASSERT_TRUE(OutputHolds(console, "] echo hello there\nhello there\n"));
+    SavePicture(console, "rcon.png");
     Type(console, "frobnicate now");
     ASSERT_TRUE(OutputHolds(console, "Unknown command \"frobnicate\""));
     EXPECT_EQ(ListRows(IDC_SERVERS).size(), 1u);

@@ -262,6 +262,7 @@ TEST_F(RedialTest, WaitsAndStartsTheGameWhenAPlaceFrees) {
         << StatusText();
     EXPECT_EQ(ListRows(IDC_SERVERS, 2)[0][1], "q2dm2");
     EXPECT_EQ(records.RunsAfterAWhile(), 0u);
+    SavePicture(WinWidget(MainWindow), "redial.png");
 
     place.Answer("\\hostname\\Crowded\\mapname\\q2dm2\\maxclients\\4\\needpass\\1", 3);
     Advance(3000);
