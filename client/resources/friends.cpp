@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Friends' resources: the Friends dialog, the player list's popup menu and
-// the friend mark before a friend's name in the player list (16 and 32
-// pixels, a small figure with a heart).
+// Friends' resources: the Friends dialog and the player list's popup menu.
+// The friend mark before a friend's name is the Host cell's friend mark
+// alone (ID_FRIEND, among the marks).
 #include "resources/ids.h"
 #include "resources/resources.h"
 
@@ -46,75 +46,7 @@ const MENUITEM PlayerItems[] = {
     {IDM_FRIEND, MIS_TEXT, 0, "Add to ~Friends"},
 };
 
-const char* const Friend16[] = {
-    "16 16 3 1",
-    ". c None",
-    "A c #205080",
-    "B c #D03040",
-    "................",
-    ".....AAAA.......",
-    "....AAAAAA......",
-    "....AAAAAA......",
-    "....AAAAAA......",
-    ".....AAAA.......",
-    "................",
-    "...AAAAAAAA.....",
-    "..AAAAAAAAAA....",
-    "..AAAAAAAAA.BB.B",
-    "..AAAAAAAA.BBBBB",
-    "..AAAAAAAA.BBBBB",
-    "..AAAAAAAA..BBB.",
-    "..AAAAAAAA...B..",
-    "................",
-    "................",
-};
-
-const char* const Friend32[] = {
-    "32 32 3 1",
-    ". c None",
-    "A c #205080",
-    "B c #D03040",
-    "................................",
-    "................................",
-    "..........AAAAAAAA..............",
-    ".........AAAAAAAAAA.............",
-    "........AAAAAAAAAAAA............",
-    "........AAAAAAAAAAAA............",
-    "........AAAAAAAAAAAA............",
-    "........AAAAAAAAAAAA............",
-    "........AAAAAAAAAAAA............",
-    ".........AAAAAAAAAA.............",
-    "..........AAAAAAAA..............",
-    "................................",
-    "................................",
-    "......AAAAAAAAAAAAAAAA..........",
-    ".....AAAAAAAAAAAAAAAAAA.........",
-    "....AAAAAAAAAAAAAAAAAAAA........",
-    "....AAAAAAAAAAAAAAAAAA...BBB.BBB",
-    "....AAAAAAAAAAAAAAAAA...BBBBBBBB",
-    "....AAAAAAAAAAAAAAAAA...BBBBBBBB",
-    "....AAAAAAAAAAAAAAAAA...BBBBBBBB",
-    "....AAAAAAAAAAAAAAAAA....BBBBBB.",
-    "....AAAAAAAAAAAAAAAAA.....BBBB..",
-    "....AAAAAAAAAAAAAAAAA......BB...",
-    "....AAAAAAAAAAAAAAAAA...........",
-    "....AAAAAAAAAAAAAAAAA...........",
-    "....AAAAAAAAAAAAAAAAA...........",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-};
-
-const POINTERIMAGE FriendImages[] = {
-    {16, 16, 8, Friend16},
-    {32, 32, 8, Friend32},
-};
-
 }  // namespace
 
 const DLGTEMPLATE FriendsDialog = {IDD_FRIENDS, 850, FriendsItems, COUNT(FriendsItems)};
 const MENUTEMPLATE PlayerMenu = {IDM_PLAYERPOPUP, 1, 850, PlayerItems, COUNT(PlayerItems), MenuFont, 1};
-const POINTERTEMPLATE FriendMark = {ID_FRIEND, FriendImages, 2};

@@ -199,7 +199,7 @@
 #define IDM_FRIENDS 1357        // the server list's popup: Friends...
 #define IDM_PLAYERPOPUP 1358    // the player list's popup menu
 #define IDM_FRIEND 1359         // "Add to Friends" or "Remove from Friends", for the selected player
-#define ID_FRIEND 1360          // player list mark: a friend
+#define ID_FRIEND (ID_MARKS + MARK_ICON_FRIEND)  // player list mark: a friend (the Host cell's friend alone)
 #define MSG_FRIENDS_NOT_WRITTEN 1361
 #define MSG_FRIENDS_NOT_READ 1362
 #define MSG_NO_FRIENDS_WINDOW 1363

@@ -9,7 +9,7 @@ namespace {
 const POINTERTEMPLATE* const Pointers[] = {
     &AppIcon,       &MarkIcons[0],  &MarkIcons[1],  &MarkIcons[2],  &MarkIcons[3],  &MarkIcons[4],
     &MarkIcons[5],  &MarkIcons[6],  &MarkIcons[7],  &MarkIcons[8],  &MarkIcons[9],  &MarkIcons[10],
-    &MarkIcons[11], &MarkIcons[12], &MarkIcons[13], &MarkIcons[14], &FriendMark,
+    &MarkIcons[11], &MarkIcons[12], &MarkIcons[13], &MarkIcons[14],
 };
 
 }  // namespace

@@ -24,7 +24,6 @@ extern const POINTERTEMPLATE AppIcon;   // icon.cpp, drawn by scripts/make-icon.
 // marks.cpp, drawn by scripts/make-marks.py: ID_MARKS + 1 to ID_MARKS + 15.
 extern const POINTERTEMPLATE MarkIcons[];
 
-// friends.cpp: the Friends dialog, the player list's popup, the friend mark.
+// friends.cpp: the Friends dialog and the player list's popup.
 extern const DLGTEMPLATE FriendsDialog;
 extern const MENUTEMPLATE PlayerMenu;
-extern const POINTERTEMPLATE FriendMark;
