@@ -44,7 +44,7 @@ struct Lists {
         for (int i = 0; i < count; i++)
             rows.push_back({texts[(size_t)i * 4].c_str(), texts[(size_t)i * 4 + 1].c_str(),
                             texts[(size_t)i * 4 + 2].c_str(), texts[(size_t)i * 4 + 3].c_str(), players[(size_t)i],
-                            &facts[(size_t)i]});
+                            &facts[(size_t)i], false, false});
     }
     ~Lists() {
         for (auto* list : players) delete list;

@@ -201,10 +201,15 @@ TEST_F(LanLoss, EveryServerListedOnceWithinOneRefresh) {
     const std::vector<std::string> everyone = Sorted(lanbox::Everyone(lan, {GamePort}));
     for (const LossCase& c : LossCases) {
         SCOPED_TRACE(c.name);
+        // The count of the drops starts with this refresh: an answer of the
+        // case before that comes late is let through before the rule is set.
+        Loss("");
+        Pump(300);
         Loss(c.rule);
         Mark(GamePort);
         ASSERT_TRUE(Start(lanbox::Config(Targets(c), {GamePort})));
-        EXPECT_EQ(Sorted(ListedAfterRepeats(everyone.size())), everyone);
+        EXPECT_EQ(Sorted(ListedAfterRepeats(everyone.size())), everyone)
+            << "requests per host: " << testing::PrintToString(RequestsSinceMark(GamePort));
         std::vector<int> requests = RequestsSinceMark(GamePort);
         for (size_t i = 0; i < requests.size(); i++) EXPECT_LE(requests[i], 3) << lan.hosts[i];
         EXPECT_EQ(client.Close(), 0);
