@@ -201,10 +201,6 @@ TEST_F(LanLoss, EveryServerListedOnceWithinOneRefresh) {
     const std::vector<std::string> everyone = Sorted(lanbox::Everyone(lan, {GamePort}));
     for (const LossCase& c : LossCases) {
         SCOPED_TRACE(c.name);
-        // The count of the drops starts with this refresh: an answer of the
-        // case before that comes late is let through before the rule is set.
-        Loss("");
-        Pump(300);
         Loss(c.rule);
         Mark(GamePort);
         ASSERT_TRUE(Start(lanbox::Config(Targets(c), {GamePort})));
