@@ -6,7 +6,6 @@
 #include "core/servertable.h"
 #include "resources/ids.h"
 
-#include "protocol/quaketext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +48,9 @@ void CopyRowTexts(const char* const* texts, int count) {
     for (int i = 0; i < count; i++) {
         if (i > 0) line[used++] = '\t';
         const char* text = texts[i] ? texts[i] : "";
-        used += QuakePlainText(text, strlen(text), line + used, size - used);
+        size_t length = strlen(text);
+        memcpy(line + used, text, length);
+        used += length;
     }
     line[used] = '\0';
     CopyText(line);

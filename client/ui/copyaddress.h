@@ -13,7 +13,7 @@ struct ServerRecord;
 void CopyServerAddress(const ServerRecord* server);
 
 // Puts a row's texts on the clipboard as CF_TEXT, as the row shows them
-// (Quake's bytes made plain), one tab between two of them: the count texts
+// (plain text, as the records hold it), one tab between two of them: the count texts
 // in column order, a null one empty. Nothing when count is 0. A clipboard
 // that can't be written is said in the error box. Main thread only.
 void CopyRowTexts(const char* const* texts, int count);

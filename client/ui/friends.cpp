@@ -14,7 +14,6 @@
 #include "core/messages.h"
 #include "core/servertable.h"
 #include "core/userfile.h"
-#include "protocol/quaketext.h"
 #include "resources/ids.h"
 #include "window/profile.h"
 
@@ -256,9 +255,8 @@ bool ToggleFriend(const char* name) {
             ReleaseFriendList(&one);
         }
     } else {
-        char plain[FRIEND_LINE_LIMIT + 1];
-        size_t length = QuakePlainText(name, strnlen(name, FRIEND_LINE_LIMIT), plain, sizeof plain);
-        if (AddFriendLine(&changed, plain, length) != 1) {
+        // The player's name is the record's plain text.
+        if (AddFriendLine(&changed, name, strnlen(name, FRIEND_LINE_LIMIT)) != 1) {
             ReleaseFriendList(&changed);
             return false;  // a name that can't be a line (empty, only stars) or no room
         }

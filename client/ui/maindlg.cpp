@@ -19,7 +19,6 @@
 #include "core/sources.h"
 #include "core/transport.h"
 #include "protocol/protocol.h"
-#include "protocol/quaketext.h"
 #include "resources/ids.h"
 #include "ui/addserver.h"
 #include "ui/copyaddress.h"
@@ -382,10 +381,10 @@ const ULONG StartedShownMs = 5000;
 
 // The start itself, the last step of Connect's path: the game, then the
 // status line's "Started <program> on <host>" for a few seconds. host: the
-// server's host name as the record holds it (Quake's bytes), or null.
+// server's host name as the record holds it (plain text already), or null.
 void StartGame(HWND dialog, const GAMESTART& start, const char* host) {
     char plainHost[DATAGRAM_TEXT_LIMIT + 1];
-    if (host && host[0]) QuakePlainText(host, strlen(host), plainHost, sizeof plainHost);
+    if (host && host[0]) snprintf(plainHost, sizeof plainHost, "%s", host);
     else FormatServerAddress(start.server, plainHost, sizeof plainHost);
     if (!LaunchGame(start)) return;
     char format[260];

@@ -11,7 +11,6 @@
 #include "core/refresh.h"
 #include "core/serverfacts.h"
 #include "core/servertable.h"
-#include "protocol/quaketext.h"
 #include "resources/ids.h"
 
 #include <cstdio>
@@ -42,11 +41,11 @@ Redial Current = {};
 // The status line's clause: waiting, or why the last redial ended.
 char Line[LineRoom] = "";
 
-// The host a message names: the Host cell made plain, or its address
-// when the reply named none.
+// The host a message names: the Host cell (the record's text is plain),
+// or its address when the reply named none.
 void HostOf(const ServerRecord* record, char* out, size_t room) {
     if (record->host && record->host[0] && !(record->missing & MISSING_HOST))
-        QuakePlainText(record->host, strlen(record->host), out, room);
+        snprintf(out, room, "%s", record->host);
     else FormatServerAddress(record->address, out, room);
 }
 
