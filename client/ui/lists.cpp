@@ -134,18 +134,72 @@ void ShowCounts() { WinSendMsg(ListsDialog, UM_COUNTSCHANGED, MPVOID, MPVOID); }
 // The friends the window handed down (SetListFriends); none marks nobody.
 const FriendList* ListFriends = nullptr;
 
-// The Host cell's description: its marks, then "friend: Fred, Ann" when
-// friends play there, so that a screen reader says who.
-void DescribeHost(ListRow* row, const ServerRecord* server, unsigned host) {
-    const char* marks = MarkDescription(host);
-    if (!(row->marks & SERVER_MARK_FRIEND)) {
-        row->hostDescription = (PSZ)marks;
+// The Host cell's descriptions that name friends, one for each server with
+// a friend on it. Those are few, so they are kept apart in a short list
+// rather than as room in every row; a row points at its server's, and
+// loses it as it goes or its friends do.
+struct SpokenHost {
+    ServerAddress server;
+    char* text;
+};
+SpokenHost* Spoken = nullptr;
+uint32_t SpokenCount = 0;
+uint32_t SpokenRoom = 0;
+
+void DropSpoken(ServerAddress server) {
+    for (uint32_t i = 0; i < SpokenCount; i++) {
+        if (Spoken[i].server != server) continue;
+        free(Spoken[i].text);
+        Spoken[i] = Spoken[--SpokenCount];
         return;
     }
-    char names[56];  // room left in spoken after the marks and "friend: "
-    FriendsAmong(ListFriends, server->players, names, sizeof names);
-    snprintf(row->spoken, sizeof row->spoken, "%s%sfriend: %s", marks, marks[0] ? ", " : "", names);
-    row->hostDescription = row->spoken;
+}
+
+void DropAllSpoken() {
+    for (uint32_t i = 0; i < SpokenCount; i++) free(Spoken[i].text);
+    SpokenCount = 0;
+}
+
+// The server's description, kept as text: the kept copy, or null without
+// memory for it.
+const char* KeepSpoken(ServerAddress server, const char* text) {
+    char* copy = strdup(text);
+    if (!copy) return nullptr;
+    for (uint32_t i = 0; i < SpokenCount; i++) {
+        if (Spoken[i].server != server) continue;
+        free(Spoken[i].text);
+        Spoken[i].text = copy;
+        return copy;
+    }
+    if (SpokenCount == SpokenRoom) {
+        uint32_t room = SpokenRoom ? SpokenRoom * 2 : 16;
+        auto* grown = (SpokenHost*)realloc(Spoken, room * sizeof *Spoken);
+        if (!grown) {
+            free(copy);
+            return nullptr;
+        }
+        Spoken = grown;
+        SpokenRoom = room;
+    }
+    Spoken[SpokenCount++] = {server, copy};
+    return copy;
+}
+
+// The Host cell's description: its marks, then "friend: Fred, Ann" when
+// friends play there, so that a screen reader says who (the marks alone
+// without memory for the names).
+void DescribeHost(ListRow* row, const ServerRecord* server, unsigned host) {
+    const char* marks = MarkDescription(host);
+    const char* spoken = nullptr;
+    if (row->marks & SERVER_MARK_FRIEND) {
+        char names[56];
+        FriendsAmong(ListFriends, server->players, names, sizeof names);
+        char text[96];
+        snprintf(text, sizeof text, "%s%sfriend: %s", marks, marks[0] ? ", " : "", names);
+        spoken = KeepSpoken(row->address, text);
+    }
+    row->hostDescription = (PSZ)(spoken ? spoken : marks);
+    if (!spoken) DropSpoken(row->address);
 }
 
 // Sets a server row's marks from its record's numbers and the window's marks.
@@ -321,7 +375,10 @@ void SetupListColumns(HWND dialog, ULONG listId, PCSZ const titles[], int count)
 void ReportNoRecord() { ReportMessage(MSG_NO_RECORD_MEMORY, (int)WinGetLastError(AppAnchor)); }
 
 void RemoveAllRows(ULONG listId) {
-    if (listId == IDC_SERVERS) ForgetAllRows();
+    if (listId == IDC_SERVERS) {
+        ForgetAllRows();
+        DropAllSpoken();
+    }
     WinSendDlgItemMsg(ListsDialog, listId, CM_REMOVERECORD, MPVOID,
                       MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
 }
@@ -545,6 +602,7 @@ void RemoveServerRows(PRECORDCORE* rows, ULONG count) {
         const ListRow* row = (const ListRow*)rows[i];
         ForgetTurnRow(row);
         ForgetRow(row);
+        DropSpoken(row->address);
         if (ReselectRow == row) ReselectRow = nullptr;
     }
     for (ULONG done = 0; done < count;) {
@@ -639,6 +697,7 @@ HPOINTER HostMark(const ServerRecord* server, unsigned marks) {
 
 int SetupColumns(HWND dialog) {
     ListsDialog = dialog;
+    DropAllSpoken();  // an earlier window's rows went with it
     ListedServers = ListedPlayers = ShownServers = ShownPlayers = 0;
     PlayersShown = false;
     ReselectPending = false;

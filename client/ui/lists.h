@@ -38,7 +38,6 @@ struct ListRow {
     PSZ hostDescription;      // a player row: "friend" for a friend
     PSZ usersDescription;
     ULONG usersDisabled;
-    char spoken[96];          // the Host cell's description when it names friends
 };
 
 struct ServerRecord;

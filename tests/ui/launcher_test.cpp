@@ -226,7 +226,7 @@ TEST_F(Launcher, AnIPv6ServerIsJoinedInBracketsWithItsPort) {
     for (const char* address : {"[2001:db8::7]:27910", "[::1]:27999"}) {
         AddressText parsed;
         ASSERT_EQ(ParseAddressText(address, strlen(address), 0, 0, &parsed), ADDRESS_TEXT_NUMERIC);
-        GAMESTART start = {parsed.address, nullptr, nullptr};
+        GAMESTART start = {parsed.address, nullptr, nullptr, false};
         LaunchGame(start);
         EXPECT_EQ(Args(NextRun()), (std::vector<std::string>{"+connect", address}));
     }
